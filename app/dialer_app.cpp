@@ -1,0 +1,67 @@
+#include "app/dialer_app.h"
+
+#include <cctype>
+#include <climits>
+#include <sstream>
+
+CDialerApp theApp;
+
+CDialerApp::CDialerApp() = default;
+
+namespace {
+
+// A decimal integer as the C library reads one: blanks skipped, an optional
+// sign, digits up to the first non-digit; no digits gives 0. A value that
+// does not fit 32 bits names no window and also gives 0.
+win::HWND ReadWindowHandle(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    bool any = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        any = true;
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(UINT32_MAX)) return 0;
+    }
+    if (!any) return 0;
+    if (negative) {
+        if (value > static_cast<long long>(INT_MAX) + 1) return 0;
+        return static_cast<win::HWND>(static_cast<std::int32_t>(-value));
+    }
+    return static_cast<win::HWND>(value);
+}
+
+}  // namespace
+
+int CDialerApp::ParseCommandLine(const std::string& commandLine) {
+    if (commandLine.empty()) {
+        parentWindow = 0;
+        return 1;
+    }
+    std::istringstream tokens(commandLine);
+    std::string token;
+    std::string parentText;
+    bool haveParent = false;
+    while (tokens >> token) {
+        if (token.size() < 2) continue;
+        switch (token[1]) {
+        case 'H':
+        case 'h':
+            startHidden = 1;
+            break;
+        case 'P':
+        case 'p':
+            if (token.size() > 2) {
+                parentText = token.substr(2);
+                haveParent = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    parentWindow = haveParent ? ReadWindowHandle(parentText) : 0;
+    return 1;
+}

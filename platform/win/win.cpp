@@ -1,0 +1,602 @@
+#include "win.h"
+
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <chrono>
+
+namespace win {
+
+namespace {
+
+struct WindowRecord {
+    Window* object = nullptr;
+    WindowHost* host = nullptr;
+    std::string className;
+    std::string title;
+    HWND parent = 0;
+    HWND owner = 0;
+    bool visible = false;
+    bool iconic = false;
+    int flashes = 0;
+};
+
+struct SendFrame {
+    bool replied = false;
+    LRESULT reply = 0;
+};
+
+class LocalAtomTable : public AtomTable {
+public:
+    ATOM Add(std::string_view text) override {
+        for (auto& [atom, e] : entries_) {
+            if (e.text == text) {
+                ++e.refs;
+                return atom;
+            }
+        }
+        for (unsigned i = 0; i < 0x4000; ++i) {
+            ATOM candidate = static_cast<ATOM>(0xC000 + (next_ + i) % 0x3FFF);
+            if (!entries_.count(candidate)) {
+                next_ = (next_ + i + 1) % 0x3FFF;
+                entries_[candidate] = Entry{std::string(text), 1};
+                return candidate;
+            }
+        }
+        return 0;
+    }
+    bool Get(ATOM atom, std::string* text) override {
+        auto it = entries_.find(atom);
+        if (it == entries_.end()) return false;
+        *text = it->second.text;
+        return true;
+    }
+    bool Delete(ATOM atom) override {
+        auto it = entries_.find(atom);
+        if (it == entries_.end()) return false;
+        if (--it->second.refs == 0) entries_.erase(it);
+        return true;
+    }
+    std::size_t Count() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string text;
+        int refs = 0;
+    };
+    std::map<ATOM, Entry> entries_;
+    unsigned next_ = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    std::time_t Now() override { return std::time(nullptr); }
+    std::uint32_t TickCount() override {
+        using namespace std::chrono;
+        return static_cast<std::uint32_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+};
+
+}  // namespace
+
+struct Registry {
+    std::map<HWND, WindowRecord> windows;
+    std::vector<HWND> order;   // creation order of live windows
+    std::map<std::string, WindowClass> classes;
+    bool failNextRegister = false;
+    std::uint16_t tag = static_cast<std::uint16_t>(getpid() % 0xFFFE + 1);
+    std::uint16_t nextIndex = 1;
+    HWND focus = 0;
+    HWND active = 0;
+    int beeps = 0;
+    std::vector<SendFrame*> sends;
+    LocalAtomTable localAtoms;
+    AtomTable* atoms = nullptr;
+    Remote* remote = nullptr;
+    Prompter* prompter = nullptr;
+    std::string title = "Quillmont Dialer";
+    bool traceStderr = true;
+    int traceFd = -1;
+    std::function<void(std::string_view)> traceObserver;
+    SystemClock systemClock;
+    Clock* clock = nullptr;
+    std::vector<std::string> comCalls;
+    std::deque<Task> tasks;
+    std::function<void(Task)> poster;
+
+    static Registry& Get() {
+        static Registry r;
+        return r;
+    }
+    AtomTable& Atoms() { return atoms ? *atoms : localAtoms; }
+    WindowRecord* Find(HWND h) {
+        auto it = windows.find(h);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+    bool Foreign(HWND h) const {
+        std::uint16_t t = static_cast<std::uint16_t>(h >> 16);
+        return t != 0 && t != tag;
+    }
+    HWND NewHandle() {
+        for (unsigned i = 0; i < 0xFFFF; ++i) {
+            std::uint16_t idx = nextIndex;
+            nextIndex = static_cast<std::uint16_t>(nextIndex == 0xFFFF ? 1 : nextIndex + 1);
+            HWND h = (static_cast<HWND>(tag) << 16) | idx;
+            if (!windows.count(h)) return h;
+        }
+        return 0;
+    }
+    void Detach(Window* obj, HWND h) {
+        (void)obj;
+        windows.erase(h);
+        order.erase(std::remove(order.begin(), order.end(), h), order.end());
+        if (focus == h) focus = 0;
+        if (active == h) active = 0;
+    }
+};
+
+namespace {
+Registry& R() { return Registry::Get(); }
+}
+
+// ---------------------------------------------------------------- windows
+
+Window::~Window() { Destroy(); }
+
+HWND Window::Create(const std::string& className, const std::string& title, HWND parent, HWND owner) {
+    if (hwnd_ != 0) return hwnd_;
+    Registry& r = R();
+    HWND h = r.NewHandle();
+    if (h == 0) return 0;
+    WindowRecord rec;
+    rec.object = this;
+    rec.className = className;
+    rec.title = title;
+    rec.parent = parent;
+    rec.owner = owner;
+    r.windows[h] = rec;
+    r.order.push_back(h);
+    hwnd_ = h;
+    if (WindowProc(WM_CREATE, 0, 0) == -1) {
+        Destroy();
+        return 0;
+    }
+    return hwnd_;
+}
+
+void Window::Destroy() {
+    HWND h = hwnd_;
+    if (h == 0) return;
+    Registry& r = R();
+    // Children go first, as on the desktop.
+    std::vector<HWND> children;
+    for (auto& [ch, rec] : r.windows)
+        if (rec.parent == h) children.push_back(ch);
+    for (HWND ch : children) DestroyWindow(ch);
+    WindowRecord* rec = r.Find(h);
+    WindowHost* host = rec ? rec->host : nullptr;
+    WindowProc(WM_DESTROY, 0, 0);
+    if (host) host->HostDestroy();
+    r.Detach(this, h);
+    hwnd_ = 0;
+}
+
+LRESULT Window::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd_, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_CLOSE) DestroyWindow(hwnd);
+    return 0;
+}
+
+bool GetClassInfo(const std::string& name, WindowClass* out) {
+    auto it = R().classes.find(name);
+    if (it == R().classes.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
+ATOM RegisterClass(const WindowClass& cls) {
+    Registry& r = R();
+    if (r.failNextRegister) {
+        r.failNextRegister = false;
+        return 0;
+    }
+    if (cls.name.empty() || cls.name.size() > 255 || r.classes.count(cls.name)) return 0;
+    r.classes[cls.name] = cls;
+    return static_cast<ATOM>(0xC000 + r.classes.size());
+}
+
+void FailNextRegisterClass() { R().failNextRegister = true; }
+
+bool IsLocalWindow(HWND hwnd) { return R().Find(hwnd) != nullptr; }
+
+bool IsWindow(HWND hwnd) {
+    Registry& r = R();
+    if (r.Find(hwnd)) return true;
+    if (r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote) return r.remote->IsWindow(hwnd);
+    return false;
+}
+
+Window* FromHandle(HWND hwnd) {
+    WindowRecord* rec = R().Find(hwnd);
+    return rec ? rec->object : nullptr;
+}
+
+HWND FindWindow(const char* className, const char* title) {
+    Registry& r = R();
+    for (HWND h : r.order) {
+        WindowRecord& rec = r.windows[h];
+        if (rec.parent != 0) continue;
+        if (className && rec.className != className) continue;
+        if (title && rec.title != title) continue;
+        return h;
+    }
+    if (r.remote && (className || title)) return r.remote->FindWindow(className, title);
+    return 0;
+}
+
+bool ShowWindow(HWND hwnd, int cmd) {
+    Registry& r = R();
+    WindowRecord* rec = r.Find(hwnd);
+    if (!rec) {
+        if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteShow, cmd);
+        return false;
+    }
+    bool was = rec->visible;
+    switch (cmd) {
+    case SW_HIDE: rec->visible = false; break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE: rec->visible = true; rec->iconic = true; break;
+    case SW_SHOWMAXIMIZED:
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: rec->visible = true; rec->iconic = false; break;
+    default: rec->visible = true; break;
+    }
+    if (rec->host) rec->host->HostShow(cmd);
+    return was;
+}
+
+bool IsWindowVisible(HWND hwnd) {
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) return rec->visible;
+    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteIsVisible, 0);
+    return false;
+}
+
+bool IsIconic(HWND hwnd) {
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) return rec->visible && rec->iconic;
+    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteIsIconic, 0);
+    return false;
+}
+
+bool BringWindowToTop(HWND hwnd) {
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) {
+        if (rec->host) rec->host->HostRaise();
+        return true;
+    }
+    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteRaise, 0);
+    return false;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    Registry& r = R();
+    HWND previous = r.active;
+    if (WindowRecord* rec = r.Find(hwnd)) {
+        r.active = hwnd;
+        if (rec->host) rec->host->HostActivate();
+        return previous;
+    }
+    if (r.Foreign(hwnd) && r.remote) r.remote->Control(hwnd, kRemoteActivate, 0);
+    return previous;
+}
+
+HWND GetActiveWindow() { return R().active; }
+
+bool FlashWindow(HWND hwnd, bool invert) {
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) {
+        ++rec->flashes;
+        if (rec->host) rec->host->HostFlash(invert);
+        return true;
+    }
+    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteFlash, invert ? 1 : 0);
+    return false;
+}
+
+int FlashCount(HWND hwnd) {
+    WindowRecord* rec = R().Find(hwnd);
+    return rec ? rec->flashes : 0;
+}
+
+HWND SetFocus(HWND hwnd) {
+    Registry& r = R();
+    HWND previous = r.focus;
+    if (hwnd == 0) {
+        r.focus = 0;
+        return previous;
+    }
+    if (WindowRecord* rec = r.Find(hwnd)) {
+        r.focus = hwnd;
+        if (rec->host) rec->host->HostFocus();
+        return previous;
+    }
+    if (r.Foreign(hwnd) && r.remote) r.remote->Control(hwnd, kRemoteFocus, 0);
+    return previous;
+}
+
+HWND GetFocus() { return R().focus; }
+
+bool SetWindowText(HWND hwnd, const std::string& text) {
+    WindowRecord* rec = R().Find(hwnd);
+    if (!rec) return false;
+    rec->title = text;
+    if (rec->host) rec->host->HostSetTitle(text);
+    return true;
+}
+
+std::string GetWindowText(HWND hwnd) {
+    WindowRecord* rec = R().Find(hwnd);
+    return rec ? rec->title : std::string();
+}
+
+std::string GetClassName(HWND hwnd) {
+    WindowRecord* rec = R().Find(hwnd);
+    return rec ? rec->className : std::string();
+}
+
+HWND GetParent(HWND hwnd) {
+    WindowRecord* rec = R().Find(hwnd);
+    return rec ? rec->parent : 0;
+}
+
+HWND GetOwner(HWND hwnd) {
+    WindowRecord* rec = R().Find(hwnd);
+    return rec ? rec->owner : 0;
+}
+
+bool DestroyWindow(HWND hwnd) {
+    WindowRecord* rec = R().Find(hwnd);
+    if (!rec) return false;
+    rec->object->Destroy();
+    return true;
+}
+
+void SetHost(HWND hwnd, WindowHost* host) {
+    if (WindowRecord* rec = R().Find(hwnd)) rec->host = host;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> out;
+    Registry& r = R();
+    for (HWND h : r.order)
+        if (r.windows[h].parent == 0) out.push_back(h);
+    return out;
+}
+
+int BeepCount() { return R().beeps; }
+void MessageBeep(UINT) { ++R().beeps; }
+
+// ---------------------------------------------------------------- messages
+
+namespace {
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Registry& r = R();
+    WindowRecord* rec = r.Find(hwnd);
+    if (!rec) return 0;
+    SendFrame frame;
+    r.sends.push_back(&frame);
+    LRESULT result = rec->object->WindowProc(msg, wParam, lParam);
+    r.sends.pop_back();
+    return frame.replied ? frame.reply : result;
+}
+}  // namespace
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Registry& r = R();
+    if (hwnd == HWND_BROADCAST) {
+        // Windows may come and go while the message travels: deliver to the
+        // ones alive at the start that are still alive when their turn comes.
+        for (HWND h : TopLevelWindows())
+            if (r.Find(h)) Deliver(h, msg, wParam, lParam);
+        if (r.remote) r.remote->Broadcast(msg, wParam, lParam);
+        return 0;
+    }
+    if (r.Find(hwnd)) return Deliver(hwnd, msg, wParam, lParam);
+    if (r.Foreign(hwnd) && r.remote) {
+        LRESULT result = 0;
+        if (r.remote->Send(hwnd, msg, wParam, lParam, &result)) return result;
+    }
+    return 0;
+}
+
+bool ReplyMessage(LRESULT result) {
+    Registry& r = R();
+    if (r.sends.empty()) return false;
+    SendFrame* f = r.sends.back();
+    if (f->replied) return false;
+    f->replied = true;
+    f->reply = result;
+    return true;
+}
+
+bool InSendMessage() { return !R().sends.empty(); }
+
+// ---------------------------------------------------------------- atoms
+
+ATOM GlobalAddAtom(const char* text) {
+    if (!text) return 0;
+    std::size_t n = std::strlen(text);
+    if (n == 0 || n > kMaxAtomText) return 0;
+    return R().Atoms().Add(std::string_view(text, n));
+}
+
+UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    std::string text;
+    if (!R().Atoms().Get(atom, &text)) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<UINT>(n);
+}
+
+ATOM GlobalDeleteAtom(ATOM atom) { return R().Atoms().Delete(atom) ? 0 : atom; }
+
+std::unique_ptr<AtomTable> MakeLocalAtomTable() { return std::make_unique<LocalAtomTable>(); }
+void SetAtomTable(AtomTable* table) { R().atoms = table; }
+std::size_t LiveAtomCount() { return R().localAtoms.Count(); }
+
+// ---------------------------------------------------------------- processes
+
+void SetRemote(Remote* remote) { R().remote = remote; }
+void SetProcessTag(std::uint16_t tag) {
+    if (tag != 0 && tag != 0xFFFF) R().tag = tag;
+}
+std::uint16_t ProcessTag() { return R().tag; }
+std::uint16_t TagOf(HWND hwnd) { return static_cast<std::uint16_t>(hwnd >> 16); }
+
+// ---------------------------------------------------------------- message boxes
+
+void SetApplicationTitle(const std::string& title) { R().title = title; }
+const std::string& ApplicationTitle() { return R().title; }
+void SetPrompter(Prompter* prompter) { R().prompter = prompter; }
+
+int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    Registry& r = R();
+    const std::string& shown = caption.empty() ? r.title : caption;
+    if (r.prompter) return r.prompter->Ask(owner, text, shown, type);
+    std::string line = "[" + shown + "] " + text + "\n";
+    ssize_t ignored = ::write(2, line.data(), line.size());
+    (void)ignored;
+    switch (type & MB_TYPEMASK) {
+    case MB_YESNO: return IDYES;
+    default: return IDOK;
+    }
+}
+
+// ---------------------------------------------------------------- trace
+
+void OutputDebugString(const char* text) {
+    if (!text) return;
+    Registry& r = R();
+    std::size_t n = std::strlen(text);
+    if (r.traceStderr) {
+        ssize_t ignored = ::write(2, text, n);
+        (void)ignored;
+    }
+    if (r.traceFd >= 0) {
+        ssize_t ignored = ::write(r.traceFd, text, n);
+        (void)ignored;
+    }
+    if (r.traceObserver) r.traceObserver(std::string_view(text, n));
+}
+
+void TraceF(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    OutputDebugString(buffer);
+}
+
+bool SetTraceFile(const std::string& path) {
+    Registry& r = R();
+    if (r.traceFd >= 0) ::close(r.traceFd);
+    r.traceFd = -1;
+    if (path.empty()) return true;
+    r.traceFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    return r.traceFd >= 0;
+}
+
+void SetTraceToStderr(bool on) { R().traceStderr = on; }
+void SetTraceObserver(std::function<void(std::string_view)> observer) {
+    R().traceObserver = std::move(observer);
+}
+
+// ---------------------------------------------------------------- clock
+
+void SetClock(Clock* clock) { R().clock = clock; }
+std::time_t Now() {
+    Registry& r = R();
+    return r.clock ? r.clock->Now() : r.systemClock.Now();
+}
+std::uint32_t GetTickCount() {
+    Registry& r = R();
+    return r.clock ? r.clock->TickCount() : r.systemClock.TickCount();
+}
+
+// ---------------------------------------------------------------- COM
+
+long CoInitialize(void*) {
+    R().comCalls.push_back("init");
+    return 0;
+}
+void CoUninitialize() { R().comCalls.push_back("uninit"); }
+const std::vector<std::string>& ComCalls() { return R().comCalls; }
+void ClearComCalls() { R().comCalls.clear(); }
+
+// ---------------------------------------------------------------- event loop
+
+void PostTask(Task task) {
+    Registry& r = R();
+    if (r.poster)
+        r.poster(std::move(task));
+    else
+        r.tasks.push_back(std::move(task));
+}
+
+void SetTaskPoster(std::function<void(Task)> poster) { R().poster = std::move(poster); }
+
+int RunPending() {
+    Registry& r = R();
+    int ran = 0;
+    while (!r.tasks.empty()) {
+        Task t = std::move(r.tasks.front());
+        r.tasks.pop_front();
+        t();
+        ++ran;
+    }
+    return ran;
+}
+
+void ResetForTests() {
+    Registry& r = R();
+    while (!r.order.empty()) {
+        HWND h = r.order.back();
+        WindowRecord* rec = r.Find(h);
+        if (rec && rec->object) rec->object->Destroy();
+        else r.order.pop_back();
+    }
+    r.windows.clear();
+    r.classes.clear();
+    r.failNextRegister = false;
+    r.focus = r.active = 0;
+    r.beeps = 0;
+    r.localAtoms = LocalAtomTable();
+    r.atoms = nullptr;
+    r.remote = nullptr;
+    r.prompter = nullptr;
+    r.title = "Quillmont Dialer";
+    r.traceObserver = nullptr;
+    r.clock = nullptr;
+    r.comCalls.clear();
+    r.tasks.clear();
+    r.poster = nullptr;
+}
+
+}  // namespace win

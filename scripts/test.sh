@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up everything, builds, and runs every test: once normally and once
+# under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on
+# any failure.
+#   scripts/test.sh            both runs
+#   scripts/test.sh release    only the normal run
+#   scripts/test.sh asan       only the sanitizer run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh
+
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(release asan)
+
+# A throwaway PostgreSQL cluster for the database tests, stopped on exit.
+if [ -x scripts/pg-test.sh ]; then
+  pgdir=$(mktemp -d /tmp/qd-pg.XXXXXX)
+  trap 'scripts/pg-test.sh stop "$pgdir" || true; rm -rf "$pgdir"' EXIT
+  eval "$(scripts/pg-test.sh start "$pgdir")"
+fi
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+for kind in "${kinds[@]}"; do
+  echo "=== build ($kind)"
+  scripts/build.sh "$kind"
+  echo "=== test ($kind)"
+  if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure -j"$(nproc)" --timeout 300; then
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,35 @@
+// The per-user settings store is reached through the product's two sibling
+// libraries (the settings library and the security library), loaded at run
+// time. These are their seven entry points, kept by the application object.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+typedef int (*GetQMSettingFromDBIntFn)(const char* user, const char* key, int defaultValue);
+typedef int (*GetQMSettingFromDBFn)(const char* user, const char* key, const char* defaultValue,
+                                    char* buffer, int bufferSize);
+typedef int (*SaveQMSettingToDBFn)(const char* user, const char* key, const char* value);
+typedef int (*QMParseLoginFn)(char* loginRecord);
+typedef int (*CloseQMParseDLLFn)(void);
+typedef unsigned char (*GetLoginInfoFn)(char* loginRecord);
+typedef unsigned char (*GetServerNameFromRegistryFn)(char* loginRecord);
+}
+
+// The log-in record: four 32-byte zero-terminated texts.
+inline constexpr std::size_t kLoginFieldSize = 32;
+inline constexpr std::size_t kLoginRecordSize = 128;
+inline constexpr std::size_t kLoginServer = 0;
+inline constexpr std::size_t kLoginDatabase = 32;
+inline constexpr std::size_t kLoginUser = 64;
+inline constexpr std::size_t kLoginPassword = 96;
+
+struct SettingsApi {
+    GetQMSettingFromDBIntFn GetQMSettingFromDBInt = nullptr;
+    GetQMSettingFromDBFn GetQMSettingFromDB = nullptr;
+    SaveQMSettingToDBFn SaveQMSettingToDB = nullptr;
+    QMParseLoginFn QMParseLogin = nullptr;
+    CloseQMParseDLLFn CloseQMParseDLL = nullptr;
+    GetLoginInfoFn GetLoginInfo = nullptr;
+    GetServerNameFromRegistryFn GetServerNameFromRegistry = nullptr;
+};

@@ -1,0 +1,240 @@
+#include <functional>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+using namespace win;
+
+namespace {
+
+// A window whose message map is a lambda, recording what reached it.
+class ProbeWindow : public Window {
+public:
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> handler;
+    std::vector<UINT> seen;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        seen.push_back(msg);
+        if (handler && msg != WM_CREATE && msg != WM_DESTROY) return handler(msg, wp, lp);
+        return Window::WindowProc(msg, wp, lp);
+    }
+};
+
+class WinLayer : public qdtest::WinTest {};
+
+TEST_F(WinLayer, SendIsSynchronousAndReturnsTheHandlersResult) {
+    ProbeWindow w;
+    int order = 0;
+    int handledAt = -1;
+    w.handler = [&](UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        handledAt = order++;
+        return msg == WM_USER + 1 ? static_cast<LRESULT>(wp) + lp : 0;
+    };
+    ASSERT_NE(w.Create("Probe", "probe"), 0u);
+    EXPECT_EQ(SendMessage(w.Handle(), WM_USER + 1, 40, 2), 42);
+    EXPECT_EQ(handledAt, 0);   // ran before SendMessage returned
+    EXPECT_EQ(SendMessage(0x00010999, WM_USER + 1, 1, 1), 0) << "no such window";
+}
+
+TEST_F(WinLayer, ReplyMessageReleasesTheSenderWithItsValue) {
+    ProbeWindow w;
+    bool workAfterReply = false;
+    w.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        EXPECT_TRUE(InSendMessage());
+        EXPECT_TRUE(ReplyMessage(1));
+        EXPECT_FALSE(ReplyMessage(5)) << "only the first reply counts";
+        workAfterReply = true;
+        return 99;
+    };
+    w.Create("Probe", "probe");
+    EXPECT_EQ(SendMessage(w.Handle(), WM_USER, 0, 0), 1);
+    EXPECT_TRUE(workAfterReply);
+    EXPECT_FALSE(ReplyMessage(1)) << "outside a sent message";
+    EXPECT_FALSE(InSendMessage());
+}
+
+TEST_F(WinLayer, NestedSendsKeepTheirOwnReplies) {
+    ProbeWindow inner, outer;
+    inner.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT { return 7; };
+    outer.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        ReplyMessage(3);
+        EXPECT_EQ(SendMessage(inner.Handle(), WM_USER, 0, 0), 7);
+        return 0;
+    };
+    inner.Create("Probe", "inner");
+    outer.Create("Probe", "outer");
+    EXPECT_EQ(SendMessage(outer.Handle(), WM_USER, 0, 0), 3);
+}
+
+TEST_F(WinLayer, BroadcastReachesEveryTopLevelWindowOnly) {
+    ProbeWindow a, b, child;
+    int hits = 0;
+    auto count = [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_USER + 7) ++hits;
+        return 5;
+    };
+    a.handler = b.handler = child.handler = count;
+    a.Create("One", "a");
+    b.Create("Two", "b");
+    child.Create("Edit", "", a.Handle());
+    EXPECT_EQ(SendMessage(HWND_BROADCAST, WM_USER + 7, 0, 0), 0);
+    EXPECT_EQ(hits, 2);
+}
+
+TEST_F(WinLayer, BroadcastSurvivesAWindowDestroyedOnTheWay) {
+    ProbeWindow a;
+    auto* b = new ProbeWindow;
+    a.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        delete b;
+        b = nullptr;
+        return 0;
+    };
+    a.Create("One", "a");
+    b->Create("Two", "b");
+    SendMessage(HWND_BROADCAST, WM_USER, 0, 0);
+    EXPECT_EQ(b, nullptr);
+}
+
+TEST_F(WinLayer, FindWindowByClassAndByTitle) {
+    ProbeWindow frame, log, edit;
+    frame.Create("DOVODIDO", "Quillmont Dialer - ANNA");
+    log.Create("Dialog", "Call Log");
+    edit.Create("Edit", "Call Log", frame.Handle());
+    EXPECT_EQ(FindWindow("DOVODIDO", nullptr), frame.Handle());
+    EXPECT_EQ(FindWindow(nullptr, "Call Log"), log.Handle()) << "children are not top-level";
+    EXPECT_EQ(FindWindow("Dialog", "Call Log"), log.Handle());
+    EXPECT_EQ(FindWindow("DOVODIDO", "Call Log"), 0u);
+    EXPECT_EQ(FindWindow(nullptr, "Call"), 0u) << "titles match exactly";
+    log.Destroy();
+    EXPECT_EQ(FindWindow(nullptr, "Call Log"), 0u);
+    EXPECT_FALSE(IsWindow(edit.Handle() + 1000));
+}
+
+TEST_F(WinLayer, HandlesCarryTheProcessTagAndDestroyedHandlesDie) {
+    ProbeWindow w;
+    HWND h = w.Create("Probe", "p");
+    EXPECT_EQ(TagOf(h), ProcessTag());
+    EXPECT_NE(h, HWND_BROADCAST);
+    EXPECT_TRUE(IsWindow(h));
+    w.Destroy();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(IsWindow(0));
+    EXPECT_FALSE(IsWindow(HWND_BROADCAST));
+}
+
+TEST_F(WinLayer, ForeignHandlesGoThroughTheRemote) {
+    struct FakeRemote : Remote {
+        std::vector<UINT> sent;
+        int broadcasts = 0;
+        bool IsWindow(HWND h) override { return h == 0x7001'0001; }
+        bool Send(HWND h, UINT msg, WPARAM, LPARAM, LRESULT* r) override {
+            if (h != 0x7001'0001) return false;
+            sent.push_back(msg);
+            *r = 11;
+            return true;
+        }
+        void Broadcast(UINT, WPARAM, LPARAM) override { ++broadcasts; }
+        HWND FindWindow(const char*, const char*) override { return 0x7001'0001; }
+        bool Control(HWND, int op, int) override { return op == kRemoteIsIconic; }
+    } remote;
+    SetProcessTag(0x1234);
+    SetRemote(&remote);
+    EXPECT_TRUE(IsWindow(0x7001'0001));
+    EXPECT_EQ(SendMessage(0x7001'0001, WM_USER, 0, 0), 11);
+    EXPECT_TRUE(IsIconic(0x7001'0001));
+    EXPECT_EQ(FindWindow("QMMAIN", nullptr), 0x7001'0001u);
+    SendMessage(HWND_BROADCAST, WM_USER, 0, 0);
+    EXPECT_EQ(remote.broadcasts, 1);
+    EXPECT_FALSE(IsWindow(0x1234'0999)) << "own tag, no such window: not asked";
+}
+
+TEST_F(WinLayer, ClassRegistration) {
+    WindowClass cls{"DOVODIDO", 0x000B, 2, 6};
+    EXPECT_NE(RegisterClass(cls), 0);
+    WindowClass got;
+    EXPECT_TRUE(GetClassInfo("DOVODIDO", &got));
+    EXPECT_EQ(got.style, 0x000Bu);
+    EXPECT_EQ(RegisterClass(cls), 0) << "already registered";
+    EXPECT_EQ(RegisterClass(WindowClass{"", 0, 0, 0}), 0);
+    FailNextRegisterClass();
+    EXPECT_EQ(RegisterClass(WindowClass{"Other", 0, 0, 0}), 0);
+    EXPECT_NE(RegisterClass(WindowClass{"Other", 0, 0, 0}), 0);
+}
+
+TEST_F(WinLayer, AtomsAreCountedAndReadersGetAtMostTheirLength) {
+    ATOM a = GlobalAddAtom("5551234~Anna Smith");
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(GlobalAddAtom("5551234~Anna Smith"), a) << "same text, same atom";
+    char buf[255];
+    EXPECT_EQ(GlobalGetAtomName(a, buf, sizeof buf), 18u);
+    EXPECT_STREQ(buf, "5551234~Anna Smith");
+    char small[8];
+    EXPECT_EQ(GlobalGetAtomName(a, small, sizeof small), 7u);
+    EXPECT_STREQ(small, "5551234");
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalGetAtomName(a, buf, sizeof buf), 7u + 11u) << "one reference left";
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalGetAtomName(a, buf, sizeof buf), 0u);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(GlobalDeleteAtom(a), a) << "gone";
+    EXPECT_EQ(GlobalAddAtom(""), 0);
+    EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+    EXPECT_NE(GlobalAddAtom(std::string(255, 'x').c_str()), 0);
+}
+
+TEST_F(WinLayer, MessageBoxesAreAnsweredByTheScriptWithTheDefaultCaption) {
+    boxes->Expect("Dialer needs to be configured.", IDOK, "Quillmont Dialer", MB_OK);
+    boxes->Expect("Are you sure?", IDNO, "Exit QM Operator", MB_YESNO);
+    EXPECT_EQ(MessageBox(0, "Dialer needs to be configured.", "", MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(0, "Are you sure?", "Exit QM Operator", MB_YESNO), IDNO);
+    EXPECT_TRUE(boxes->Done());
+}
+
+TEST_F(WinLayer, TraceTextsArriveExactlyAndOneWriteEach) {
+    OutputDebugString("MF: Dialtone.\n");
+    TraceF("Call Handle: %p\n", reinterpret_cast<void*>(0x10));
+    ASSERT_EQ(trace->Lines().size(), 2u);
+    EXPECT_EQ(trace->Lines()[0], "MF: Dialtone.\n");
+    EXPECT_EQ(trace->Lines()[1], "Call Handle: 0x10\n");
+}
+
+TEST_F(WinLayer, ClockComAndShowStateAreObservable) {
+    clock.Set(1000);
+    clock.Advance(2500);
+    EXPECT_EQ(Now(), 1002);
+    EXPECT_EQ(GetTickCount(), 2500u);
+    CoInitialize(nullptr);
+    CoUninitialize();
+    EXPECT_EQ(ComCalls(), (std::vector<std::string>{"init", "uninit"}));
+
+    ProbeWindow w;
+    w.Create("Probe", "p");
+    EXPECT_FALSE(IsWindowVisible(w.Handle()));
+    ShowWindow(w.Handle(), SW_SHOWMINIMIZED);
+    EXPECT_TRUE(IsIconic(w.Handle()));
+    ShowWindow(w.Handle(), SW_SHOWMAXIMIZED);
+    EXPECT_FALSE(IsIconic(w.Handle()));
+    ShowWindow(w.Handle(), SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(w.Handle()));
+    FlashWindow(w.Handle(), true);
+    MessageBeep(0xFFFFFFFF);
+    EXPECT_EQ(FlashCount(w.Handle()), 1);
+    EXPECT_EQ(BeepCount(), 1);
+    SetFocus(w.Handle());
+    EXPECT_EQ(GetFocus(), w.Handle());
+    w.Destroy();
+    EXPECT_EQ(GetFocus(), 0u);
+}
+
+TEST_F(WinLayer, PostedWorkRunsLaterNeverInline) {
+    std::vector<int> order;
+    PostTask([&] {
+        order.push_back(1);
+        PostTask([&] { order.push_back(3); });
+    });
+    order.push_back(0);
+    PostTask([&] { order.push_back(2); });
+    EXPECT_EQ(RunPending(), 3);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+}  // namespace
