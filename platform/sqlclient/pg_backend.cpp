@@ -92,6 +92,7 @@ ConnPtr Connect(const std::vector<std::pair<std::string, std::string>>& params, 
         return nullptr;
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
+    PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);  // notices are not failures
     return conn;
 }
 
