@@ -7,6 +7,10 @@
 // The library keeps its own connection through its own copy of the database
 // client library; it shares nothing with the program that loads it.
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -114,13 +118,13 @@ void CopyCut(const char* text, std::size_t length, char* buffer, int bufferSize)
 
 // A whole decimal text with an optional sign that fits 32 bits.
 bool ParseInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
+    // strtol would skip leading blanks; a stored integer has none.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || end != text.c_str() + text.size()) return false;
     if (value < INT32_MIN || value > INT32_MAX) return false;
-    if (text[0] == ' ' || text[0] == '\t' || text[0] == '\n') return false;
     out = static_cast<int>(value);
     return true;
 }
