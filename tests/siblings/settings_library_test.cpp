@@ -134,7 +134,9 @@ TEST_F(SettingsLibraryTest, IntegersAndDefaults) {
     for (const Case& c : cases) {
         const std::string key = "Int" + std::to_string(n++);
         SCOPED_TRACE(key);
-        if (c.stored != nullptr) ASSERT_EQ(SaveQMSettingToDB("ALICE", key.c_str(), c.stored), 0);
+        if (c.stored != nullptr) {
+            ASSERT_EQ(SaveQMSettingToDB("ALICE", key.c_str(), c.stored), 0);
+        }
         EXPECT_EQ(GetQMSettingFromDBInt("ALICE", key.c_str(), -7), c.expected);
     }
 }
