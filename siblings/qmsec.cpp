@@ -3,6 +3,7 @@
 // (the local server when the configuration names none); GetLoginInfo gives
 // a whole log-in only when the configuration holds one.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
