@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -49,7 +50,8 @@ public:
         out << "# test servers\n[PgTest]\nbackend = postgresql\nhost = " << Env("QD_TEST_PG_HOST")
             << "\nport = " << Env("QD_TEST_PG_PORT") << "\ndbname = " << Env("QD_TEST_PG_DBNAME")
             << "\nuser = " << Env("QD_TEST_PG_USER") << "\npassfile = " << dir_ << "/pgpass\n"
-            << "[broken]\nbackend = oracle\n";
+            << "[broken]\nbackend = oracle\n"
+            << "[gone]\nbackend = postgresql\nhost = " << dir_ << "/no-server\nport = 1\n";
         std::ofstream pass(dir_ + "/pgpass");
         pass << "*:*:*:" << Env("QD_TEST_PG_USER") << ":" << Env("QD_TEST_PG_PASSWORD") << "\n";
         pass.close();
@@ -75,6 +77,8 @@ struct Backend {
     char kind;
 };
 
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+
 // One cursor's statement, with its commit, expected to work.
 void Exec(DbHandle h, const std::string& sql) {
     ASSERT_EQ(DbExecute(h, sql.c_str(), 0), kDbOk) << sql << ": " << ErrorText(DbExecute(h, sql.c_str(), 0));
@@ -99,7 +103,8 @@ protected:
         if (pg_ && !HavePostgres()) GTEST_SKIP() << "PostgreSQL not available: QD_TEST_PG_HOST is not set";
         DbInit(nullptr);
         if (pg_) {
-            user_ = Env("QD_TEST_PG_USER");
+            user_ = Env("QD_TEST_PG_USER");  // sent in upper case, as the dialer does
+            for (char& c : user_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             password_ = Env("QD_TEST_PG_PASSWORD");
             database_ = "pgtest";  // the service entry, named in other case
         } else {
@@ -344,7 +349,7 @@ TEST_P(BackendTest, ListsDatabases) {
         EXPECT_NE(std::find(names.begin(), names.end(), Env("QD_TEST_PG_DBNAME")), names.end());
         EXPECT_NE(std::find(names.begin(), names.end(), "postgres"), names.end());
     } else {
-        EXPECT_EQ(names, (std::vector<std::string>{"qdtest", "PgTest", "broken"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"qdtest", "PgTest", "broken", "gone"}));
         EXPECT_EQ(DbListDatabases("local", area, sizeof area), kDbOk);
         char small[10];  // what fits, ended by the empty name
         ASSERT_EQ(DbListDatabases("", small, sizeof small), kDbOk);
@@ -393,6 +398,8 @@ TEST_F(SqliteFileTest, FileIsPrivateAndAccountsAreManaged) {
     EXPECT_EQ(DbConnect(&h, "OFFICE/ANN/PW-ONE", 0), kDbLoginFailed);
     EXPECT_EQ(DbConnect(&h, "elsewhere/ANN/PW-ONE", 0), kDbUnknownDatabase);
     EXPECT_EQ(DbConnect(&h, "broken/ANN/PW-ONE", 0), kDbConfigError);
+    EXPECT_EQ(DbConnect(&h, "GONE/ANN/PW-ONE", 0), kDbServerUnavailable);
+    EXPECT_EQ(ErrorText(kDbServerUnavailable).find("PW-ONE"), std::string::npos);
 }
 
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
