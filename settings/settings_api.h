@@ -5,6 +5,12 @@
 
 #include <cstddef>
 
+// The settings calls work only while the store is open (QMParseLogin gave
+// 0); otherwise reads give the default or "no value" and saves fail.
+// GetQMSettingFromDB returns 0 with the value in the buffer, cut to
+// bufferSize - 1 characters when longer; nonzero means no value. Saves store
+// the text exactly as given and refuse (nonzero) a value over 1024
+// characters, a key over 64 or a user over 32.
 extern "C" {
 typedef int (*GetQMSettingFromDBIntFn)(const char* user, const char* key, int defaultValue);
 typedef int (*GetQMSettingFromDBFn)(const char* user, const char* key, const char* defaultValue,

@@ -1,0 +1,151 @@
+#include "settings/settings_store.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "app/dialer_app.h"
+
+namespace {
+
+// One dlopen handle. The sibling libraries stay loaded for the whole run
+// (their entry points live in the application object), so a handle whose
+// entry points may have been taken is given up with KeepLoaded().
+class SharedLibrary {
+public:
+    SharedLibrary() = default;
+    explicit SharedLibrary(void* handle) : handle_(handle) {}
+    SharedLibrary(SharedLibrary&& other) noexcept
+        : handle_(std::exchange(other.handle_, nullptr)), kept_(other.kept_) {}
+    SharedLibrary& operator=(SharedLibrary&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+            kept_ = other.kept_;
+        }
+        return *this;
+    }
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+    ~SharedLibrary() { Reset(); }
+
+    explicit operator bool() const { return handle_ != nullptr; }
+
+    template <typename Fn>
+    Fn Take(const char* name) const {
+        return handle_ != nullptr ? reinterpret_cast<Fn>(::dlsym(handle_, name)) : nullptr;
+    }
+
+    // The library stays loaded after this object is gone.
+    void KeepLoaded() { kept_ = true; }
+
+private:
+    void Reset() {
+        if (handle_ != nullptr && !kept_) ::dlclose(handle_);
+        handle_ = nullptr;
+    }
+    void* handle_ = nullptr;
+    bool kept_ = false;
+};
+
+std::string ProgramFolder() {
+    char path[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    std::string text(path, static_cast<std::size_t>(length));
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The library of that file name from the first folder that holds it.
+SharedLibrary OpenSibling(const char* fileName) {
+    for (const std::string& folder : SiblingLibraryFolders()) {
+        const std::string path = folder + "/" + fileName;
+        if (::access(path.c_str(), F_OK) != 0) continue;
+        return SharedLibrary(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    }
+    return SharedLibrary();
+}
+
+// Copies a log-in text into its record field; false, leaving the field
+// alone, when it does not fit (a cut user name could name another user).
+bool PutField(char* record, std::size_t offset, const char* text) {
+    if (text == nullptr) text = "";
+    const std::size_t length = strnlen(text, kLoginFieldSize);
+    if (length >= kLoginFieldSize) return false;
+    std::memset(record + offset, 0, kLoginFieldSize);
+    std::memcpy(record + offset, text, length);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SiblingLibraryFolders() {
+    if (const char* named = std::getenv("QD_SIBLING_DIR"); named != nullptr && named[0] != '\0')
+        return {named};
+    const std::string program = ProgramFolder();
+    if (program.empty()) return {};
+    return {program, program + "/siblings"};
+}
+
+unsigned char LoadSiblingLibraries() {
+    SettingsApi& api = theApp.settingsApi;
+    SharedLibrary settings = OpenSibling(kSettingsLibraryName);
+    SharedLibrary security = OpenSibling(kSecurityLibraryName);
+    settings.KeepLoaded();
+    security.KeepLoaded();
+
+    theApp.librariesLoaded = 0;
+    if (!settings) return 0;
+    api.GetQMSettingFromDBInt = settings.Take<GetQMSettingFromDBIntFn>("GetQMSettingFromDBInt");
+    if (api.GetQMSettingFromDBInt == nullptr) return 0;
+    api.GetQMSettingFromDB = settings.Take<GetQMSettingFromDBFn>("GetQMSettingFromDB");
+    if (api.GetQMSettingFromDB == nullptr) return 0;
+    api.SaveQMSettingToDB = settings.Take<SaveQMSettingToDBFn>("SaveQMSettingToDB");
+    if (api.SaveQMSettingToDB == nullptr) return 0;
+    api.QMParseLogin = settings.Take<QMParseLoginFn>("QMParseLogin");
+    if (api.QMParseLogin == nullptr) return 0;
+    api.CloseQMParseDLL = settings.Take<CloseQMParseDLLFn>("CloseQMParseDLL");
+    if (api.CloseQMParseDLL == nullptr) return 0;
+
+    if (!security) return 0;
+    api.GetLoginInfo = security.Take<GetLoginInfoFn>("GetLoginInfo");
+    if (api.GetLoginInfo == nullptr) return 0;
+
+    std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
+    if (api.GetLoginInfo(theApp.loginRecord) == 0)
+        api.GetServerNameFromRegistry =
+            security.Take<GetServerNameFromRegistryFn>("GetServerNameFromRegistry");
+    theApp.librariesLoaded = 1;
+    return 1;
+}
+
+unsigned char OpenSettingsStore(const char* database, const char* user, const char* password) {
+    const SettingsApi& api = theApp.settingsApi;
+    char* record = theApp.loginRecord;
+    if (theApp.librariesLoaded == 0) return theApp.settingsOpen;
+
+    if (record[kLoginServer] == '\0') {
+        if (api.GetLoginInfo == nullptr || api.GetLoginInfo(record) != 0 ||
+            api.GetServerNameFromRegistry == nullptr)
+            return theApp.settingsOpen;
+        if (!PutField(record, kLoginDatabase, database) || !PutField(record, kLoginUser, user) ||
+            !PutField(record, kLoginPassword, password))
+            return theApp.settingsOpen;
+        if (api.GetServerNameFromRegistry(record) == 0) return theApp.settingsOpen;
+    }
+    if (api.QMParseLogin == nullptr) return theApp.settingsOpen;
+    // The library closes a store it had open before it tries a new log-in,
+    // so a failed attempt leaves no store open.
+    theApp.settingsOpen = api.QMParseLogin(record) == 0 ? 1 : 0;
+    return theApp.settingsOpen;
+}
+
+void CloseSettingsStore() {
+    if (theApp.settingsOpen == 1 && theApp.settingsApi.CloseQMParseDLL != nullptr)
+        theApp.settingsApi.CloseQMParseDLL();
+}

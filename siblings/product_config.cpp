@@ -1,0 +1,84 @@
+#include "siblings/product_config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+namespace siblings {
+
+namespace {
+
+constexpr const char* kSystemFile = "/etc/quillmont/quillmont.conf";
+
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A file may hold a password only when it belongs to the user running the
+// program and neither its group nor others may read or write it.
+bool IsPrivateFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string UserFile() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/')
+        return std::string(configHome) + "/quillmont/quillmont.conf";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return {};
+    return std::string(home) + "/.config/quillmont/quillmont.conf";
+}
+
+}  // namespace
+
+bool ReadConfigFile(const std::string& path, ProductConfig& config) {
+    std::ifstream in(path);
+    if (!in) return false;
+    const bool mayHoldPassword = IsPrivateFile(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string text = Trim(line);
+        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+        const std::size_t equals = text.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = Lower(Trim(text.substr(0, equals)));
+        const std::string value = Trim(text.substr(equals + 1));
+        if (key == "server") {
+            config.server = value;
+        } else if (key == "database") {
+            config.database = value;
+        } else if (key == "user") {
+            config.user = value;
+        } else if (key == "password" && mayHoldPassword) {
+            config.password = value;
+            config.hasPassword = true;
+        }
+    }
+    return true;
+}
+
+ProductConfig ReadProductConfig() {
+    ProductConfig config;
+    if (const char* only = std::getenv("QD_CONFIG_FILE"); only != nullptr) {
+        if (only[0] != '\0') ReadConfigFile(only, config);
+        return config;
+    }
+    ReadConfigFile(kSystemFile, config);
+    if (const std::string user = UserFile(); !user.empty()) ReadConfigFile(user, config);
+    return config;
+}
+
+}  // namespace siblings
