@@ -376,6 +376,8 @@ bool SimProvider::StartBus() {
 
 bool SimProvider::BusActive() const { return bus_ && bus_->Active(); }
 
+std::string SimProvider::BusName() const { return BusActive() ? bus_->ServiceName().toStdString() : std::string(); }
+
 SimProvider* Current() { return dynamic_cast<SimProvider*>(CurrentProvider()); }
 
 std::unique_ptr<Provider> CreateFromEnvironment() {

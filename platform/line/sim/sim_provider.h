@@ -112,6 +112,7 @@ public:
     // session bus); true when it runs.
     bool StartBus();
     bool BusActive() const;
+    std::string BusName() const;   // the service name it owns, or empty
 
 private:
     SimCall* Live(DWORD call);
