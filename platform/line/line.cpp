@@ -61,6 +61,20 @@ public:
 
     static void Pump();
 
+    // Runs an asynchronous request's provider work now and queues its
+    // LINE_REPLY ahead of whatever the provider reported meanwhile.
+    LONG Request(HLINE hLine, const std::function<LONG()>& work) {
+        LONG request = NextRequest();
+        std::size_t mark = pending.size();
+        LONG result = work();
+        auto at = pending.begin() + static_cast<std::ptrdiff_t>(std::min(mark, pending.size()));
+        pending.insert(at, [this, hLine, request, result] {
+            Invoke(hLine, 0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(result), 0);
+        });
+        win::PostTask([] { Pump(); });
+        return request;
+    }
+
     LONG NextRequest() {
         LONG id = nextRequest++;
         if (nextRequest <= 0) nextRequest = 1;
@@ -359,13 +373,8 @@ LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) 
     if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
     if (it->second.state != LINECALLSTATE_OFFERING && it->second.state != LINECALLSTATE_ACCEPTED)
         return LINEERR_INVALCALLSTATE;
-    LONG request = l.NextRequest();
-    LONG result = l.provider->Answer(it->second.providerCall);
-    HLINE hLine = it->second.line;
-    l.Post([&l, hLine, request, result] {
-        l.Invoke(hLine, 0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(result), 0);
-    });
-    return request;
+    DWORD pc = it->second.providerCall;
+    return l.Request(it->second.line, [&l, pc] { return l.provider->Answer(pc); });
 }
 
 LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
@@ -374,13 +383,8 @@ LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
     if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
     if (it->second.state == LINECALLSTATE_IDLE) return LINEERR_INVALCALLSTATE;
     it->second.dropped = true;
-    LONG request = l.NextRequest();
-    LONG result = l.provider->Drop(it->second.providerCall);
-    HLINE hLine = it->second.line;
-    l.Post([&l, hLine, request, result] {
-        l.Invoke(hLine, 0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(result), 0);
-    });
-    return request;
+    DWORD pc = it->second.providerCall;
+    return l.Request(it->second.line, [&l, pc] { return l.provider->Drop(pc); });
 }
 
 LONG lineDeallocateCall(HCALL hCall) {

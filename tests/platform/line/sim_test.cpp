@@ -195,7 +195,6 @@ TEST_F(Simulator, IncomingCallsCarryEveryCallerIdClass) {
     EXPECT_EQ(sim->Ring(sim::Caller{}), 0u);   // no line open: nobody to ring
     Open();
     for (const Case& c : cases) {
-        win::RunPending();
         g_messages.clear();
         sim::Caller caller;
         caller.number = "6125550123";
@@ -223,6 +222,10 @@ TEST_F(Simulator, IncomingCallsCarryEveryCallerIdClass) {
         EXPECT_EQ(text(buf.info.dwCallerIDOffset, buf.info.dwCallerIDSize), c.number) << c.cls;
         EXPECT_EQ(text(buf.info.dwCallerIDNameOffset, buf.info.dwCallerIDNameSize), c.name) << c.cls;
         EXPECT_GT(lineAnswer(call, nullptr, 0), 0);
+        win::RunPending();   // the request's reply comes before the state it leads to
+        ASSERT_EQ(g_messages.size(), 4u);
+        EXPECT_EQ(g_messages[2].msg, LINE_REPLY);
+        EXPECT_EQ(g_messages[3].p1, LINECALLSTATE_CONNECTED);
         lineDeallocateCall(call);
     }
     DWORD flags = 0;
