@@ -1,0 +1,85 @@
+// Administration of the client library's databases, and its settings:
+// where the SQLite files live, the staff accounts held in each file, the
+// lock and statement time-outs, and test hooks. Used by the administration
+// tool and by tests; the dialer itself needs only sqlclient.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/sqlclient/sqlclient.h"
+
+namespace sqlclient {
+
+// --- Where databases are --------------------------------------------------
+//
+// A SQLite database name is a plain file name (letters, digits, "_", "-",
+// "."; no leading "."; no ".."; at most 64 characters), compared without
+// regard to case: the file is the lower-case name with ".db" in the data
+// directory. The data directory is, in this order: the one set by
+// SetDataDirectory, $QD_DATA_DIR, $XDG_DATA_HOME/quillmont,
+// ~/.local/share/quillmont.
+//
+// The service configuration says which database names go to PostgreSQL:
+// $QD_DATABASES_CONF if set (that file only), else ~/.config/quillmont/
+// databases.conf ($XDG_CONFIG_HOME) and /etc/quillmont/databases.conf, the
+// per-user entry of a name winning. Sections, names compared without regard
+// to case:
+//     [sales]
+//     backend=postgresql     (or sqlite)
+//     host=db.example.org    (or a socket directory)
+//     port=5432
+//     dbname=quillmont       (default: the section name)
+//     user=...               (DbListDatabases only; log-ins bring their own)
+//     passfile=...           (DbListDatabases only; a password file)
+// A name no section lists is a SQLite file. A server name given to
+// DbListDatabases is a postgresql section's name.
+
+bool IsValidDatabaseName(const std::string& name);
+void SetDataDirectory(const std::string& directory);  // empty: back to the environment
+std::string DataDirectory();
+// The file of a database name; empty when the name is not valid.
+std::string DatabaseFilePath(const std::string& name);
+
+// --- SQLite files and their staff accounts --------------------------------
+//
+// Accounts live in the table staff_accounts(username primary key, pwhash) of
+// each file. User names are kept in upper case and matched without regard
+// to case; passwords are matched exactly, so store the password in the form
+// the dialer sends (its cursor sends the log-in in upper case).
+
+// Creates the data directory (0700) if needed and a new file (0600) with the
+// accounts table. kDbDatabaseExists when the file is there already.
+DbStatus CreateDatabase(const std::string& name);
+// kDbAccountExists, kDbBadArgument for an empty or too long user name (at
+// most 31 characters; no "/") or an empty password.
+DbStatus AddAccount(const std::string& database, const std::string& user,
+                    const std::string& password);
+DbStatus RemoveAccount(const std::string& database, const std::string& user);
+// The upper-case user names of a file.
+DbStatus ListAccounts(const std::string& database, std::vector<std::string>* users);
+
+// Password hash strength for new accounts: interactive (the default) or the
+// library minimum, which keeps tests fast. $QD_PWHASH=min selects the
+// minimum too.
+enum class HashStrength { Interactive, Minimum };
+void SetHashStrength(HashStrength strength);
+
+// --- Time-outs -------------------------------------------------------------
+//
+// lockWaitMs: how long a statement waits for a record another connection
+// holds before failing with 1801. statementMs: how long a statement may run
+// before failing with 1805. Both apply to connections made afterwards;
+// defaults 3000 and 30000, also from $QD_LOCK_TIMEOUT_MS and
+// $QD_STATEMENT_TIMEOUT_MS.
+void SetTimeouts(int lockWaitMs, int statementMs);
+
+// --- Test hooks ------------------------------------------------------------
+
+enum class FaultOp { Connect, Execute, Fetch, Commit, Disconnect };
+// The next `count` calls of `op` fail with `status` (and `message` as their
+// error text) without reaching the backend.
+void InjectFault(FaultOp op, DbStatus status, int count = 1, const std::string& message = "");
+void ClearFaults();
+
+}  // namespace sqlclient

@@ -1,0 +1,211 @@
+// Settings of the client library: the data directory, database names, the
+// service configuration, time-outs and password hashing.
+#include <sodium.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "platform/sqlclient/admin.h"
+#include "platform/sqlclient/backend.h"
+
+namespace sqlclient {
+namespace {
+
+std::mutex settingsMutex;
+std::string dataDirectoryOverride;
+std::optional<HashStrength> hashStrength;
+std::optional<detail::Timeouts> timeouts;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+int EnvInt(const char* name, int fallback) {
+    std::string v = Env(name);
+    if (v.empty()) return fallback;
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (*end != '\0' || n < 1 || n > 3600 * 1000) return fallback;
+    return static_cast<int>(n);
+}
+
+std::string Trim(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// Reads the sections of one file, in order; a missing file has none.
+void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>* out) {
+    std::ifstream in(path);
+    if (!in) return;
+    std::string line;
+    detail::ServiceEntry* current = nullptr;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            out->push_back({});
+            current = &out->back();
+            current->name = Trim(line.substr(1, line.size() - 2));
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (current == nullptr || eq == std::string::npos) continue;
+        std::string key = detail::Lower(Trim(line.substr(0, eq)));
+        std::string value = Trim(line.substr(eq + 1));
+        if (key == "backend") current->backend = detail::Lower(value);
+        else if (key == "host") current->host = value;
+        else if (key == "port") current->port = value;
+        else if (key == "dbname") current->dbname = value;
+        else if (key == "user") current->user = value;
+        else if (key == "passfile") current->passfile = value;
+    }
+}
+
+std::vector<std::string> ServiceFiles() {
+    std::string single = Env("QD_DATABASES_CONF");
+    if (!single.empty()) return {single};
+    std::string config = Env("XDG_CONFIG_HOME");
+    if (config.empty() && !Env("HOME").empty()) config = Env("HOME") + "/.config";
+    std::vector<std::string> files;
+    if (!config.empty()) files.push_back(config + "/quillmont/databases.conf");
+    files.push_back("/etc/quillmont/databases.conf");
+    return files;
+}
+
+}  // namespace
+
+bool IsValidDatabaseName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    if (name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name) {
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+void SetDataDirectory(const std::string& directory) {
+    std::lock_guard lock(settingsMutex);
+    dataDirectoryOverride = directory;
+}
+
+std::string DataDirectory() {
+    {
+        std::lock_guard lock(settingsMutex);
+        if (!dataDirectoryOverride.empty()) return dataDirectoryOverride;
+    }
+    std::string dir = Env("QD_DATA_DIR");
+    if (!dir.empty()) return dir;
+    std::string data = Env("XDG_DATA_HOME");
+    if (!data.empty()) return data + "/quillmont";
+    return Env("HOME") + "/.local/share/quillmont";
+}
+
+std::string DatabaseFilePath(const std::string& name) {
+    if (!IsValidDatabaseName(name)) return {};
+    return DataDirectory() + "/" + detail::Lower(name) + ".db";
+}
+
+void SetHashStrength(HashStrength strength) {
+    std::lock_guard lock(settingsMutex);
+    hashStrength = strength;
+}
+
+void SetTimeouts(int lockWaitMs, int statementMs) {
+    std::lock_guard lock(settingsMutex);
+    timeouts = detail::Timeouts{lockWaitMs, statementMs};
+}
+
+namespace detail {
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Scrub(std::string text, const std::string& secret) {
+    if (secret.empty()) return text;
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 8)) {
+        text.replace(at, secret.size(), "********");
+    }
+    return text;
+}
+
+Timeouts CurrentTimeouts() {
+    std::lock_guard lock(settingsMutex);
+    if (timeouts) return *timeouts;
+    return {EnvInt("QD_LOCK_TIMEOUT_MS", 3000), EnvInt("QD_STATEMENT_TIMEOUT_MS", 30000)};
+}
+
+std::vector<ServiceEntry> AllServices() {
+    std::vector<ServiceEntry> all;
+    for (const std::string& file : ServiceFiles()) ReadServiceFile(file, &all);
+    return all;
+}
+
+bool FindService(const std::string& name, ServiceEntry* entry, Failure* failure) {
+    for (ServiceEntry& s : AllServices()) {
+        if (Lower(s.name) != Lower(name)) continue;
+        if (s.backend != "postgresql" && s.backend != "sqlite") {
+            failure->status = kDbConfigError;
+            failure->message = "database " + s.name + ": unknown backend \"" + s.backend + "\"";
+            return false;
+        }
+        if (s.dbname.empty()) s.dbname = s.name;
+        *entry = s;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+bool SodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+HashStrength CurrentStrength() {
+    std::lock_guard lock(settingsMutex);
+    if (hashStrength) return *hashStrength;
+    return Env("QD_PWHASH") == "min" ? HashStrength::Minimum : HashStrength::Interactive;
+}
+}  // namespace
+
+bool HashPassword(const std::string& password, std::string* hash) {
+    if (!SodiumReady()) return false;
+    bool minimum = CurrentStrength() == HashStrength::Minimum;
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(),
+                          minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        return false;
+    }
+    *hash = out;
+    return true;
+}
+
+bool VerifyPassword(const std::string& hash, const std::string& password) {
+    if (!SodiumReady()) return false;
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+void BurnVerify(const std::string& password) {
+    // An unknown user costs as much as a wrong password.
+    static std::string dummy;
+    static std::once_flag once;
+    std::call_once(once, [] { HashPassword("not-a-password", &dummy); });
+    if (!dummy.empty()) VerifyPassword(dummy, password);
+}
+
+}  // namespace detail
+}  // namespace sqlclient

@@ -1,0 +1,389 @@
+// The SQLite backend: one file per database name in the data directory,
+// holding the product tables and the staff accounts.
+//
+// Lock conflicts and time-outs: a statement that has to wait for another
+// connection's write lock waits up to the lock time-out (the busy time-out);
+// if it still cannot write, the record is locked by another user (1801).
+// The same goes for a write that finds its snapshot overtaken by another
+// connection's commit, and for a commit that cannot get the lock (the
+// transaction stays open, so the commit can be tried again). A statement
+// that runs past the statement time-out is interrupted (1805), and so is a
+// read-only statement still kept from the file after the lock time-out:
+// no record is held against a reader, the server is just slow to answer.
+#include <sqlite3.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/sqlclient/admin.h"
+#include "platform/sqlclient/backend.h"
+#include "platform/sqlclient/collations.h"
+
+namespace sqlclient::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+DbStatus Fail(Failure* failure, DbStatus status, std::string message) {
+    failure->status = status;
+    failure->message = std::move(message);
+    return status;
+}
+
+// The status of a SQLite failure; `writes` says whether the statement
+// changes the file.
+DbStatus StatusOf(int rc, const char* message, bool writes) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+            if (rc == SQLITE_BUSY_SNAPSHOT || writes) return kDbRecordLocked;
+            return kDbTimeout;
+        case SQLITE_LOCKED:
+            return kDbRecordLocked;
+        case SQLITE_INTERRUPT:
+            return kDbTimeout;
+        case SQLITE_CONSTRAINT:
+            if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return kDbDuplicateKey;
+            return kDbSqlError;
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_PERM:
+            return kDbIoError;
+        default:
+            break;
+    }
+    if (message && std::strncmp(message, "no such column", 14) == 0) return kDbUnknownColumn;
+    if (message && std::strncmp(message, "no such table", 13) == 0) return kDbUnknownTable;
+    return kDbSqlError;
+}
+
+bool OnlyBlanks(const char* p) {
+    for (; *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') return false;
+    }
+    return true;
+}
+
+// Opens an existing file of the data directory with the library's
+// collations and time-outs.
+DbStatus OpenFile(const std::string& name, DbPtr* out, Failure* failure) {
+    if (!IsValidDatabaseName(name)) {
+        return Fail(failure, kDbBadDatabaseName, "\"" + name + "\" is not a valid database name");
+    }
+    std::string path = DatabaseFilePath(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return Fail(failure, kDbUnknownDatabase, "database \"" + name + "\" does not exist");
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    DbPtr db(raw);
+    if (rc != SQLITE_OK) {
+        return Fail(failure, kDbIoError, std::string("cannot open database \"") + name + "\": " +
+                                             (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), CurrentTimeouts().lockWaitMs);
+    if (RegisterCollations(db.get()) != SQLITE_OK) {
+        return Fail(failure, kDbIoError, sqlite3_errmsg(db.get()));
+    }
+    *out = std::move(db);
+    return kDbOk;
+}
+
+// Runs a statement without rows on a plain handle (administration).
+DbStatus Exec(sqlite3* db, const char* sql, Failure* failure) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    if (rc == SQLITE_OK) return kDbOk;
+    std::string message = error ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    return Fail(failure, StatusOf(rc, message.c_str(), true), message);
+}
+
+class SqliteConnection : public Connection {
+public:
+    explicit SqliteConnection(DbPtr db) : db_(std::move(db)) {
+        statementMs_ = CurrentTimeouts().statementMs;
+        sqlite3_progress_handler(db_.get(), 1000, &SqliteConnection::Progress, this);
+    }
+
+    DbStatus Execute(const std::string& statement, Rows* rows, Failure* failure) override {
+        *rows = Rows{};
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        deadline_ = Clock::now() + std::chrono::milliseconds(statementMs_);
+        int rc = sqlite3_prepare_v2(db_.get(), statement.c_str(), static_cast<int>(statement.size() + 1), &raw,
+                                    &tail);
+        StmtPtr stmt(raw);
+        if (rc != SQLITE_OK) return Failed(rc, false, failure);
+        if (!stmt) return Fail(failure, kDbSqlError, "empty statement");
+        if (tail && !OnlyBlanks(tail)) {
+            RollBack();
+            return Fail(failure, kDbSqlError, "only one statement may be run at a time");
+        }
+        bool writes = !sqlite3_stmt_readonly(stmt.get());
+        if (sqlite3_get_autocommit(db_.get())) {
+            rc = sqlite3_exec(db_.get(), "BEGIN", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return Failed(rc, writes, failure);
+        }
+        rows->columns = sqlite3_column_count(stmt.get());
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            std::vector<std::optional<std::string>> row;
+            row.reserve(static_cast<std::size_t>(rows->columns));
+            for (int c = 0; c < rows->columns; ++c) {
+                if (sqlite3_column_type(stmt.get(), c) == SQLITE_NULL) {
+                    row.emplace_back();
+                } else {
+                    const unsigned char* text = sqlite3_column_text(stmt.get(), c);
+                    int n = sqlite3_column_bytes(stmt.get(), c);
+                    row.emplace_back(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)));
+                }
+            }
+            rows->values.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            *rows = Rows{};
+            return Failed(rc, writes, failure);
+        }
+        return kDbOk;
+    }
+
+    DbStatus Commit(Failure* failure) override {
+        if (sqlite3_get_autocommit(db_.get())) return kDbOk;
+        int rc = sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return kDbOk;
+        if ((rc & 0xff) == SQLITE_BUSY) {
+            // The transaction is still open: the commit can be tried again.
+            return Fail(failure, kDbRecordLocked, sqlite3_errmsg(db_.get()));
+        }
+        return Failed(rc, true, failure);
+    }
+
+    char ServerKind() const override { return kServerKindSqlite; }
+
+    DbStatus SetName(const std::string& name, Failure*) override {
+        name_ = name;  // a file has no session list to show it in
+        return kDbOk;
+    }
+
+private:
+    static int Progress(void* self) {
+        return Clock::now() > static_cast<SqliteConnection*>(self)->deadline_ ? 1 : 0;
+    }
+
+    DbStatus Failed(int rc, bool writes, Failure* failure) {
+        std::string message = sqlite3_errmsg(db_.get());
+        DbStatus status = StatusOf(rc, message.c_str(), writes);
+        if ((rc & 0xff) == SQLITE_INTERRUPT) message = "statement time-out: " + message;
+        RollBack();
+        return Fail(failure, status, message);
+    }
+
+    void RollBack() {
+        if (!sqlite3_get_autocommit(db_.get())) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    DbPtr db_;
+    int statementMs_ = 0;
+    Clock::time_point deadline_{};
+    std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure) {
+    DbPtr db;
+    if (OpenFile(login.database, &db, failure) != kDbOk) return nullptr;
+    const std::string denied = "log-in failed for user \"" + login.user + "\"";
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db.get(), "select pwhash from staff_accounts where username = ?", -1, &raw, nullptr);
+    StmtPtr stmt(raw);
+    if (rc != SQLITE_OK) {
+        Fail(failure, kDbLoginFailed, denied + ": the database has no staff accounts");
+        return nullptr;
+    }
+    std::string user = Upper(login.user);
+    sqlite3_bind_text(stmt.get(), 1, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt.get());
+    bool known = rc == SQLITE_ROW;
+    std::string hash = known ? reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)) : "";
+    stmt.reset();
+    if (!known && rc != SQLITE_DONE) {
+        Fail(failure, StatusOf(rc, sqlite3_errmsg(db.get()), false), sqlite3_errmsg(db.get()));
+        return nullptr;
+    }
+    if (!known) BurnVerify(login.password);
+    if (!known || !VerifyPassword(hash, login.password)) {
+        Fail(failure, kDbLoginFailed, denied);
+        return nullptr;
+    }
+    return std::make_unique<SqliteConnection>(std::move(db));
+}
+
+DbStatus ListSqliteFiles(std::vector<std::string>* names, Failure*) {
+    std::string dir = DataDirectory();
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return kDbOk;  // no directory yet: no files
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(d)) {
+        std::string file = e->d_name;
+        if (file.size() <= 3 || file.compare(file.size() - 3, 3, ".db") != 0) continue;
+        std::string name = file.substr(0, file.size() - 3);
+        struct stat st;
+        if (IsValidDatabaseName(name) && ::stat((dir + "/" + file).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            found.push_back(name);
+        }
+    }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    names->insert(names->end(), found.begin(), found.end());
+    return kDbOk;
+}
+
+}  // namespace sqlclient::detail
+
+namespace sqlclient {
+namespace {
+
+using detail::Fail;
+using detail::Failure;
+
+// Keeps the message of a failure for DbErrorText.
+DbStatus Report(Failure failure, DbStatus status) {
+    if (status != kDbOk) {
+        if (failure.status != status) failure = Failure{status, ""};
+        detail::RecordFailure(failure);
+    }
+    return status;
+}
+
+bool ValidUser(const std::string& user) {
+    return !user.empty() && user.size() <= 31 && user.find('/') == std::string::npos &&
+           std::none_of(user.begin(), user.end(), [](unsigned char c) { return std::iscntrl(c) || c == ' '; });
+}
+
+}  // namespace
+
+DbStatus CreateDatabase(const std::string& name) {
+    Failure failure;
+    if (!IsValidDatabaseName(name)) {
+        return Report({kDbBadDatabaseName, "\"" + name + "\" is not a valid database name"}, kDbBadDatabaseName);
+    }
+    std::string dir = DataDirectory();
+    // Each missing folder of the path, private to the user.
+    for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+        std::string part = dir.substr(0, at);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return Report({kDbIoError, "cannot create " + part + ": " + std::strerror(errno)}, kDbIoError);
+        }
+        if (at == std::string::npos) break;
+    }
+    std::string path = DatabaseFilePath(name);
+    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return Report({kDbDatabaseExists, "database \"" + name + "\" exists already"}, kDbDatabaseExists);
+        return Report({kDbIoError, "cannot create " + path + ": " + std::strerror(errno)}, kDbIoError);
+    }
+    ::close(fd);
+    detail::DbPtr db;
+    DbStatus status = detail::OpenFile(name, &db, &failure);
+    if (status == kDbOk) status = detail::Exec(db.get(), "PRAGMA journal_mode=WAL", &failure);
+    if (status == kDbOk) {
+        status = detail::Exec(db.get(),
+                              "create table staff_accounts (username text primary key not null, "
+                              "pwhash text not null)",
+                              &failure);
+    }
+    if (status != kDbOk) {
+        db.reset();
+        ::unlink(path.c_str());
+    }
+    return Report(failure, status);
+}
+
+DbStatus AddAccount(const std::string& database, const std::string& user, const std::string& password) {
+    if (!ValidUser(user) || password.empty()) {
+        return Report({kDbBadArgument, "an account needs a user name of 1 to 31 characters (no blank or \"/\") "
+                                       "and a password"},
+                      kDbBadArgument);
+    }
+    Failure failure;
+    detail::DbPtr db;
+    if (DbStatus s = detail::OpenFile(database, &db, &failure); s != kDbOk) return Report(failure, s);
+    std::string hash;
+    if (!detail::HashPassword(password, &hash)) return kDbIoError;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "insert into staff_accounts (username, pwhash) values (?, ?)", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        return detail::StatusOf(sqlite3_errcode(db.get()), sqlite3_errmsg(db.get()), true);
+    }
+    detail::StmtPtr stmt(raw);
+    std::string upper = detail::Upper(user);
+    sqlite3_bind_text(stmt.get(), 1, upper.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt.get(), 2, hash.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) return kDbOk;
+    DbStatus status = detail::StatusOf(rc, sqlite3_errmsg(db.get()), true);
+    if (status == kDbDuplicateKey) return Report({kDbAccountExists, "account " + upper + " exists already"}, kDbAccountExists);
+    return Report({status, sqlite3_errmsg(db.get())}, status);
+}
+
+DbStatus RemoveAccount(const std::string& database, const std::string& user) {
+    Failure failure;
+    detail::DbPtr db;
+    if (DbStatus s = detail::OpenFile(database, &db, &failure); s != kDbOk) return Report(failure, s);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "delete from staff_accounts where username = ?", -1, &raw, nullptr) !=
+        SQLITE_OK) {
+        return detail::StatusOf(sqlite3_errcode(db.get()), sqlite3_errmsg(db.get()), true);
+    }
+    detail::StmtPtr stmt(raw);
+    std::string upper = detail::Upper(user);
+    sqlite3_bind_text(stmt.get(), 1, upper.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE) return detail::StatusOf(rc, sqlite3_errmsg(db.get()), true);
+    if (sqlite3_changes(db.get()) == 1) return kDbOk;
+    return Report({kDbNoSuchAccount, "no account " + upper}, kDbNoSuchAccount);
+}
+
+DbStatus ListAccounts(const std::string& database, std::vector<std::string>* users) {
+    users->clear();
+    Failure failure;
+    detail::DbPtr db;
+    if (DbStatus s = detail::OpenFile(database, &db, &failure); s != kDbOk) return Report(failure, s);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "select username from staff_accounts order by username", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        return detail::StatusOf(sqlite3_errcode(db.get()), sqlite3_errmsg(db.get()), false);
+    }
+    detail::StmtPtr stmt(raw);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        users->push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+    }
+    return rc == SQLITE_DONE ? kDbOk : detail::StatusOf(rc, sqlite3_errmsg(db.get()), false);
+}
+
+}  // namespace sqlclient
