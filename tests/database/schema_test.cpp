@@ -271,14 +271,19 @@ TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {
 }
 
 TEST_P(SchemaTest, EntityNameAndNumbers) {
-    Write("insert into company (id, name) values (201, 'Bell''s Bakery')");
-    Write("insert into persons (id, firstname, lastname, middle, honorific) values (101, 'Ada', 'Lindqvist', 'M', 'Dr.')");
-    Write("insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, description) "
-          "values (201, '$COM$', 1, '503', '5550133', '', 'Shop')");
-    Write("insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, description) "
-          "values (201, '$COM$', 2, '503', '5550134', '7', 'Office')");
-    Write("insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, description) "
-          "values (201, '$PER$', 2, '999', '9999999', '', 'not the company')");
+    // The main application keeps these tables; staff accounts only read them.
+    std::string error;
+    ASSERT_TRUE(admin_->Run({"insert into company (id, name) values (201, 'Bell''s Bakery')",
+                             "insert into persons (id, firstname, lastname, middle, honorific) "
+                             "values (101, 'Ada', 'Lindqvist', 'M', 'Dr.')",
+                             "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
+                             "description) values (201, '$COM$', 1, '503', '5550133', '', 'Shop')",
+                             "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
+                             "description) values (201, '$COM$', 2, '503', '5550134', '7', 'Office')",
+                             "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
+                             "description) values (201, '$PER$', 2, '999', '9999999', '', 'not the company')"},
+                            &error))
+        << error;
     EXPECT_EQ(Single("select name from company where id = 201"), "Bell's Bakery");
     EXPECT_EQ(Read("select firstname, lastname,middle, honorific from persons where id = 101", 4),
               (std::vector<std::vector<std::string>>{{"Ada", "Lindqvist", "M", "Dr."}}));
@@ -327,7 +332,10 @@ TEST_P(SchemaTest, IndexesServeTheLookupAndTheCallList) {
         EXPECT_NE(p.find("calllog_staff_date"), std::string::npos) << p;
         EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;   // no sort step
     } else {
+        // A tiny table is cheaper to scan and sort; ask for the plan a large one gets.
         Write("set enable_seqscan = off");
+        Write("set enable_bitmapscan = off");
+        Write("set enable_sort = off");
         auto plan = [&](const std::string& s) {
             std::string all;
             for (auto& r : Read("explain " + s, 1)) all += r[0] + "\n";

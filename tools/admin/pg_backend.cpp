@@ -51,6 +51,10 @@ public:
         }
         // The name is checked above, so it can stand in the statement.
         if (!Exec(c.get(), "create database " + database_, error)) return false;
+        // Backslashes stay ordinary characters in literals whatever the
+        // server's configuration says, so no value can end its literal.
+        if (!Exec(c.get(), "alter database " + database_ + " set standard_conforming_strings = on", error))
+            return false;
         const char* role[] = {kStaffRole};
         r.reset(PQexecParams(c.get(), "select 1 from pg_roles where rolname = $1", 1, nullptr, role, nullptr,
                              nullptr, 0));
