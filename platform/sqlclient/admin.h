@@ -46,7 +46,9 @@ std::string DatabaseFilePath(const std::string& name);
 // Accounts live in the table staff_accounts(username primary key, pwhash) of
 // each file. User names are kept in upper case and matched without regard
 // to case; passwords are matched exactly, so store the password in the form
-// the dialer sends (its cursor sends the log-in in upper case).
+// the dialer sends (its cursor sends the log-in in upper case). PostgreSQL
+// log-ins go to the role of the lower-case user name, with the password as
+// sent.
 
 // Creates the data directory (0700) if needed and a new file (0600) with the
 // accounts table. kDbDatabaseExists when the file is there already.
@@ -71,7 +73,14 @@ void SetHashStrength(HashStrength strength);
 // holds before failing with 1801. statementMs: how long a statement may run
 // before failing with 1805. Both apply to connections made afterwards;
 // defaults 3000 and 30000, also from $QD_LOCK_TIMEOUT_MS and
-// $QD_STATEMENT_TIMEOUT_MS.
+// $QD_STATEMENT_TIMEOUT_MS. On PostgreSQL they are lock_timeout (55P03,
+// like deadlocks 40P01 and serialization failures 40001: 1801) and
+// statement_timeout (57014: 1805). On SQLite the lock wait is the busy
+// time-out: a statement that writes (or a commit) still kept from the file
+// after it, or a write whose snapshot another connection's commit overtook,
+// is 1801; a read-only statement still kept out after it, and any statement
+// interrupted for running past statementMs, is 1805. A commit that fails
+// with 1801 keeps its transaction, so it can be retried.
 void SetTimeouts(int lockWaitMs, int statementMs);
 
 // --- Test hooks ------------------------------------------------------------

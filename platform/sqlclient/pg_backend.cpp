@@ -1,7 +1,9 @@
 // The PostgreSQL backend: a server with its own roles and passwords. Every
 // connection reads dates month first (the product writes "3/5/2007"), and
 // carries the lock and statement time-outs, so that a held record ends in
-// 1801 and a slow statement in 1805 instead of a wait without end.
+// 1801 and a slow statement in 1805 instead of a wait without end. Role
+// names are folded to lower case, as SQL folds unquoted names: the dialer
+// sends its log-in in upper case.
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -92,6 +94,7 @@ ConnPtr Connect(const std::vector<std::pair<std::string, std::string>>& params, 
         return nullptr;
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
+    PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);  // notices are not failures
     return conn;
 }
 
@@ -196,7 +199,7 @@ std::unique_ptr<Connection> OpenPostgres(const ServiceEntry& service, const Logi
     ConnPtr conn = Connect({{"host", service.host},
                             {"port", service.port},
                             {"dbname", service.dbname},
-                            {"user", login.user},
+                            {"user", Lower(login.user)},
                             {"password", login.password},
                             {"application_name", "quillmont"},
                             {"client_encoding", "UTF8"}},

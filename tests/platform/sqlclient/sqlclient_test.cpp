@@ -1,0 +1,529 @@
+// The client library against real backends: a SQLite file in a temporary
+// data directory, and the PostgreSQL cluster scripts/pg-test.sh starts
+// (skipped when QD_TEST_PG_HOST is not set).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sqlclient/admin.h"
+#include "platform/sqlclient/datetime.h"
+#include "platform/sqlclient/sqlclient.h"
+
+namespace {
+
+using namespace sqlclient;
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string ErrorText(DbStatus status) {
+    char text[256];
+    DbErrorText(status, text, sizeof text);
+    return text;
+}
+
+// A private data directory and service configuration for one test.
+class Sandbox {
+public:
+    Sandbox() {
+        char tmpl[] = "/tmp/qd-sqlclient.XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        SetDataDirectory(dir_ + "/data");
+        SetHashStrength(HashStrength::Minimum);
+        SetTimeouts(3000, 30000);
+        std::string conf = dir_ + "/databases.conf";
+        std::ofstream out(conf);
+        out << "# test servers\n[PgTest]\nbackend = postgresql\nhost = " << Env("QD_TEST_PG_HOST")
+            << "\nport = " << Env("QD_TEST_PG_PORT") << "\ndbname = " << Env("QD_TEST_PG_DBNAME")
+            << "\nuser = " << Env("QD_TEST_PG_USER") << "\npassfile = " << dir_ << "/pgpass\n"
+            << "[broken]\nbackend = oracle\n"
+            << "[gone]\nbackend = postgresql\nhost = " << dir_ << "/no-server\nport = 1\n";
+        std::ofstream pass(dir_ + "/pgpass");
+        pass << "*:*:*:" << Env("QD_TEST_PG_USER") << ":" << Env("QD_TEST_PG_PASSWORD") << "\n";
+        pass.close();
+        ::chmod((dir_ + "/pgpass").c_str(), 0600);
+        ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+    }
+    ~Sandbox() {
+        SetDataDirectory("");
+        ::unsetenv("QD_DATABASES_CONF");
+        ClearFaults();
+        fs::remove_all(dir_);
+    }
+    const std::string& Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+bool HavePostgres() { return !Env("QD_TEST_PG_HOST").empty(); }
+
+struct Backend {
+    const char* name;
+    char kind;
+};
+
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+
+// One cursor's statement, with its commit, expected to work.
+void Exec(DbHandle h, const std::string& sql) {
+    ASSERT_EQ(DbExecute(h, sql.c_str(), 0), kDbOk) << sql << ": " << ErrorText(DbExecute(h, sql.c_str(), 0));
+    ASSERT_EQ(DbCommit(h), kDbOk) << sql;
+}
+
+// All values of column 1 as text, by the reading usage.
+std::vector<std::string> Column(DbHandle h, const std::string& sql) {
+    std::vector<std::string> out;
+    EXPECT_EQ(DbExecute(h, sql.c_str(), 0), kDbOk) << sql;
+    EXPECT_EQ(DbCommit(h), kDbOk);
+    char text[64] = {};
+    EXPECT_EQ(DbBindColumn(h, 1, kBindText, text, sizeof text, 0, nullptr, nullptr), kDbOk);
+    while (DbFetch(h) == kDbOk) out.push_back(text);
+    return out;
+}
+
+class BackendTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        pg_ = GetParam().kind == kServerKindPostgres;
+        if (pg_ && !HavePostgres()) GTEST_SKIP() << "PostgreSQL not available: QD_TEST_PG_HOST is not set";
+        DbInit(nullptr);
+        if (pg_) {
+            user_ = Env("QD_TEST_PG_USER");  // sent in upper case, as the dialer does
+            for (char& c : user_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            password_ = Env("QD_TEST_PG_PASSWORD");
+            database_ = "pgtest";  // the service entry, named in other case
+        } else {
+            user_ = "STAFF";
+            password_ = "Secret-Pw-77";
+            database_ = "QDTEST";
+            ASSERT_EQ(CreateDatabase("qdtest"), kDbOk);
+            ASSERT_EQ(AddAccount("qdtest", "staff", password_), kDbOk);
+        }
+        table_ = "t_" + std::to_string(::getpid());
+        h_ = Connect();
+        ASSERT_NE(h_, 0);
+    }
+
+    void TearDown() override {
+        if (h_) {
+            std::string drop = "drop table if exists " + table_;
+            DbExecute(h_, drop.c_str(), 0);
+            DbCommit(h_);
+        }
+        DbShutdown();
+    }
+
+    std::string LoginText(const std::string& password) const { return database_ + "/" + user_ + "/" + password; }
+
+    DbHandle Connect() {
+        DbHandle h = 0;
+        std::string text = LoginText(password_);
+        DbStatus status = DbConnect(&h, text.c_str(), 0);
+        EXPECT_EQ(status, kDbOk) << ErrorText(status);
+        return h;
+    }
+
+    // A table with one row (id 1, n 0) and calldate/calltime typed as each
+    // backend keeps them.
+    void MakeTable() {
+        std::string dates = pg_ ? "calldate date, calltime time"
+                                : "calldate text collate QDATE, calltime text collate QTIME";
+        Exec(h_, "create table " + table_ + " (id integer primary key, n integer, name varchar(80), f real, " +
+                    dates + ")");
+        Exec(h_, "insert into " + table_ + " (id, n) values (1, 0)");
+    }
+
+    Sandbox sandbox_;
+    bool pg_ = false;
+    std::string user_, password_, database_, table_;
+    DbHandle h_ = 0;
+};
+
+TEST_P(BackendTest, ConnectsWithKindAndName) {
+    char area[4] = {31, 31, 31, 31};
+    ASSERT_EQ(DbGetParameter(h_, kParamServerKind, area, sizeof area), kDbOk);
+    EXPECT_EQ(area[0], GetParam().kind);
+    EXPECT_NE(area[0], 31);
+    EXPECT_EQ(DbGetParameter(h_, kParamServerKind, area, 0), kDbBadArgument);
+    EXPECT_EQ(DbSetCursorMode(h_, 2), kDbOk);
+    EXPECT_EQ(DbSetIsolation(h_, "RL"), kDbOk);
+    EXPECT_EQ(DbSetParameter(h_, kParamConnectionName, "QD_O'BRIEN", 0), kDbOk);
+    if (pg_) {
+        EXPECT_EQ(Column(h_, "select current_setting('application_name')"), std::vector<std::string>{"QD_O'BRIEN"});
+    }
+    EXPECT_EQ(DbDisconnect(h_), kDbOk);
+    EXPECT_EQ(DbDisconnect(h_), kDbBadHandle);
+    EXPECT_EQ(DbExecute(h_, "select 1", 0), kDbBadHandle);
+    h_ = 0;
+}
+
+TEST_P(BackendTest, RefusedLogInsAre401WithoutThePassword) {
+    struct Case {
+        std::string user, password;
+    } cases[] = {{user_, "Wrong-Pw-4242"}, {"NOBODY", password_}, {user_, ""},
+                 {"Pw-As-User-9", "Pw-As-User-9"}};  // a message naming the user must still hide it
+    for (const Case& c : cases) {
+        DbHandle h = 77;
+        std::string text = database_ + "/" + c.user + "/" + c.password;
+        EXPECT_EQ(DbConnect(&h, text.c_str(), 0), kDbLoginFailed) << text;
+        EXPECT_EQ(h, 0);
+        std::string message = ErrorText(kDbLoginFailed);
+        EXPECT_FALSE(message.empty());
+        if (!c.password.empty()) {
+            EXPECT_EQ(message.find(c.password), std::string::npos) << message;
+        }
+    }
+    // The connect text's length bounds it: the correct log-in, cut short.
+    std::string text = LoginText(password_) + "garbage";
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, text.c_str(), static_cast<int>(text.size() - 7)), kDbOk);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
+}
+
+TEST_P(BackendTest, UnknownColumnAndOtherFailures) {
+    MakeTable();
+    std::string sql = "select nosuchcolumn from " + table_;
+    EXPECT_EQ(DbExecute(h_, sql.c_str(), 0), kDbUnknownColumn);
+    EXPECT_NE(ErrorText(kDbUnknownColumn).find("nosuchcolumn"), std::string::npos);
+    EXPECT_EQ(DbFetch(h_), kDbNoMoreRows);
+    EXPECT_EQ(DbExecute(h_, "select id from no_such_table_here", 0), kDbUnknownTable);
+    sql = "insert into " + table_ + " (id, n) values (1, 5)";
+    EXPECT_EQ(DbExecute(h_, sql.c_str(), 0), kDbDuplicateKey);
+    EXPECT_EQ(DbExecute(h_, "selec nonsense", 0), kDbSqlError);
+    // One statement at a time: a second one is refused, not run.
+    sql = "select id from " + table_ + "; drop table " + table_;
+    EXPECT_EQ(DbExecute(h_, sql.c_str(), 0), kDbSqlError);
+    EXPECT_EQ(Column(h_, "select id from " + table_), std::vector<std::string>{"1"});
+}
+
+TEST_P(BackendTest, RecordHeldByAnotherConnectionIs1801) {
+    MakeTable();
+    SetTimeouts(200, 30000);
+    DbHandle other = Connect();
+    std::string mine = "update " + table_ + " set n = 1 where id = 1";
+    std::string theirs = "update " + table_ + " set n = 2 where id = 1";
+    ASSERT_EQ(DbExecute(h_, mine.c_str(), 0), kDbOk);
+    DbStatus status = DbExecute(other, theirs.c_str(), 0);
+    if (status == kDbOk) status = DbCommit(other);
+    EXPECT_EQ(status, kDbRecordLocked) << ErrorText(status);
+    ASSERT_EQ(DbCommit(h_), kDbOk);
+    // Once the holder has committed, the other user gets through.
+    Exec(other, theirs);
+    EXPECT_EQ(Column(h_, "select n from " + table_), std::vector<std::string>{"2"});
+    DbDisconnect(other);
+}
+
+TEST_P(BackendTest, StatementPastItsTimeoutIs1805) {
+    SetTimeouts(3000, 200);
+    DbHandle slow = Connect();
+    const char* sql =
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 2000000000) "
+        "select count(*) from c";
+    DbStatus status = DbExecute(slow, sql, 0);
+    EXPECT_EQ(status, kDbTimeout) << ErrorText(status);
+    EXPECT_EQ(DbCommit(slow), kDbOk);
+    EXPECT_EQ(Column(slow, "select 1"), std::vector<std::string>{"1"});  // still usable
+    DbDisconnect(slow);
+}
+
+TEST_P(BackendTest, WritingUsageAndRowsReadableAfterCommit) {
+    MakeTable();
+    std::string insert = "insert into " + table_ + " (id, n, name) values (2, 7, 'O''Brien')";
+    EXPECT_EQ(DbExecute(h_, insert.c_str(), 0), kDbOk);
+    EXPECT_EQ(DbCommit(h_), kDbOk);
+    EXPECT_EQ(DbExecute(h_, "commit", 0), kDbOk);
+    EXPECT_EQ(DbCommit(h_), kDbOk);
+    EXPECT_EQ(DbFetch(h_), kDbNoMoreRows);
+    DbHandle reader = Connect();
+    EXPECT_EQ(Column(reader, "select name from " + table_ + " where id = 2"), std::vector<std::string>{"O'Brien"});
+    // Uncommitted work is gone with its connection.
+    std::string lost = "insert into " + table_ + " (id, n) values (3, 0)";
+    ASSERT_EQ(DbExecute(reader, lost.c_str(), 0), kDbOk);
+    DbDisconnect(reader);
+    EXPECT_EQ(Column(h_, "select id from " + table_ + " order by id"), (std::vector<std::string>{"1", "2"}));
+    // A failed statement takes its transaction with it.
+    std::string first = "update " + table_ + " set n = 99 where id = 1";
+    ASSERT_EQ(DbExecute(h_, first.c_str(), 0), kDbOk);
+    EXPECT_NE(DbExecute(h_, "select nosuchcolumn from no_table", 0), kDbOk);
+    EXPECT_EQ(DbCommit(h_), kDbOk);
+    EXPECT_EQ(Column(h_, "select n from " + table_ + " where id = 1"), std::vector<std::string>{"0"});
+}
+
+TEST_P(BackendTest, BindTypes) {
+    MakeTable();
+    Exec(h_, "insert into " + table_ + " (id, n, name, f, calldate, calltime) values (2, -42, " +
+                "'Abcdefghij', 2.5, '3/5/2007', '9:5')");
+    std::string sql = "select name, n, f, calldate, calltime, id from " + table_ + " order by id desc";
+    ASSERT_EQ(DbExecute(h_, sql.c_str(), 0), kDbOk);
+    ASSERT_EQ(DbCommit(h_), kDbOk);
+    char name[5];
+    std::int32_t n = 1;
+    float f = 1;
+    unsigned char date[kDateTimeSize], time[kDateTimeSize];
+    std::int16_t nameLength = -1, dateLength = -1, timeLength = -1;
+    ASSERT_EQ(DbBindColumn(h_, 1, kBindText, name, sizeof name, 0, &nameLength, nullptr), kDbOk);
+    ASSERT_EQ(DbBindColumn(h_, 2, kBindInteger, &n, 0, 0, nullptr, nullptr), kDbOk);
+    ASSERT_EQ(DbBindColumn(h_, 3, kBindFloat, &f, 0, 0, nullptr, nullptr), kDbOk);
+    ASSERT_EQ(DbBindColumn(h_, 4, kBindDateTime, date, sizeof date, 0, &dateLength, nullptr), kDbOk);
+    ASSERT_EQ(DbBindColumn(h_, 5, kBindDateTime, time, sizeof time, 0, &timeLength, nullptr), kDbOk);
+    EXPECT_EQ(DbBindColumn(h_, 7, kBindText, name, sizeof name, 0, nullptr, nullptr), kDbBadArgument);
+    EXPECT_EQ(DbBindColumn(h_, 6, 5, name, sizeof name, 0, nullptr, nullptr), kDbBadArgument);
+    EXPECT_EQ(DbBindColumn(h_, 6, kBindDateTime, name, sizeof name, 0, nullptr, nullptr), kDbBadArgument);
+
+    ASSERT_EQ(DbFetch(h_), kDbOk);
+    EXPECT_STREQ(name, "Abcd");  // cut to size - 1
+    EXPECT_EQ(nameLength, 4);
+    EXPECT_EQ(n, -42);
+    EXPECT_FLOAT_EQ(f, 2.5f);
+    char text[16];
+    EXPECT_EQ(dateLength, kDateTimeSize);
+    ASSERT_EQ(DbFormatDate(text, sizeof text, date, dateLength, "mm/dd/yy", 0), kDbOk);
+    EXPECT_STREQ(text, "03/05/07");
+    ASSERT_EQ(DbFormatDate(text, sizeof text, time, timeLength, "hh:mi", 0), kDbOk);
+    EXPECT_STREQ(text, "09:05");
+
+    ASSERT_EQ(DbFetch(h_), kDbOk);  // the row of NULLs
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(nameLength, 0);
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_EQ(dateLength, 0);
+    ASSERT_EQ(DbFormatDate(text, sizeof text, date, dateLength, "mm/dd/yy", 0), kDbOk);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(DbFetch(h_), kDbNoMoreRows);
+}
+
+TEST_P(BackendTest, DatesAndTimesSortAndCompareChronologically) {
+    MakeTable();
+    const char* rows[][2] = {{"12/31/2006", "23:59"}, {"3/5/2007", "9:5"},  {"3/10/2007", "10:0"},
+                             {"3/5/2007", "13:0"},    {"1/2/2008", "0:1"}, {"11/30/2007", "9:45"}};
+    int id = 10;
+    for (const auto& r : rows) {
+        Exec(h_, "insert into " + table_ + " (id, calldate, calltime) values (" + std::to_string(id++) + ", '" +
+                    r[0] + "', '" + r[1] + "')");
+    }
+    std::string sql = "select calldate, calltime from " + table_ + " where id >= 10 order by calldate desc, calltime desc";
+    ASSERT_EQ(DbExecute(h_, sql.c_str(), 0), kDbOk);
+    ASSERT_EQ(DbCommit(h_), kDbOk);
+    unsigned char date[kDateTimeSize], time[kDateTimeSize];
+    std::int16_t dl = 0, tl = 0;
+    ASSERT_EQ(DbBindColumn(h_, 1, kBindDateTime, date, sizeof date, 0, &dl, nullptr), kDbOk);
+    ASSERT_EQ(DbBindColumn(h_, 2, kBindDateTime, time, sizeof time, 0, &tl, nullptr), kDbOk);
+    std::vector<std::string> seen;
+    while (DbFetch(h_) == kDbOk) {
+        char d[16], t[16];
+        DbFormatDate(d, sizeof d, date, dl, "mm/dd/yy", 0);
+        DbFormatDate(t, sizeof t, time, tl, "hh:mi", 0);
+        seen.push_back(std::string(d) + " " + t);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"01/02/08 00:01", "11/30/07 09:45", "03/10/07 10:00", "03/05/07 13:00",
+                                              "03/05/07 09:05", "12/31/06 23:59"}));
+    // Typed dates, as the Query dialog hands them on.
+    std::string range = "select id from " + table_ + " where calldate >= '3/1/2007'  and calldate <= '11/30/2007' order by id";
+    EXPECT_EQ(Column(h_, range), (std::vector<std::string>{"11", "12", "13", "15"}));
+    std::string early = "select id from " + table_ + " where calltime < '10:00' and id >= 10 order by id";
+    EXPECT_EQ(Column(h_, early), (std::vector<std::string>{"11", "14", "15"}));
+}
+
+TEST_P(BackendTest, ListsDatabases) {
+    char area[255];
+    std::vector<std::string> names;
+    std::string server = pg_ ? "PGTEST" : "";
+    ASSERT_EQ(DbListDatabases(server.c_str(), area, sizeof area), kDbOk) << ErrorText(DbListDatabases(server.c_str(), area, sizeof area));
+    for (const char* p = area; *p; p += std::strlen(p) + 1) names.push_back(p);
+    if (pg_) {
+        EXPECT_NE(std::find(names.begin(), names.end(), Env("QD_TEST_PG_DBNAME")), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), "postgres"), names.end());
+    } else {
+        EXPECT_EQ(names, (std::vector<std::string>{"qdtest", "PgTest", "broken", "gone"}));
+        EXPECT_EQ(DbListDatabases("local", area, sizeof area), kDbOk);
+        char small[10];  // what fits, ended by the empty name
+        ASSERT_EQ(DbListDatabases("", small, sizeof small), kDbOk);
+        EXPECT_STREQ(small, "qdtest");
+        EXPECT_EQ(small[7], '\0');
+    }
+    EXPECT_EQ(DbListDatabases("nosuchserver", area, sizeof area), kDbServerUnavailable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
+                         ::testing::Values(Backend{"SQLite", kServerKindSqlite},
+                                           Backend{"PostgreSQL", kServerKindPostgres}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SqliteFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { DbInit(nullptr); }
+    void TearDown() override { DbShutdown(); }
+    Sandbox sandbox_;
+};
+
+TEST_F(SqliteFileTest, FileIsPrivateAndAccountsAreManaged) {
+    ASSERT_EQ(CreateDatabase("Office"), kDbOk);
+    EXPECT_EQ(CreateDatabase("office"), kDbDatabaseExists);
+    struct stat st;
+    ASSERT_EQ(::stat(DatabaseFilePath("OFFICE").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(DataDirectory().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_EQ(AddAccount("office", "ann", "PW-ONE"), kDbOk);
+    EXPECT_EQ(AddAccount("office", "ANN", "other"), kDbAccountExists);
+    EXPECT_EQ(AddAccount("office", "a/b", "x"), kDbBadArgument);
+    EXPECT_EQ(AddAccount("office", "bob", ""), kDbBadArgument);
+    EXPECT_EQ(AddAccount("nofile", "bob", "x"), kDbUnknownDatabase);
+    std::vector<std::string> users;
+    ASSERT_EQ(ListAccounts("office", &users), kDbOk);
+    EXPECT_EQ(users, std::vector<std::string>{"ANN"});
+
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, "OFFICE/Ann/PW-ONE", 0), kDbOk);  // user in any case, password exact
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
+    EXPECT_EQ(DbConnect(&h, "OFFICE/ANN/pw-one", 0), kDbLoginFailed);
+    EXPECT_EQ(RemoveAccount("office", "ann"), kDbOk);
+    EXPECT_EQ(RemoveAccount("office", "ann"), kDbNoSuchAccount);
+    EXPECT_EQ(DbConnect(&h, "OFFICE/ANN/PW-ONE", 0), kDbLoginFailed);
+    EXPECT_EQ(DbConnect(&h, "elsewhere/ANN/PW-ONE", 0), kDbUnknownDatabase);
+    EXPECT_EQ(DbConnect(&h, "broken/ANN/PW-ONE", 0), kDbConfigError);
+    EXPECT_EQ(DbConnect(&h, "GONE/ANN/PW-ONE", 0), kDbServerUnavailable);
+    EXPECT_EQ(ErrorText(kDbServerUnavailable).find("PW-ONE"), std::string::npos);
+}
+
+TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
+    const char* bad[] = {"../escape", "a/b", ".hidden", "", "..", "x..y", "/etc/passwd", "name with blank",
+                         "tab\there"};
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsValidDatabaseName(name));
+        EXPECT_EQ(DatabaseFilePath(name), "");
+        EXPECT_EQ(CreateDatabase(name), kDbBadDatabaseName);
+        if (std::strchr(name, '/')) continue;  // the connect text ends the name at "/"
+        DbHandle h = 0;
+        std::string text = std::string(name) + "/USER/PASSWORD";
+        EXPECT_EQ(DbConnect(&h, text.c_str(), 0), kDbBadDatabaseName);
+    }
+    EXPECT_FALSE(fs::exists(sandbox_.Dir() + "/escape.db"));
+    EXPECT_TRUE(IsValidDatabaseName("quill-mont_2.v1"));
+}
+
+TEST_F(SqliteFileTest, NeedsInitAndInjectsFaults) {
+    ASSERT_EQ(CreateDatabase("f"), kDbOk);
+    ASSERT_EQ(AddAccount("f", "u", "pw"), kDbOk);
+    DbShutdown();
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, "f/u/pw", 0), kDbNotInitialized);
+    DbInit(nullptr);
+    InjectFault(FaultOp::Connect, kDbLoginFailed, 1, "injected refusal");
+    EXPECT_EQ(DbConnect(&h, "f/U/pw", 0), kDbLoginFailed);
+    EXPECT_EQ(ErrorText(kDbLoginFailed), "injected refusal");
+    ASSERT_EQ(DbConnect(&h, "f/U/pw", 0), kDbOk);
+    InjectFault(FaultOp::Commit, kDbTimeout, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(DbCommit(h), kDbTimeout);
+    EXPECT_EQ(DbCommit(h), kDbOk);
+    InjectFault(FaultOp::Execute, kDbRecordLocked);
+    EXPECT_EQ(DbExecute(h, "select 1", 0), kDbRecordLocked);
+    EXPECT_EQ(DbExecute(h, "select 1", 0), kDbOk);
+}
+
+// A temporary file's lines from the sqlite3 shell.
+std::string Shell(const std::string& args) {
+    std::string out;
+    FILE* p = ::popen(("sqlite3 -batch " + args + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    return out;
+}
+
+TEST_F(SqliteFileTest, ExtensionGivesTheShellTheSameOrder) {
+    ASSERT_EQ(CreateDatabase("shell"), kDbOk);
+    ASSERT_EQ(AddAccount("shell", "u", "pw"), kDbOk);
+    DbHandle h = 0;
+    ASSERT_EQ(DbConnect(&h, "shell/u/pw", 0), kDbOk);
+    Exec(h, "create table calllog (calldate text collate QDATE, calltime text collate QTIME)");
+    Exec(h, "create index calllog_date on calllog (calldate, calltime)");
+    Exec(h, "insert into calllog values ('3/5/2007', '9:5'), ('12/1/2006', '13:40'), ('3/10/2007', '10:0')");
+    DbDisconnect(h);
+    std::string file = DatabaseFilePath("shell");
+    std::string load = "'.load " QD_COLLATIONS_PATH "' ";
+    EXPECT_EQ(Shell(file + " " + load + "'select calldate from calllog order by calldate'"),
+              "12/1/2006\n3/5/2007\n3/10/2007\n");
+    EXPECT_EQ(Shell(file + " " + load + "\"insert into calllog values ('1/1/2007', '8:0')\" " +
+                    "\"select count(*) from calllog where calldate >= '1/1/2007'\" 'pragma integrity_check'"),
+              "3\nok\n");
+    // Without the extension the shell cannot use the column's collation.
+    EXPECT_NE(Shell(file + " 'select calldate from calllog order by calldate'").find("no such collation"),
+              std::string::npos);
+}
+
+TEST(DateTimeTest, ParsesTheProductsAndTheServersForms) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int year, month, day, hour, minute;
+        std::uint8_t parts;
+    } cases[] = {
+        {"3/5/2007", true, 2007, 3, 5, 0, 0, kHasDate},
+        {" 03/05/07 ", true, 2007, 3, 5, 0, 0, kHasDate},
+        {"1/1/69", true, 2069, 1, 1, 0, 0, kHasDate},
+        {"1/1/70", true, 1970, 1, 1, 0, 0, kHasDate},
+        {"2007-03-05", true, 2007, 3, 5, 0, 0, kHasDate},
+        {"9:5", true, 0, 0, 0, 9, 5, kHasTime},
+        {"09:05:30.25", true, 0, 0, 0, 9, 5, kHasTime},
+        {"2007-03-05 13:07:00", true, 2007, 3, 5, 13, 7, kHasDate | kHasTime},
+        {"2/29/2008", true, 2008, 2, 29, 0, 0, kHasDate},
+        {"2/29/2007", false, 0, 0, 0, 0, 0, 0},
+        {"13/1/2007", false, 0, 0, 0, 0, 0, 0},
+        {"3/5/207", false, 0, 0, 0, 0, 0, 0},
+        {"24:00", false, 0, 0, 0, 0, 0, 0},
+        {"9:60", false, 0, 0, 0, 0, 0, 0},
+        {"3/5/2007x", false, 0, 0, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DbDateTime v;
+        ASSERT_EQ(detail::ParseDateTime(c.text, std::strlen(c.text), &v), c.ok);
+        EXPECT_EQ(v.parts, c.parts);
+        if (!c.ok) continue;
+        EXPECT_EQ(v.year, c.year);
+        EXPECT_EQ(v.month, c.month);
+        EXPECT_EQ(v.day, c.day);
+        EXPECT_EQ(v.hour, c.hour);
+        EXPECT_EQ(v.minute, c.minute);
+    }
+    // Values that are no date sort after the dates, among themselves by bytes.
+    auto cmp = [](const char* a, const char* b) { return detail::CompareDates(a, std::strlen(a), b, std::strlen(b)); };
+    EXPECT_LT(cmp("12/31/2006", "1/1/2007"), 0);
+    EXPECT_EQ(cmp("3/5/2007", "03/05/2007"), 0);
+    EXPECT_LT(cmp("1/1/2099", "garbage"), 0);
+    EXPECT_LT(cmp("apple", "banana"), 0);
+}
+
+TEST(DateTimeTest, FormatsByPicture) {
+    DbDateTime v{};
+    v.year = 2007, v.month = 3, v.day = 5, v.hour = 9, v.minute = 5, v.parts = kHasDate | kHasTime;
+    char area[17];
+    ASSERT_EQ(DbFormatDate(area, sizeof area, &v, sizeof v, "yyyy-mm-dd hh:mi", 0), kDbOk);
+    EXPECT_STREQ(area, "2007-03-05 09:05");
+    char tiny[5];
+    EXPECT_EQ(DbFormatDate(tiny, sizeof tiny, &v, sizeof v, "mm/dd/yy", 0), kDbBadArgument);
+    EXPECT_STREQ(tiny, "");
+    EXPECT_EQ(DbFormatDate(area, sizeof area, &v, 4, "mm/dd/yy", 0), kDbBadArgument);
+}
+
+}  // namespace
