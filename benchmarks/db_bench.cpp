@@ -325,9 +325,13 @@ int main(int argc, char** argv) {
         r.bareListMs = (Median(listRuns) - base) / kShellLists * 1e3;
     }
     Print(pg ? "PostgreSQL" : "SQLite", r);
-    if (pg) admin->RemoveAccount(kUser, &error);
     std::remove(lookupScript.c_str());
     std::remove(listScript.c_str());
     std::remove(emptyScript.c_str());
+    if (pg) {
+        admin->RemoveAccount(kUser, &error);
+        std::remove((dir + "/databases.conf").c_str());
+        rmdir(dir.c_str());
+    }
     return 0;
 }
