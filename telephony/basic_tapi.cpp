@@ -446,7 +446,7 @@ int cBasicTapi::GetCallInfo(std::string& name, std::string& number) {
     win::TraceF("%s\n", cls);
     name.clear();
     number = cls;
-    win::TraceF("%s\n", cls);
+    win::OutputDebugString(cls);   // what was extracted: the class text alone
     return result;
 }
 
@@ -488,10 +488,12 @@ void cBasicTapi::ComposeDialString(std::string& number) {
         if (!useCard) {
             head = (kind == kInternational ? international : longDistance) + base;
         } else {
-            const std::string cardBase = (kind == kLongDistance ? cardLdPrefix : cardIntlPrefix) + base;
+            // From here on the base carries the card's prefix, also for the
+            // pauses before the extension.
+            base = (kind == kLongDistance ? cardLdPrefix : cardIntlPrefix) + base;
             head = cardAccessCode;
             auto append = [&](int choice) {
-                if (choice == 2) head += cardBase;
+                if (choice == 2) head += base;
                 else if (choice == 3) head += cardNumber;
             };
             const int tens = dialSequence / 10, units = dialSequence % 10;

@@ -389,7 +389,14 @@ LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
 
 LONG lineDeallocateCall(HCALL hCall) {
     Layer& l = L();
-    if (!l.calls.count(hCall)) return LINEERR_INVALCALLHANDLE;
+    auto it = l.calls.find(hCall);
+    if (it == l.calls.end()) return LINEERR_INVALCALLHANDLE;
+    // The owner of a call keeps it until the application has seen it go
+    // idle: a call dropped but not yet idle still has its last states to
+    // report.
+    auto line = l.lines.find(it->second.line);
+    bool owner = line != l.lines.end() && (line->second.privileges & LINECALLPRIVILEGE_OWNER);
+    if (owner && it->second.state != LINECALLSTATE_IDLE) return LINEERR_INVALCALLSTATE;
     l.ReleaseCall(hCall);
     return 0;
 }

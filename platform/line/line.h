@@ -14,6 +14,9 @@
 //   just before its LINE_REPLY; the variable must stay valid until then or
 //   until the line is closed.
 // - Every handle is checked; a stale or unknown one gives an error result.
+// - The owner of a call can deallocate it only once its idle state has been
+//   delivered (LINEERR_INVALCALLSTATE before): a dropped call still reports
+//   its way to idle.
 // - Structures with variable parts are caller-allocated: dwTotalSize is the
 //   size of the caller's buffer, dwNeededSize what all texts would take.
 //   Texts are at offsets from the start of the structure with sizes that

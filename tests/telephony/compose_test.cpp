@@ -104,6 +104,8 @@ TEST_F(Compose, CallingCardSequences) {
     tapi->SetCallingCard("800,,", "C123", "", "", 12, 1);
     EXPECT_EQ(Dial("(715) 555-0123 x5"), "9800,,7155550123,,,5");   // card texts dialed as stored
     EXPECT_EQ(Dial("555-0123"), "95550123");                       // local: no card
+    tapi->SetCallingCard("800", "C123", "77", "88", 12, 1);
+    EXPECT_EQ(Dial("+x5"), "980077,,,5");   // the card prefix alone counts as a base before the extension
 }
 
 TEST_F(Compose, TheCardQuestionIsAskedForEachLongDistanceCallOnly) {

@@ -416,10 +416,17 @@ TEST_F(Engine, AnswerHangupAndDigitsActOnTheCurrentCall) {
     EXPECT_EQ(tapi->SendDigits("5"), 0);
     EXPECT_EQ(tapi->HangupCall(), 1);
     EXPECT_EQ(tapi->hCall, call);   // cleared only by IDLE
-    EXPECT_EQ(tapi->HangupCall(), 1);   // the layer refuses the stale handle
+    EXPECT_EQ(tapi->HangupCall(), 1);   // the layer refuses the second drop and both deallocations
     EXPECT_EQ(trace->Count("Hanging Up Call.\n"), 2);
-    EXPECT_EQ(fake->log, (std::vector<std::string>{"open 0 4 -> 0", "answer 100", "digits 100 5", "drop 100",
-                                                   "release 100"}));
+    EXPECT_EQ(fake->log, (std::vector<std::string>{"open 0 4 -> 0", "answer 100", "digits 100 5", "drop 100"}));
+    // The dropped call still goes idle: the window hears of it, then the call is released.
+    probe.got.clear();
+    fake->sink->CallState(0, 100, LINECALLSTATE_IDLE, 0);
+    win::RunPending();
+    ASSERT_EQ(probe.Messages(), std::vector<win::UINT>{UWM_CALL_IDLE});
+    EXPECT_EQ(probe.got[0].lParam, static_cast<win::LPARAM>(call));
+    EXPECT_EQ(fake->released, std::vector<DWORD>{100});
+    EXPECT_EQ(tapi->hCall, 0u);
 }
 
 TEST_F(Engine, CallerInformationClasses) {
@@ -431,16 +438,18 @@ TEST_F(Engine, CallerInformationClasses) {
         const char* name;
         const char* number;
         int result;
+        const char* extracted;   // the second trace
     } cases[] = {
-        {LINECALLPARTYID_BLOCKED, "Party Blocked", "", "Party Blocked", 0},
-        {LINECALLPARTYID_OUTOFAREA, "Out of area", "", "Out of area", 0},
-        {LINECALLPARTYID_NAME, "Name", "Ann Smith", "", 2},
-        {LINECALLPARTYID_ADDRESS, "Address", "", "6125550123", 1},
-        {LINECALLPARTYID_PARTIAL, "Partial", "", "Partial", 0},
-        {LINECALLPARTYID_UNKNOWN, "Unknown", "", "Unknown", 0},
-        {LINECALLPARTYID_UNAVAIL, "Unavailable", "", "Unavailable", 0},
-        {LINECALLPARTYID_NAME | LINECALLPARTYID_ADDRESS, "Full Info", "Ann Smith", "6125550123", 3},
-        {0, "Full Info", "Ann Smith", "6125550123", 3},
+        {LINECALLPARTYID_BLOCKED, "Party Blocked", "", "Party Blocked", 0, "Party Blocked"},
+        {LINECALLPARTYID_OUTOFAREA, "Out of area", "", "Out of area", 0, "Out of area"},
+        {LINECALLPARTYID_NAME, "Name", "Ann Smith", "", 2, "CallerName -> 'Ann Smith'\n"},
+        {LINECALLPARTYID_ADDRESS, "Address", "", "6125550123", 1, "CallerIDString -> '6125550123'\n"},
+        {LINECALLPARTYID_PARTIAL, "Partial", "", "Partial", 0, "Partial"},
+        {LINECALLPARTYID_UNKNOWN, "Unknown", "", "Unknown", 0, "Unknown"},
+        {LINECALLPARTYID_UNAVAIL, "Unavailable", "", "Unavailable", 0, "Unavailable"},
+        {LINECALLPARTYID_NAME | LINECALLPARTYID_ADDRESS, "Full Info", "Ann Smith", "6125550123", 3,
+         "CallerIDString -> '6125550123'\nCallerName -> 'Ann Smith'\n"},
+        {0, "Full Info", "Ann Smith", "6125550123", 3, "CallerIDString -> '6125550123'\nCallerName -> 'Ann Smith'\n"},
     };
     for (const Case& c : cases) {
         fake->fillCallInfo = qdtest::CallerInfo(c.flags, "6125550123", "Ann Smith", LINECALLORIGIN_INBOUND);
@@ -449,10 +458,9 @@ TEST_F(Engine, CallerInformationClasses) {
         EXPECT_EQ(tapi->GetCallInfo(name, number), c.result) << c.cls;
         EXPECT_EQ(name, c.name) << c.cls;
         EXPECT_EQ(number, c.number) << c.cls;
-        EXPECT_EQ(trace->Lines().at(0), std::string(c.cls) + "\n");   // an inbound origin traces nothing
+        // An inbound origin traces nothing.
+        EXPECT_EQ(trace->Lines(), (std::vector<std::string>{std::string(c.cls) + "\n", c.extracted})) << c.cls;
     }
-    EXPECT_EQ(trace->Lines(), (std::vector<std::string>{"Full Info\n",
-                                                        "CallerIDString -> '6125550123'\nCallerName -> 'Ann Smith'\n"}));
 }
 
 TEST_F(Engine, CallOriginsAndFailuresOfGetCallInfo) {

@@ -170,10 +170,16 @@ TEST_F(LineLayer, StaleAndUnknownCallHandlesAreRefused) {
     EXPECT_EQ(lineGenerateDigits(call, LINEDIGITMODE_DTMF, "12#", 0), 0);
     EXPECT_EQ(lineGenerateDigits(call, LINEDIGITMODE_DTMF, "1x", 0), LINEERR_INVALDIGITS);
     EXPECT_GT(lineDrop(call, nullptr, 0), 0);
-    // Dropped: no second drop, answer or digits, but still deallocatable.
+    // Dropped: no second drop, answer or digits, and kept by its owner until
+    // its idle state has been delivered.
     EXPECT_EQ(lineDrop(call, nullptr, 0), LINEERR_INVALCALLHANDLE);
     EXPECT_EQ(lineAnswer(call, nullptr, 0), LINEERR_INVALCALLHANDLE);
     EXPECT_EQ(lineGenerateDigits(call, LINEDIGITMODE_DTMF, "1", 0), LINEERR_INVALCALLHANDLE);
+    EXPECT_EQ(lineDeallocateCall(call), LINEERR_INVALCALLSTATE);
+    EXPECT_TRUE(fake->released.empty());
+    fake->sink->CallState(0, 100, LINECALLSTATE_IDLE, 0);
+    win::RunPending();
+    EXPECT_EQ(g_messages.back().p1, LINECALLSTATE_IDLE);
     EXPECT_EQ(lineDeallocateCall(call), 0);
     EXPECT_EQ(fake->released, std::vector<DWORD>{100});
     LINECALLINFO info{};
@@ -188,8 +194,7 @@ TEST_F(LineLayer, StaleAndUnknownCallHandlesAreRefused) {
     std::size_t before = g_messages.size();
     fake->sink->CallState(0, 100, LINECALLSTATE_IDLE, 0);
     win::RunPending();
-    EXPECT_EQ(g_messages.size(), before + 1);   // only the drop's reply
-    EXPECT_EQ(g_messages.back().msg, LINE_REPLY);
+    EXPECT_EQ(g_messages.size(), before);
 }
 
 TEST_F(LineLayer, StructuresAreFilledOnlyWithinTheCallersBuffer) {

@@ -148,12 +148,18 @@ TEST_F(Simulator, OutgoingCallsFollowTheScriptedOutcome) {
         EXPECT_EQ(States(), c.states) << static_cast<int>(c.outcome);
         EXPECT_EQ(g_messages.front().msg, LINE_REPLY);
         ASSERT_NE(call, 0u);
+        if (c.outcome == sim::Outcome::NoAnswer) {
+            EXPECT_EQ(g_messages.back().p2, LINEDISCONNECTMODE_NOANSWER);
+        }
+        EXPECT_EQ(lineDeallocateCall(call), LINEERR_INVALCALLSTATE);   // not idle yet
+        EXPECT_GT(lineDrop(call, nullptr, 0), 0);
+        win::RunPending();
+        EXPECT_EQ(g_messages.back().p1, LINECALLSTATE_IDLE);
         EXPECT_EQ(lineDeallocateCall(call), 0);
     }
     const auto& calls = sim->Calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].dialed, "95551234");
-    EXPECT_EQ(g_messages.back().p2, LINEDISCONNECTMODE_NOANSWER);
 }
 
 TEST_F(Simulator, TheFarEndAnswersAndHangsUpAndDigitsAreRecorded) {
@@ -226,7 +232,9 @@ TEST_F(Simulator, IncomingCallsCarryEveryCallerIdClass) {
         ASSERT_EQ(g_messages.size(), 4u);
         EXPECT_EQ(g_messages[2].msg, LINE_REPLY);
         EXPECT_EQ(g_messages[3].p1, LINECALLSTATE_CONNECTED);
-        lineDeallocateCall(call);
+        EXPECT_GT(lineDrop(call, nullptr, 0), 0);
+        win::RunPending();
+        EXPECT_EQ(lineDeallocateCall(call), 0);
     }
     DWORD flags = 0;
     EXPECT_TRUE(sim::ParseCallerIdClass("", "", "", &flags));
