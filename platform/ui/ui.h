@@ -29,7 +29,8 @@
 //   understand the usual messages (EM_SETSEL, LB_ADDSTRING, CB_SETCURSEL,
 //   BM_SETSTATE, WM_CUT/WM_COPY/WM_PASTE...) and notify their parent with
 //   WM_COMMAND (id, notification code, control handle). Qt's keyboard focus
-//   is kept in win::GetFocus.
+//   is kept in win::GetFocus. LB_GETTEXT and CB_GETLBTEXT copy the whole
+//   entry: size the buffer with ...GETTEXTLEN first, or use GetText(i).
 // * Menu and accelerator commands arrive at the frame as WM_COMMAND with
 //   lParam 0 and are routed: active view, document, frame, application
 //   (each one's OnCmdMsg). Before a menu shows, and before an accelerator
@@ -389,7 +390,7 @@ public:
 
     // Pixels. The window rectangle is in screen coordinates (in the parent's
     // client coordinates for MoveWindow of a child); the client rectangle
-    // starts at 0, 0.
+    // starts at 0, 0 and leaves out a frame's menu bar.
     Rect GetWindowRect() const;
     Rect GetClientRect() const;
     void ScreenToClient(Rect* rect) const;

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -270,7 +271,7 @@ Rect Wnd::GetWindowRect() const {
 
 Rect Wnd::GetClientRect() const {
     if (!widget_) return Rect{};
-    return Rect{0, 0, widget_->width(), widget_->height()};
+    return Rect{0, 0, widget_->width(), std::max(0, widget_->height() - MenuBarHeight(widget_))};
 }
 
 void Wnd::ScreenToClient(Rect* rect) const {

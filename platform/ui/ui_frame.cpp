@@ -84,6 +84,16 @@ const Accel* Match(const AccelTable* table, unsigned vk, unsigned flags) {
 
 }  // namespace
 
+namespace detail {
+
+int MenuBarHeight(const QWidget* widget) {
+    auto* mw = qobject_cast<const QMainWindow*>(widget);
+    if (!mw || !mw->menuWidget()) return 0;
+    return mw->menuWidget()->sizeHint().height();
+}
+
+}  // namespace detail
+
 struct FrameWnd::Impl {
     FrameWidget* widget = nullptr;
     std::map<UINT, QAction*> actions;
@@ -232,7 +242,7 @@ void FrameWnd::OnUpdateFrameTitle() {
 void FrameWnd::SetClientSize(int width, int height) {
     if (!impl_->widget) return;
     QMainWindow* mw = impl_->widget;
-    int menu = mw->menuWidget() ? mw->menuWidget()->sizeHint().height() : 0;
+    int menu = MenuBarHeight(mw);
     if (QWidget* c = mw->centralWidget()) c->resize(width, height);
     QSize size(width, height + menu);
     if (style_ & WS_THICKFRAME)

@@ -22,6 +22,9 @@ void Notify(const QWidget* control, UINT code);
 QFont TemplateFont(int pointSize);
 BaseUnits UnitsOf(const QFont& font);
 bool Offscreen();
+// Height of a frame's menu bar (0 for other widgets): the frame's client
+// area is its window less the menu.
+int MenuBarHeight(const QWidget* widget);
 // Index from a WPARAM that may carry -1.
 inline int Index(WPARAM w) { return static_cast<int>(static_cast<std::intptr_t>(w)); }
 inline const char* Text(LPARAM l) { return reinterpret_cast<const char*>(l); }

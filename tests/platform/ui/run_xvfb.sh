@@ -24,4 +24,7 @@ if [ ! -s "$fdfile" ]; then
 fi
 export DISPLAY=":$(head -n1 "$fdfile")"
 export QT_QPA_PLATFORM=xcb
+# The X keyboard library copies counted, unterminated names with strndup,
+# which strict string checks report although nothing is read past the count.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 "$prog" "$@"

@@ -345,6 +345,26 @@ TEST_F(UiLayer, MenuUpdateRulesRunBeforeTheMenuShowsAndCommandsAreRouted) {
     EXPECT_TRUE(file->actions().at(0)->isChecked());
 }
 
+TEST_F(UiLayer, TheFormSizesItsFrameWhoseClientAreaLeavesOutTheMenu) {
+    MakeFrame();
+    form->ResizeParentToFit(false);
+    Rect formRect = form->FormRect();
+    EXPECT_EQ(frame->GetClientRect(), (Rect{0, 0, formRect.Width(), formRect.Height()}));
+    Rect w = frame->GetWindowRect();
+    EXPECT_GT(w.Height(), formRect.Height()) << "the menu bar is outside the client area";
+    // Moving the frame: the rectangle given is the rectangle it gets.
+    Rect wider = w;
+    wider.Offset(5, 7);
+    wider.right += 50;
+    frame->MoveWindow(wider);
+    qdtest::ProcessEvents();
+    EXPECT_EQ(frame->GetWindowRect(), wider);
+    EXPECT_EQ(frame->GetClientRect().Width(), formRect.Width() + 50);
+    EXPECT_EQ(form->GetClientRect().Width(), formRect.Width() + 50) << "the view fills the client area";
+    form->ResizeParentToFit(true);
+    EXPECT_EQ(frame->GetClientRect().Width(), formRect.Width()) << "shrinking back to the form";
+}
+
 // A modal dialog with one text field.
 class AskDialog : public Dialog {
 public:
