@@ -36,7 +36,9 @@
 //   (each one's OnCmdMsg). Before a menu shows, and before an accelerator
 //   fires, each item's update rule runs along the same chain
 //   (OnUpdateCmdUI); an item without a rule is enabled. A disabled
-//   command's accelerator is swallowed.
+//   command's accelerator is swallowed. A window's own WM_COMMAND (from its
+//   controls, or sent to it) reaches its OnCommand; routing uses only
+//   OnCmdMsg, so a view's OnCommand never swallows the frame's commands.
 // * Dialogs (ui::Dialog) and form views (ui::FormView) take their controls
 //   from a template; Item<T>(id) finds a control, DoDataExchange lists the
 //   fields, UpdateData(true) reads them from the controls, UpdateData(false)
@@ -798,6 +800,7 @@ public:
     int Run(int argc, char** argv);
     // InitApplication and InitInstance; -1 when InitApplication failed, 1
     // when InitInstance failed or made no main window, 0 to run the loop.
+    // Leaves the message-box prompter alone (Run installs the on-screen one).
     int Start(const std::string& commandLine);
     // ExitInstance, then frame and document are destroyed.
     int Shutdown();

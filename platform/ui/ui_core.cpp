@@ -628,7 +628,7 @@ void App::MainWindowDestroyed(FrameWnd* frame) {
 
 int App::Start(const std::string& commandLine) {
     commandLine_ = commandLine;
-    InstallHooks(true);
+    InstallHooks(false);   // a test's scripted prompter stays in place
     if (!InitApplication()) return -1;
     if (appName_.empty()) appName_ = LoadString(AFX_IDS_APP_TITLE);
     if (!appName_.empty()) win::SetApplicationTitle(appName_);
@@ -648,6 +648,7 @@ int App::Run(int argc, char** argv) {
     std::unique_ptr<QApplication> own;
     if (!qApp) own = std::make_unique<QApplication>(argc, argv);
     UseStableFont();
+    InstallHooks(true);
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (!line.empty()) line += ' ';

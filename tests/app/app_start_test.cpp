@@ -26,6 +26,7 @@ protected:
 };
 
 TEST_F(AppStart, RegistersTheDialerClassAndCreatesItsWindowWithIt) {
+    boxes->Expect("scripted");
     ASSERT_EQ(theApp.Start(""), 0);
     win::WindowClass cls;
     ASSERT_TRUE(win::GetClassInfo("DOVODIDO", &cls));
@@ -35,6 +36,8 @@ TEST_F(AppStart, RegistersTheDialerClassAndCreatesItsWindowWithIt) {
     ASSERT_NE(Frame(), nullptr);
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), Frame()->Handle());
     EXPECT_EQ(win::ApplicationTitle(), "Quillmont Dialer");
+    win::MessageBox(0, "scripted", "", win::MB_OK);   // start-up leaves the test's prompter in place
+    EXPECT_EQ(boxes->Shown().size(), 1u);
     EXPECT_EQ(Frame()->MenuTitles(), (std::vector<std::string>{"Set&up", "&Edit", "&Properties", "&Help"}));
 }
 
