@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/ui.h"
+#include "resources/resource_ids.h"
 
 class cBasicTapi;
 

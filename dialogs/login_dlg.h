@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "resources/resource_ids.h"
 
 class CLoginDlg : public ui::Dialog {
 public:
@@ -33,7 +34,6 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
-    void OnCancel() override;
     bool OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
     void DoDataExchange(ui::DataExchange& dx) override;
 
