@@ -7,8 +7,20 @@
 
 namespace qdtest {
 
+namespace {
+
+// The offscreen platform warns about every fixed-size window; nothing to see.
+QtMessageHandler g_previous = nullptr;
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("does not support propagateSizeHints"))) return;
+    if (g_previous) g_previous(type, context, text);
+}
+
+}  // namespace
+
 void EnsureQtApp() {
     if (qApp) return;
+    g_previous = qInstallMessageHandler(QuietHandler);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "qd-test";
