@@ -4,3 +4,5 @@
 #include "platform/ui/ui.h"
 
 ui::DialogTemplate AboutBoxTemplate();   // 100
+ui::DialogTemplate LoginTemplate();   // 106
+ui::DialogTemplate DeviceSelectTemplate();   // 160
