@@ -2,11 +2,54 @@
 
 #include <cctype>
 #include <climits>
+#include <memory>
 #include <sstream>
+
+#include "app/about_dlg.h"
+#include "app/shell_frame.h"
+#include "resources/resources.h"
 
 CDialerApp theApp;
 
+// Constructed with no application name: the name is string 57344.
 CDialerApp::CDialerApp() = default;
+
+bool CDialerApp::InitApplication() {
+    LoadDialerResources();
+    win::WindowClass cls;
+    cls.name = kDialerClassName;
+    cls.style = ui::CS_VREDRAW | ui::CS_HREDRAW | ui::CS_DBLCLKS;
+    cls.icon = ui::LoadIcon(IDI_PROGRAM);
+    cls.background = ui::COLOR_WINDOW + 1;
+    // Registering a class the process already has counts as done.
+    return ui::RegisterWindowClass(cls);
+}
+
+bool CDialerApp::InitInstance() {
+    ui::InitCommonControls();
+    ParseCommandLine(CommandLine());
+    docTemplate = new ui::SingleDocTemplate(
+        IDR_MAINFRAME, [] { return std::make_unique<ShellDoc>(); }, [] { return std::make_unique<ShellFrame>(); },
+        [] { return std::make_unique<ShellView>(); });
+    AddDocTemplate(docTemplate);
+    if (!CommandLine().empty() && startHidden == 1) cmdShow = win::SW_HIDE;
+    OnCmdMsg(ID_FILE_NEW);
+    return true;
+}
+
+int CDialerApp::ExitInstance() { return ui::App::ExitInstance(); }
+
+bool CDialerApp::OnCmdMsg(win::UINT id) {
+    switch (id) {
+    case ID_APP_ABOUT: OnAppAbout(); return true;
+    default: return ui::App::OnCmdMsg(id);   // 57600 new, 57601 open
+    }
+}
+
+void CDialerApp::OnAppAbout() {
+    CAboutDlg about;
+    about.DoModal();
+}
 
 namespace {
 

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/ui.h"
 #include "platform/win/win.h"
 #include "settings/settings_api.h"
 
-class CDialerApp {
+class CDialerApp : public ui::App {
 public:
     CDialerApp();
 
@@ -19,13 +20,26 @@ public:
     char loginRecord[kLoginRecordSize] = {};
     unsigned char settingsOpen = 0;
     unsigned char librariesLoaded = 0;
-    void* docTemplate = nullptr;
+    ui::SingleDocTemplate* docTemplate = nullptr;   // owned by the application base
+
+    // Registers the window class "DOVODIDO"; false stops the program (exit code -1).
+    bool InitApplication() override;
+    // Common controls, command line, document template, show state, new document.
+    bool InitInstance() override;
+    int ExitInstance() override;
 
     // Reads /H and /P from the command line (the text after the program name).
     int ParseCommandLine(const std::string& commandLine);
+
+    // The command map: About, and the framework's new and open.
+    bool OnCmdMsg(win::UINT id) override;
+    void OnAppAbout();
 
     // The login record's user field: the owner of every per-user setting.
     const char* RecordUser() const { return loginRecord + kLoginUser; }
 };
 
 extern CDialerApp theApp;
+
+// The window class other programs find the dialer by.
+inline constexpr const char* kDialerClassName = "DOVODIDO";

@@ -148,7 +148,10 @@ Registry& R() { return Registry::Get(); }
 
 // ---------------------------------------------------------------- windows
 
-Window::~Window() { Destroy(); }
+Window::~Window() {
+    inDestructor_ = true;
+    Destroy();
+}
 
 HWND Window::Create(const std::string& className, const std::string& title, HWND parent, HWND owner) {
     if (hwnd_ != 0) return hwnd_;
@@ -186,6 +189,7 @@ void Window::Destroy() {
     if (host) host->HostDestroy();
     r.Detach(this, h);
     hwnd_ = 0;
+    if (!inDestructor_) PostNcDestroy();
 }
 
 LRESULT Window::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

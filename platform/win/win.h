@@ -107,9 +107,16 @@ public:
 
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
+protected:
+    // Called last when the window is gone (after WM_DESTROY, handle 0): an
+    // object that owns itself (a modeless window) may delete itself here.
+    // Not called from ~Window: by then the derived object is already gone.
+    virtual void PostNcDestroy() {}
+
 private:
     friend struct Registry;
     HWND hwnd_ = 0;
+    bool inDestructor_ = false;
 };
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -238,3 +238,36 @@ TEST_F(WinLayer, PostedWorkRunsLaterNeverInline) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window object that owns itself, as a modeless window does.
+class SelfOwned : public Window {
+public:
+    explicit SelfOwned(bool* deleted) : deleted_(deleted) {}
+    ~SelfOwned() override { *deleted_ = true; }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+
+private:
+    bool* deleted_;
+};
+
+TEST_F(WinLayer, ASelfOwnedWindowDeletesItselfOnceItsWindowIsGone) {
+    bool deleted = false;
+    auto* w = new SelfOwned(&deleted);
+    HWND h = w->Create("Probe", "self");
+    ASSERT_NE(h, 0u);
+    SendMessage(h, WM_CLOSE, 0, 0);   // the default close destroys the window
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(IsWindow(h));
+
+    bool deletedDirectly = false;
+    auto* v = new SelfOwned(&deletedDirectly);
+    v->Create("Probe", "direct");
+    delete v;   // deleting the object never calls PostNcDestroy again
+    EXPECT_TRUE(deletedDirectly);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "database/schema.h"
+
+namespace {
+
+// Text columns of calllog are unbounded on purpose: a call record must never
+// be refused for a long name or number. The readers cut what they show.
+std::string CallLog(SchemaBackend b) {
+    bool pg = b == SchemaBackend::kPostgres;
+    std::string date = pg ? "date not null"
+                          : std::string("varchar(10) not null collate ") + kDateCollation;
+    std::string time = pg ? "time not null"
+                          : std::string("varchar(5) not null collate ") + kTimeCollation;
+    return "create table calllog ("
+           "staff_rep varchar(32) not null, "
+           "name text not null default '', "
+           "phnum text not null default '', "
+           "calldate " + date + ", "
+           "calltime " + time + ", "
+           "entity_type text not null default '', "
+           "entity_id numeric not null default 0, "
+           "origin integer not null default 0, "
+           "calllen integer not null default 0)";
+}
+
+// The dialer inserts only the calling-card columns; the number-format
+// pieces take their defaults.
+const char* kDfltPhone =
+    "create table dfltphone ("
+    "staff_rep varchar(32) not null primary key, "
+    "ccaccesscode varchar(254) not null default '', "
+    "ccnumber varchar(254) not null default '', "
+    "intlprefix varchar(15) not null default '', "
+    "ldprefix varchar(15) not null default '', "
+    "dialseq integer not null default 0, "
+    "carduse integer not null default 0, "
+    "countrylead varchar(15) not null default '+', "
+    "countrytrail varchar(15) not null default ' ', "
+    "arealead varchar(15) not null default '(', "
+    "areatrail varchar(15) not null default ') ', "
+    "basepunc varchar(15) not null default '-', "
+    "basedigitsoffset integer not null default 3, "
+    "offsetfromleft integer not null default 1, "
+    "extlead varchar(15) not null default 'x', "
+    "desclead varchar(15) not null default '/')";
+
+const char* kPhoneNumbers =
+    "create table phonenumbers ("
+    "id integer not null, "
+    "entitytype varchar(16) not null, "
+    "numbertype integer not null default 0, "
+    "areacode varchar(11) not null default '', "
+    "localnumber varchar(61) not null default '', "
+    "extension varchar(11) not null default '', "
+    "description varchar(61) not null default '')";
+
+const char* kPersons =
+    "create table persons ("
+    "id integer not null primary key, "
+    "firstname varchar(81) not null default '', "
+    "lastname varchar(81) not null default '', "
+    "middle varchar(81) not null default '', "
+    "honorific varchar(21) not null default '')";
+
+const char* kCompany =
+    "create table company ("
+    "id integer not null primary key, "
+    "name varchar(81) not null default '')";
+
+const char* kUserSettings =
+    "create table usersettings ("
+    "staff_rep varchar(32) not null, "
+    "setting_key varchar(64) not null, "
+    "setting_value varchar(1024) not null, "
+    "primary key (staff_rep, setting_key))";
+
+// The caller-ID lookup (phnum and staff_rep equal), the user's call list by
+// date and time (read backwards for "desc"), an entity's numbers. The
+// dfltphone row of a user is found by its primary key.
+const char* kIndexes[] = {
+    "create index calllog_phnum on calllog (phnum, staff_rep)",
+    "create index calllog_staff_date on calllog (staff_rep, calldate, calltime)",
+    "create index phonenumbers_entity on phonenumbers (id, entitytype)",
+};
+
+}  // namespace
+
+const std::vector<std::string>& SchemaTables() {
+    static const std::vector<std::string> tables = {"calllog",  "dfltphone", "phonenumbers",
+                                                    "persons",  "company",   "usersettings"};
+    return tables;
+}
+
+std::vector<std::string> SchemaStatements(SchemaBackend backend) {
+    std::vector<std::string> out = {CallLog(backend), kDfltPhone, kPhoneNumbers, kPersons, kCompany,
+                                    kUserSettings};
+    for (const char* index : kIndexes) out.emplace_back(index);
+    return out;
+}

@@ -1,0 +1,21 @@
+// The product database's tables as the dialer uses them, for both backends:
+// calllog, dfltphone, phonenumbers, persons, company, and usersettings (the
+// per-user settings the sibling libraries keep). Only the administration
+// tool creates them; the dialer expects them to exist.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class SchemaBackend { kSqlite, kPostgres };
+
+// The collations the client library registers on every SQLite connection,
+// which order the "m/d/yyyy" and "h:m" texts chronologically.
+inline constexpr const char* kDateCollation = "QDATE";
+inline constexpr const char* kTimeCollation = "QTIME";
+
+// The tables the dialer reads or writes.
+const std::vector<std::string>& SchemaTables();
+
+// The statements that create every table and index, in order.
+std::vector<std::string> SchemaStatements(SchemaBackend backend);

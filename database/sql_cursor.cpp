@@ -1,0 +1,193 @@
+#include "database/sql_cursor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string.h>
+
+#include "platform/win/win.h"
+
+namespace {
+
+// Placeholders that can never be a log-in: no account name holds a '?'.
+constexpr const char* kNoDatabase = "?DATABASE";
+constexpr const char* kNoUser = "?USER";
+constexpr const char* kNoPassword = "?PASSWORD";
+
+struct RememberedLogin {
+    std::string database = kNoDatabase;
+    std::string user = kNoUser;
+    std::string password = kNoPassword;
+    bool valid = false;
+};
+
+RememberedLogin& Login() {
+    static RememberedLogin login;
+    return login;
+}
+
+// ASCII upper case, independent of the locale.
+std::string Upper(const char* text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+void Remember(std::string& slot, const char* given) {
+    if (given != nullptr && std::strlen(given) >= 2) slot = Upper(given);
+}
+
+constexpr const char* kLockedQuestion =
+    "Another user is using the record you are trying to update.  Would you like to try again?";
+
+}  // namespace
+
+CSqlCursor::CSqlCursor() {
+    if (Login().valid) {
+        connected = Connect(Login().database.c_str(), Login().user.c_str(), Login().password.c_str());
+    }
+}
+
+CSqlCursor::CSqlCursor(const char* database, const char* user, const char* password) {
+    handle = 0;
+    RememberedLogin& login = Login();
+    Remember(login.database, database);
+    Remember(login.user, user);
+    Remember(login.password, password);
+    connected = Connect(login.database.c_str(), login.user.c_str(), login.password.c_str());
+    login.valid = connected;
+}
+
+CSqlCursor::~CSqlCursor() {
+    if (handle != 0) Disconnect();
+}
+
+bool CSqlCursor::Connect(const char* database, const char* user, const char* password) {
+    ownErrorText = nullptr;
+    int n = std::snprintf(connectText, sizeof connectText, "%s/%s/%s", database, user, password);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof connectText) {
+        // A cut connect text would log in with another password; refuse it.
+        explicit_bzero(connectText, sizeof connectText);
+        status = kValueTooLong;
+        ownErrorText = "The log-in is longer than 127 characters.";
+        win::OutputDebugString("Cursor Not Successfully Connected.\n");
+        ReportError(true);
+        return false;
+    }
+    status = ::DbConnect(&handle, connectText, 0);
+    // The connect text holds the password: it is needed for this call only.
+    explicit_bzero(connectText, sizeof connectText);
+    if (status != 0) {
+        handle = 0;
+        win::OutputDebugString("Cursor Not Successfully Connected.\n");
+        ReportError(true);
+        return false;
+    }
+    win::OutputDebugString("Cursor Successfully Connected.\n");
+    ::DbSetCursorMode(handle, 2);
+    status = ::DbSetIsolation(handle, "RL");
+    char name[kConnectionNameSize];
+    std::snprintf(name, sizeof name, "QD_%s", user);   // cut at 47 characters
+    ::DbSetParameter(handle, kParamConnectionName, name, 0);
+    char area[32] = {};
+    ::DbGetParameter(handle, kParamServerKind, area, sizeof area);
+    if (static_cast<unsigned char>(area[0]) == kServerKindSpecial) {
+        status = ::DbExecute(handle, "Set CONCAT_NULL_YIELDS_NULL OFF", 0);
+    }
+    return true;
+}
+
+bool CSqlCursor::Disconnect() {
+    status = ::DbDisconnect(handle);
+    if (status != 0) {
+        ReportError(false);
+        win::OutputDebugString("Cursor Not Successfully Disconnected.\n");
+        return false;
+    }
+    win::OutputDebugString("Cursor Successfully Disconnected.\n");
+    handle = 0;
+    connected = false;
+    return true;
+}
+
+DbStatus CSqlCursor::ExecuteStatement(const char* text) {
+    if (text == nullptr) text = "";
+    std::size_t length = std::strlen(text);
+    std::size_t kept = length < sizeof statement ? length : sizeof statement - 1;
+    std::memcpy(statement, text, kept);
+    statement[kept] = '\0';
+    if (!connected) return 1;
+    ownErrorText = nullptr;
+    if (length > kept) {
+        status = kValueTooLong;
+        ownErrorText = "The statement is longer than 2047 characters.";
+    } else {
+        status = ::DbExecute(handle, statement, 0);
+    }
+    if (status != 0) {
+        lastStatementSucceeded = false;
+        ReportError(true);
+    } else {
+        lastStatementSucceeded = true;
+    }
+    return status;
+}
+
+DbStatus CSqlCursor::CommitWithRetry() {
+    if (!connected || !lastStatementSucceeded) return 1;
+    ownErrorText = nullptr;
+    int attempts = 0;
+    for (;;) {
+        status = ::DbCommit(handle);
+        ++attempts;
+        if (status == 0) return 0;
+        if (status == kDbRecordLocked) {
+            if (win::MessageBox(0, kLockedQuestion, "", win::MB_YESNO) == win::IDYES) continue;
+            return status;
+        }
+        if (status == kDbTimeout && attempts < 4) continue;
+        return ReportError(true);
+    }
+}
+
+DbStatus CSqlCursor::ReportError(bool show) {
+    char errorText[kErrorTextSize] = {};
+    if (ownErrorText != nullptr) {
+        std::snprintf(errorText, sizeof errorText, "%s", ownErrorText);
+    } else {
+        ::DbErrorText(status, errorText, sizeof errorText);
+        errorText[sizeof errorText - 1] = '\0';
+    }
+    std::string message;
+    char head[64];
+    switch (status) {
+    case kDbLoginFailed:
+        // Database and user only: the password is never shown or traced.
+        std::snprintf(head, sizeof head, "Database Error #%i\n", status);
+        message = head + std::string(errorText) + "\n" + Login().database + "/" + Login().user + "\n";
+        break;
+    case kDbUnknownColumn:
+        message = std::string("Invalid Column in\n") + statement;
+        break;
+    case kDbTimeout:
+        message = "Database timeout error,\n";
+        break;
+    default:
+        std::snprintf(head, sizeof head, "Database Error #%i\n", status);
+        message = head + std::string(errorText) + "\n";
+        break;
+    }
+    if (show) win::MessageBox(0, message, "", win::MB_OK);
+    win::OutputDebugString(message.c_str());
+    win::OutputDebugString(statement);
+    win::OutputDebugString("\n");
+    return status;
+}
+
+std::string CSqlCursor::GetLoginDatabase() { return Login().database; }
+std::string CSqlCursor::GetLoginUser() { return Login().user; }
+std::string CSqlCursor::GetLoginPassword() { return Login().password; }
+bool CSqlCursor::LoginValid() { return Login().valid; }
+
+void CSqlCursor::ForgetLoginForTests() { Login() = RememberedLogin{}; }

@@ -1,0 +1,74 @@
+// CSqlCursor: the dialer's only road to the database. Each object owns one
+// connected cursor of the client library, the last statement run on it and
+// the status of the last library call made through it.
+//
+// The log-in (database, user, password) is remembered once for the whole
+// program, in upper case, so later cursors are made without arguments; the
+// remembered user name is the staff member's identity (staff_rep).
+//
+// Reading usage: ExecuteStatement; CommitWithRetry; DbBindColumn on Handle()
+// for each select-list column from 1; DbFetch while it returns 0.
+// Writing usage: ExecuteStatement with the change; CommitWithRetry;
+// ExecuteStatement("commit"); CommitWithRetry.
+// Text values go in by SqlQuoteText (database/sql_text.h).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "database/sql_library.h"
+
+class CSqlCursor {
+public:
+    static constexpr std::size_t kStatementSize = 2048;      // at most 2047 characters
+    static constexpr std::size_t kConnectTextSize = 128;     // at most 127 characters
+    static constexpr std::size_t kConnectionNameSize = 48;   // at most 47 characters
+    static constexpr std::size_t kErrorTextSize = 256;
+
+    // A status of the cursor's own: it refused a value too long for its
+    // field rather than cut it (a cut statement could do something else).
+    static constexpr DbStatus kValueTooLong = -1;
+
+    // Not connected; connects with the remembered log-in when it is valid.
+    CSqlCursor();
+    // Remembers each value of at least two characters (in upper case) and
+    // connects with the remembered log-in; the result is IsConnected().
+    CSqlCursor(const char* database, const char* user, const char* password);
+    ~CSqlCursor();
+    CSqlCursor(const CSqlCursor&) = delete;
+    CSqlCursor& operator=(const CSqlCursor&) = delete;
+
+    bool IsConnected() const { return connected; }
+    DbHandle Handle() const { return handle; }
+    DbStatus Status() const { return status; }
+    const char* Statement() const { return statement; }
+
+    bool Connect(const char* database, const char* user, const char* password);
+    bool Disconnect();
+    // Runs one statement; 1 without calling anything when not connected.
+    DbStatus ExecuteStatement(const char* text);
+    // Commits after a successful statement: a locked record asks whether to
+    // try again, a time-out is retried up to four attempts in all.
+    DbStatus CommitWithRetry();
+    // Builds the message for the current status, shows it if asked, traces
+    // it with the statement; returns the status.
+    DbStatus ReportError(bool show);
+
+    static std::string GetLoginDatabase();
+    static std::string GetLoginUser();
+    static std::string GetLoginPassword();
+    static bool LoginValid();
+
+    // Back to the placeholders, not valid (between tests).
+    static void ForgetLoginForTests();
+
+private:
+    DbHandle handle = 0;
+    DbStatus status = 0;
+    bool connected = false;
+    char statement[kStatementSize] = {};
+    char connectText[kConnectTextSize] = {};
+    bool lastStatementSucceeded = false;
+    // The error text for a status the cursor set itself (kValueTooLong).
+    const char* ownErrorText = nullptr;
+};

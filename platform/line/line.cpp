@@ -1,0 +1,454 @@
+// The line layer: usage handles, lines and calls over the provider in use,
+// and the queue through which every line message reaches its application.
+
+#include "platform/line/line.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/line/provider.h"
+#include "platform/line/registry.h"
+
+namespace line {
+namespace {
+
+struct App {
+    LINECALLBACK callback = nullptr;
+};
+
+struct Line {
+    HLINEAPP app = 0;
+    DWORD device = 0;
+    DWORD callbackInstance = 0;
+    DWORD privileges = 0;
+};
+
+struct Call {
+    HLINE line = 0;
+    HLINEAPP app = 0;
+    DWORD device = 0;
+    DWORD providerCall = 0;
+    DWORD state = 0;
+    bool dropped = false;
+};
+
+class Layer : public ProviderSink {
+public:
+    std::unique_ptr<Provider> provider;
+    std::string selected;
+    std::map<HLINEAPP, App> apps;
+    std::map<HLINE, Line> lines;
+    std::map<HCALL, Call> calls;
+    HLINEAPP nextApp = 0x00A00001;
+    HLINE nextLine = 0x00B00001;
+    HCALL nextCall = 0x00C00001;
+    LONG nextRequest = 1;
+
+    // Line messages waiting for delivery, oldest first. Each entry finds its
+    // targets again when it runs, so a message for a line or call that went
+    // away in the meantime is dropped.
+    std::deque<std::function<void()>> pending;
+    bool delivering = false;
+
+    void Post(std::function<void()> item) {
+        pending.push_back(std::move(item));
+        win::PostTask([] { Pump(); });
+    }
+
+    static void Pump();
+
+    // Runs an asynchronous request's provider work now and queues its
+    // LINE_REPLY ahead of whatever the provider reported meanwhile.
+    LONG Request(HLINE hLine, const std::function<LONG()>& work) {
+        LONG request = NextRequest();
+        std::size_t mark = pending.size();
+        LONG result = work();
+        auto at = pending.begin() + static_cast<std::ptrdiff_t>(std::min(mark, pending.size()));
+        pending.insert(at, [this, hLine, request, result] {
+            Invoke(hLine, 0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(result), 0);
+        });
+        win::PostTask([] { Pump(); });
+        return request;
+    }
+
+    LONG NextRequest() {
+        LONG id = nextRequest++;
+        if (nextRequest <= 0) nextRequest = 1;
+        return id;
+    }
+
+    const Call* FindCall(HCALL h) const {
+        auto it = calls.find(h);
+        return it == calls.end() ? nullptr : &it->second;
+    }
+    HCALL CallOf(DWORD providerCall) const {
+        for (const auto& [h, c] : calls)
+            if (c.providerCall == providerCall) return h;
+        return 0;
+    }
+    HLINE LineOnDevice(DWORD device) const {
+        for (const auto& [h, l] : lines)
+            if (l.device == device) return h;
+        return 0;
+    }
+
+    // Runs the application's callback for a message about one of its lines.
+    void Invoke(HLINE hLine, DWORD hDevice, DWORD msg, DWORD p1, DWORD p2, DWORD p3) {
+        auto l = lines.find(hLine);
+        if (l == lines.end()) return;
+        auto a = apps.find(l->second.app);
+        if (a == apps.end() || !a->second.callback) return;
+        LINECALLBACK cb = a->second.callback;
+        cb(hDevice, msg, l->second.callbackInstance, p1, p2, p3);
+    }
+
+    void DeliverState(DWORD device, DWORD providerCall, DWORD state, DWORD detail) {
+        HCALL h = CallOf(providerCall);
+        if (!h) {
+            if (state != LINECALLSTATE_OFFERING) return;
+            HLINE hl = LineOnDevice(device);
+            if (!hl) return;
+            h = nextCall++;
+            Call c;
+            c.line = hl;
+            c.app = lines[hl].app;
+            c.device = device;
+            c.providerCall = providerCall;
+            calls[h] = c;
+        }
+        Call& c = calls[h];
+        c.state = state;
+        DWORD privilege = (lines[c.line].privileges & LINECALLPRIVILEGE_OWNER) ? LINECALLPRIVILEGE_OWNER
+                                                                              : LINECALLPRIVILEGE_MONITOR;
+        Invoke(c.line, h, LINE_CALLSTATE, state, detail, privilege);
+    }
+
+    void DeliverCallMessage(DWORD providerCall, DWORD msg, DWORD p1) {
+        HCALL h = CallOf(providerCall);
+        if (!h) return;
+        Invoke(calls[h].line, h, msg, p1, 0, 0);
+    }
+
+    // ProviderSink
+    void CallState(DWORD device, DWORD call, DWORD state, DWORD detail) override {
+        Post([this, device, call, state, detail] { DeliverState(device, call, state, detail); });
+    }
+    void CallInfoChanged(DWORD call, DWORD infoStates) override {
+        Post([this, call, infoStates] { DeliverCallMessage(call, LINE_CALLINFO, infoStates); });
+    }
+    void MonitorMedia(DWORD call, DWORD mediaMode) override {
+        Post([this, call, mediaMode] { DeliverCallMessage(call, LINE_MONITORMEDIA, mediaMode); });
+    }
+
+    void ReleaseCall(HCALL h) {
+        auto it = calls.find(h);
+        if (it == calls.end()) return;
+        DWORD pc = it->second.providerCall;
+        calls.erase(it);
+        if (provider) provider->Release(pc);
+    }
+
+    void CloseLine(HLINE h) {
+        std::vector<HCALL> gone;
+        for (const auto& [hc, c] : calls)
+            if (c.line == h) gone.push_back(hc);
+        for (HCALL hc : gone) ReleaseCall(hc);
+        DWORD device = lines[h].device;
+        lines.erase(h);
+        if (provider) provider->Close(device);
+    }
+
+    LONG EnsureProvider() {
+        if (provider) return 0;
+        std::string name = selected;
+        if (name.empty()) {
+            const char* env = std::getenv("QD_LINE_PROVIDER");
+            name = env && *env ? env : "sim";
+        }
+        std::unique_ptr<Provider> p = CreateProvider(name);
+        if (!p) return LINEERR_NODRIVER;
+        provider = std::move(p);
+        provider->Attach(this);
+        return 0;
+    }
+};
+
+Layer& L() {
+    static Layer layer;
+    return layer;
+}
+
+void Layer::Pump() {
+    Layer& l = L();
+    // One message at a time: a message that arrives while a callback runs
+    // (a nested event loop) waits until that callback has returned.
+    if (l.delivering || l.pending.empty()) return;
+    std::function<void()> item = std::move(l.pending.front());
+    l.pending.pop_front();
+    l.delivering = true;
+    item();
+    l.delivering = false;
+    if (!l.pending.empty()) win::PostTask([] { Pump(); });
+}
+
+bool VersionSupported(DWORD v) { return v >= kLowestApiVersion && v <= kHighestApiVersion; }
+
+bool ValidPrivileges(DWORD p) {
+    if (p == LINECALLPRIVILEGE_NONE) return true;
+    return p != 0 && (p & ~(LINECALLPRIVILEGE_MONITOR | LINECALLPRIVILEGE_OWNER)) == 0;
+}
+
+template <class Struct>
+void Prepare(Struct* s) {
+    DWORD total = s->dwTotalSize;
+    std::memset(static_cast<void*>(s), 0, sizeof(Struct));
+    s->dwTotalSize = total;
+    s->dwNeededSize = sizeof(Struct);
+    s->dwUsedSize = sizeof(Struct);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- text helper
+
+void PutTextRaw(void* base, DWORD* header, DWORD* sizeField, DWORD* offsetField, std::string_view text) {
+    DWORD total = header[0];
+    DWORD& needed = header[1];
+    DWORD& used = header[2];
+    DWORD need = static_cast<DWORD>(text.size()) + 1;
+    needed += need;
+    if (used <= total && need <= total - used) {
+        char* at = static_cast<char*>(base) + used;
+        std::memcpy(at, text.data(), text.size());
+        at[text.size()] = '\0';
+        *sizeField = need;
+        *offsetField = used;
+        used += need;
+    } else {
+        *sizeField = 0;
+        *offsetField = 0;
+    }
+}
+
+// ---------------------------------------------------------------- configuration
+
+bool SelectProvider(const char* name) {
+    if (!name || !IsProviderRegistered(name)) return false;
+    L().selected = name;
+    return true;
+}
+
+Provider* CurrentProvider() { return L().provider.get(); }
+
+void ResetForTests() {
+    Layer& l = L();
+    l.pending.clear();
+    l.calls.clear();
+    l.lines.clear();
+    l.apps.clear();
+    l.provider.reset();
+    l.selected.clear();
+    l.delivering = false;
+}
+
+// ---------------------------------------------------------------- operations
+
+LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE /*hInstance*/, LINECALLBACK lpfnCallback,
+                    const char* /*lpszAppName*/, DWORD* lpdwNumDevs) {
+    if (!lphLineApp || !lpdwNumDevs) return LINEERR_INVALPOINTER;
+    *lphLineApp = 0;
+    if (!lpfnCallback) return LINEERR_INVALPOINTER;
+    Layer& l = L();
+    if (LONG r = l.EnsureProvider(); r != 0) {
+        *lpdwNumDevs = 0;
+        return r;
+    }
+    HLINEAPP h = l.nextApp++;
+    l.apps[h].callback = lpfnCallback;
+    *lphLineApp = h;
+    *lpdwNumDevs = l.provider->DeviceCount();
+    return 0;
+}
+
+LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion,
+                             DWORD dwAPIHighVersion, DWORD* lpdwAPIVersion,
+                             LINEEXTENSIONID* lpExtensionID) {
+    Layer& l = L();
+    if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
+    if (!lpdwAPIVersion) return LINEERR_INVALPOINTER;
+    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
+    DWORD version = std::min(dwAPIHighVersion, kHighestApiVersion);
+    if (dwAPILowVersion > dwAPIHighVersion || version < std::max(dwAPILowVersion, kLowestApiVersion))
+        return LINEERR_INCOMPATIBLEAPIVERSION;
+    *lpdwAPIVersion = version;
+    if (lpExtensionID) *lpExtensionID = LINEEXTENSIONID{};
+    return 0;
+}
+
+LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion,
+              DWORD dwExtVersion, DWORD dwCallbackInstance, DWORD dwPrivileges, DWORD dwMediaModes,
+              const LINECALLPARAMS* /*lpCallParams*/) {
+    Layer& l = L();
+    if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
+    if (!lphLine) return LINEERR_INVALPOINTER;
+    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
+    if (!VersionSupported(dwAPIVersion)) return LINEERR_INCOMPATIBLEAPIVERSION;
+    if (dwExtVersion != 0) return LINEERR_INCOMPATIBLEEXTVERSION;
+    if (!ValidPrivileges(dwPrivileges)) return LINEERR_INVALPRIVSELECT;
+    if ((dwPrivileges & LINECALLPRIVILEGE_OWNER) &&
+        (dwMediaModes == 0 || (dwMediaModes & ~kAllMediaModes) != 0))
+        return LINEERR_INVALMEDIAMODE;
+    if (l.LineOnDevice(dwDeviceID)) return LINEERR_ALLOCATED;
+    if (LONG r = l.provider->Open(dwDeviceID, dwMediaModes); r != 0) return r;
+    HLINE h = l.nextLine++;
+    Line& line = l.lines[h];
+    line.app = hLineApp;
+    line.device = dwDeviceID;
+    line.callbackInstance = dwCallbackInstance;
+    line.privileges = dwPrivileges;
+    *lphLine = h;
+    return 0;
+}
+
+LONG lineClose(HLINE hLine) {
+    Layer& l = L();
+    if (!l.lines.count(hLine)) return LINEERR_INVALLINEHANDLE;
+    l.CloseLine(hLine);
+    return 0;
+}
+
+LONG lineShutdown(HLINEAPP hLineApp) {
+    Layer& l = L();
+    if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
+    std::vector<HLINE> gone;
+    for (const auto& [h, line] : l.lines)
+        if (line.app == hLineApp) gone.push_back(h);
+    for (HLINE h : gone) l.CloseLine(h);
+    l.apps.erase(hLineApp);
+    return 0;
+}
+
+LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWORD /*dwCountryCode*/,
+                  const LINECALLPARAMS* /*lpCallParams*/) {
+    Layer& l = L();
+    auto it = l.lines.find(hLine);
+    if (it == l.lines.end()) return LINEERR_INVALLINEHANDLE;
+    if (!lphCall || !lpszDestAddress) return LINEERR_INVALPOINTER;
+    if (!*lpszDestAddress) return LINEERR_INVALADDRESS;
+    if (!(it->second.privileges & LINECALLPRIVILEGE_OWNER)) return LINEERR_OPERATIONUNAVAIL;
+    LONG request = l.NextRequest();
+    // The reply goes into the queue where the provider's first report of the
+    // call would go, so that it reaches the application ahead of the call's
+    // first state.
+    std::size_t mark = l.pending.size();
+    HCALL h = 0;
+    DWORD providerCall = 0;
+    LONG result = l.provider->MakeCall(it->second.device, lpszDestAddress, &providerCall);
+    if (result == 0) {
+        h = l.nextCall++;
+        Call c;
+        c.line = hLine;
+        c.app = it->second.app;
+        c.device = it->second.device;
+        c.providerCall = providerCall;
+        l.calls[h] = c;
+    }
+    auto at = l.pending.begin() + static_cast<std::ptrdiff_t>(std::min(mark, l.pending.size()));
+    l.pending.insert(at, [&l, hLine, lphCall, h, request, result] {
+        if (!l.lines.count(hLine)) return;
+        if (h && l.calls.count(h)) *lphCall = h;
+        l.Invoke(hLine, 0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(result), 0);
+    });
+    win::PostTask([] { Layer::Pump(); });
+    return request;
+}
+
+LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
+    Layer& l = L();
+    auto it = l.calls.find(hCall);
+    if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
+    if (it->second.state != LINECALLSTATE_OFFERING && it->second.state != LINECALLSTATE_ACCEPTED)
+        return LINEERR_INVALCALLSTATE;
+    DWORD pc = it->second.providerCall;
+    return l.Request(it->second.line, [&l, pc] { return l.provider->Answer(pc); });
+}
+
+LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
+    Layer& l = L();
+    auto it = l.calls.find(hCall);
+    if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
+    if (it->second.state == LINECALLSTATE_IDLE) return LINEERR_INVALCALLSTATE;
+    it->second.dropped = true;
+    DWORD pc = it->second.providerCall;
+    return l.Request(it->second.line, [&l, pc] { return l.provider->Drop(pc); });
+}
+
+LONG lineDeallocateCall(HCALL hCall) {
+    Layer& l = L();
+    if (!l.calls.count(hCall)) return LINEERR_INVALCALLHANDLE;
+    l.ReleaseCall(hCall);
+    return 0;
+}
+
+LONG lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, const char* lpszDigits, DWORD /*dwDuration*/) {
+    Layer& l = L();
+    auto it = l.calls.find(hCall);
+    if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
+    if (dwDigitMode != LINEDIGITMODE_DTMF && dwDigitMode != LINEDIGITMODE_PULSE)
+        return LINEERR_INVALDIGITMODE;
+    if (!lpszDigits) return LINEERR_INVALPOINTER;
+    const char* allowed = dwDigitMode == LINEDIGITMODE_DTMF ? "0123456789ABCD*#," : "0123456789,";
+    for (const char* p = lpszDigits; *p; ++p)
+        if (!std::strchr(allowed, *p)) return LINEERR_INVALDIGITS;
+    DWORD state = it->second.state;
+    if (state == LINECALLSTATE_IDLE || state == LINECALLSTATE_OFFERING ||
+        state == LINECALLSTATE_DISCONNECTED)
+        return LINEERR_INVALCALLSTATE;
+    return l.provider->GenerateDigits(it->second.providerCall, lpszDigits);
+}
+
+LONG lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo) {
+    Layer& l = L();
+    const Call* c = l.FindCall(hCall);
+    if (!c) return LINEERR_INVALCALLHANDLE;
+    if (!lpCallInfo) return LINEERR_INVALPOINTER;
+    if (lpCallInfo->dwTotalSize < sizeof(LINECALLINFO)) return LINEERR_STRUCTURETOOSMALL;
+    DWORD total = lpCallInfo->dwTotalSize;
+    Prepare(lpCallInfo);
+    lpCallInfo->hLine = c->line;
+    lpCallInfo->dwLineDeviceID = c->device;
+    lpCallInfo->dwCallStates = c->state;
+    LONG r = l.provider->GetCallInfo(c->providerCall, lpCallInfo);
+    lpCallInfo->dwTotalSize = total;
+    return r;
+}
+
+LONG lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion, DWORD dwExtVersion,
+                    LINEDEVCAPS* lpLineDevCaps) {
+    Layer& l = L();
+    if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
+    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
+    if (!VersionSupported(dwAPIVersion)) return LINEERR_INCOMPATIBLEAPIVERSION;
+    if (dwExtVersion != 0) return LINEERR_INCOMPATIBLEEXTVERSION;
+    if (!lpLineDevCaps) return LINEERR_INVALPOINTER;
+    if (lpLineDevCaps->dwTotalSize < sizeof(LINEDEVCAPS)) return LINEERR_STRUCTURETOOSMALL;
+    DWORD total = lpLineDevCaps->dwTotalSize;
+    Prepare(lpLineDevCaps);
+    LONG r = l.provider->GetDevCaps(dwDeviceID, lpLineDevCaps);
+    lpLineDevCaps->dwTotalSize = total;
+    return r;
+}
+
+LONG lineConfigDialog(DWORD dwDeviceID, win::HWND hwndOwner, const char* lpszDeviceClass) {
+    Layer& l = L();
+    if (l.apps.empty() || !l.provider) return LINEERR_UNINITIALIZED;
+    if (lpszDeviceClass && std::strcmp(lpszDeviceClass, "tapi/line") != 0) return LINEERR_INVALDEVICECLASS;
+    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
+    return l.provider->ConfigDialog(dwDeviceID, hwndOwner);
+}
+
+}  // namespace line

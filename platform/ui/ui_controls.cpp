@@ -1,0 +1,827 @@
+// The controls: static texts, frames and icons, edits, buttons (push,
+// default, check, radio, owner-drawn bitmap), list boxes and combo boxes.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTextOption>
+
+#include "platform/ui/ui_internal.h"
+
+namespace ui {
+
+using namespace detail;
+
+namespace {
+
+QRect ToQ(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// Shows a freshly made control unless the template hides it, so that the
+// window layer's visibility matches the widget's.
+void ShowNew(Wnd& w, unsigned flags) {
+    if (flags & kDisabled) w.EnableWindow(false);
+    if (!(flags & kHidden)) w.ShowWindow(win::SW_SHOW);
+}
+
+class EditWidget : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        Notify(this, EN_SETFOCUS);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        Notify(this, EN_KILLFOCUS);
+    }
+};
+
+class ListBoxWidget;
+
+// Draws list lines with their tab-separated fields at the list's tab stops.
+class TabStopDelegate : public QStyledItemDelegate {
+public:
+    explicit TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    std::vector<int> stops;   // pixels
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        QString text = opt.text;
+        opt.text.clear();
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
+        QList<qreal> tabs;
+        for (int s : stops) tabs.append(s);
+        to.setTabArray(tabs);
+        to.setWrapMode(QTextOption::NoWrap);
+        painter->save();
+        painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
+                                                          : opt.palette.color(QPalette::Text));
+        QRect r = opt.rect.adjusted(2, 0, 0, 0);
+        painter->drawText(r, text, to);
+        painter->restore();
+    }
+};
+
+class BitmapButtonWidgetImpl;
+
+}  // namespace
+
+// ---------------------------------------------------------------- static
+
+bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
+    if (!parent || !parent->Widget()) return false;
+    QWidget* w = nullptr;
+    QWidget* pw = parent->Widget();
+    switch (t.kind) {
+    case Kind::GroupBox: w = new QGroupBox(Q(t.text), pw); break;
+    case Kind::BlackFrame:
+    case Kind::WhiteFrame:
+    case Kind::GrayFrame:
+    case Kind::EtchedFrame: {
+        auto* f = new QFrame(pw);
+        if (t.kind == Kind::EtchedFrame) {
+            f->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        } else {
+            f->setFrameStyle(QFrame::Box | QFrame::Plain);
+            QPalette pal = f->palette();
+            pal.setColor(QPalette::WindowText, t.kind == Kind::BlackFrame   ? QColor(Qt::black)
+                                               : t.kind == Kind::WhiteFrame ? QColor(Qt::white)
+                                                                            : QColor(Qt::gray));
+            f->setPalette(pal);
+        }
+        f->setLineWidth(1);
+        w = f;
+        break;
+    }
+    case Kind::Icon: {
+        auto* l = new QLabel(pw);
+        QPixmap p = LoadImage(t.image);
+        l->setPixmap(p);
+        w = l;
+        break;
+    }
+    default: {
+        auto* l = new QLabel(Q(t.text), pw);
+        l->setTextFormat(Qt::PlainText);
+        Qt::Alignment a = (t.flags & kRight) ? Qt::AlignRight : (t.flags & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+        l->setAlignment(a | Qt::AlignTop);
+        w = l;
+        break;
+    }
+    }
+    QRect r = ToQ(px);
+    if (t.kind == Kind::Icon) {
+        // An icon keeps its own size at the template's position.
+        QPixmap p = LoadImage(t.image);
+        if (!p.isNull()) r.setSize(p.size());
+    }
+    w->setGeometry(r);
+    if (t.kind == Kind::GroupBox) w->lower();
+    if (CreateWithWidget(w, t.kind == Kind::GroupBox ? kButtonClass : kStaticClass, t.text, parent->Handle(), 0,
+                         t.id) == 0)
+        return false;
+    ShowNew(*this, t.flags);
+    return true;
+}
+
+void Static::HostSetTitle(const std::string& title) {
+    if (auto* l = qobject_cast<QLabel*>(Widget())) {
+        if (l->pixmap().isNull()) l->setText(Q(title));
+    } else if (auto* g = qobject_cast<QGroupBox*>(Widget())) {
+        g->setTitle(Q(title));
+    }
+}
+
+// ---------------------------------------------------------------- edit
+
+bool Edit::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
+    if (!parent || !parent->Widget()) return false;
+    auto* e = new EditWidget(parent->Widget());
+    e->setGeometry(ToQ(px));
+    if (t.flags & kPassword) e->setEchoMode(QLineEdit::Password);
+    if (t.flags & kReadOnly) e->setReadOnly(true);
+    if (t.flags & kRight) e->setAlignment(Qt::AlignRight);
+    e->setMaxLength(32767);
+    e->setText(Q(t.text));
+    QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+        Wnd* w = OwnerOf(e);
+        if (!w) return;
+        win::SetWindowText(w->Handle(), S(text));   // keeps the window text in step
+        Notify(e, EN_CHANGE);
+    });
+    if (CreateWithWidget(e, kEditClass, t.text, parent->Handle(), 0, t.id) == 0) return false;
+    ShowNew(*this, t.flags);
+    return true;
+}
+
+static QLineEdit* LineEdit(const Wnd* w) { return qobject_cast<QLineEdit*>(w->Widget()); }
+
+std::string Edit::GetText() const {
+    if (QLineEdit* e = LineEdit(this)) return S(e->text());
+    return GetWindowText();
+}
+
+void Edit::SetText(const std::string& text) { SetWindowText(text); }
+
+void Edit::HostSetTitle(const std::string& title) {
+    QLineEdit* e = LineEdit(this);
+    if (e && e->text() != Q(title)) e->setText(Q(title));
+}
+
+void Edit::SetSel(int start, int end) {
+    QLineEdit* e = LineEdit(this);
+    if (!e) return;
+    int len = static_cast<int>(e->text().size());
+    if (start < 0) {
+        e->deselect();
+        return;
+    }
+    if (end < 0 || end > len) end = len;
+    if (start > len) start = len;
+    if (start == 0 && end == len) {
+        e->setSelection(0, len);
+        return;
+    }
+    if (end < start) std::swap(start, end);
+    e->setSelection(start, end - start);
+}
+
+void Edit::GetSel(int* start, int* end) const {
+    QLineEdit* e = LineEdit(this);
+    int s = 0, n = 0;
+    if (e) {
+        if (e->hasSelectedText()) {
+            s = e->selectionStart();
+            n = static_cast<int>(e->selectedText().size());
+        } else {
+            s = e->cursorPosition();
+        }
+    }
+    if (start) *start = s;
+    if (end) *end = s + n;
+}
+
+void Edit::ReplaceSel(const std::string& text) {
+    if (QLineEdit* e = LineEdit(this)) e->insert(Q(text));
+}
+
+void Edit::ScrollCaret() {}   // the line edit keeps its caret in view itself
+
+void Edit::Cut() {
+    if (QLineEdit* e = LineEdit(this)) e->cut();
+}
+
+void Edit::Copy() {
+    if (QLineEdit* e = LineEdit(this)) e->copy();
+}
+
+void Edit::Paste() {
+    if (QLineEdit* e = LineEdit(this)) e->paste();
+}
+
+std::string Edit::SelectedText() const {
+    QLineEdit* e = LineEdit(this);
+    return e ? S(e->selectedText()) : std::string();
+}
+
+LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case win::WM_CUT: Cut(); return 0;
+    case win::WM_COPY: Copy(); return 0;
+    case win::WM_PASTE: Paste(); return 0;
+    case EM_SETSEL: SetSel(Index(wParam), static_cast<int>(lParam)); return 0;
+    case EM_GETSEL: {
+        int s = 0, e = 0;
+        GetSel(&s, &e);
+        if (wParam) *reinterpret_cast<std::uint32_t*>(wParam) = static_cast<std::uint32_t>(s);
+        if (lParam) *reinterpret_cast<std::uint32_t*>(lParam) = static_cast<std::uint32_t>(e);
+        return static_cast<LRESULT>((s & 0xFFFF) | ((e & 0xFFFF) << 16));
+    }
+    case EM_REPLACESEL: ReplaceSel(lParam ? Text(lParam) : ""); return 0;
+    case EM_SCROLLCARET: ScrollCaret(); return 1;
+    case EM_LIMITTEXT:
+        if (QLineEdit* e = LineEdit(this)) e->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
+        return 0;
+    default: return Wnd::WindowProc(msg, wParam, lParam);
+    }
+}
+
+// ---------------------------------------------------------------- buttons
+
+namespace {
+
+// An owner-drawn button: draws the bitmap of its state.
+class BitmapButtonWidgetImpl : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return QSize(37, 37); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        auto* b = dynamic_cast<BitmapButton*>(OwnerOf(this));
+        QPixmap pm;
+        if (b) {
+            pm = LoadImage(b->BitmapFor(b->StateBitmap()));
+        }
+        if (pm.isNull()) {
+            p.fillRect(rect(), isDown() ? palette().dark() : palette().button());
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+            return;
+        }
+        p.drawPixmap((width() - pm.width()) / 2, (height() - pm.height()) / 2, pm);
+    }
+};
+
+}  // namespace
+
+QWidget* Button::MakeWidget(Kind kind, const std::string& text, QWidget* parent) {
+    QAbstractButton* b = nullptr;
+    switch (kind) {
+    case Kind::CheckBox: b = new QCheckBox(Q(text), parent); break;
+    case Kind::Radio: b = new QRadioButton(Q(text), parent); break;
+    default: {
+        auto* pb = new QPushButton(Q(text), parent);
+        if (kind == Kind::DefButton) pb->setDefault(true);
+        b = pb;
+        break;
+    }
+    }
+    return b;
+}
+
+QWidget* BitmapButton::MakeWidget(Kind, const std::string&, QWidget* parent) {
+    auto* b = new BitmapButtonWidgetImpl(parent);
+    b->setFocusPolicy(Qt::ClickFocus);
+    return b;
+}
+
+bool Button::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
+    if (!parent || !parent->Widget()) return false;
+    kind_ = t.kind;
+    QWidget* w = MakeWidget(kind_, t.text, parent->Widget());
+    w->setGeometry(ToQ(px));
+    auto* b = static_cast<QAbstractButton*>(w);
+    QObject::connect(b, &QAbstractButton::clicked, b, [b] { Notify(b, BN_CLICKED); });
+    if (CreateWithWidget(w, kButtonClass, t.text, parent->Handle(), 0, t.id) == 0) return false;
+    ShowNew(*this, t.flags);
+    return true;
+}
+
+bool Button::Create(const std::string& text, unsigned flags, const Rect& px, Wnd* parent, int id) {
+    ControlTemplate t;
+    t.kind = kind_ == Kind::BitmapButton ? Kind::BitmapButton : Kind::Button;
+    t.id = id;
+    t.text = text;
+    t.flags = flags;
+    return Create(t, parent, px);
+}
+
+bool BitmapButton::CreateOwnerDrawn(const Rect& px, Wnd* parent, int id, unsigned flags) {
+    kind_ = Kind::BitmapButton;
+    return Button::Create("", flags, px, parent, id);
+}
+
+static QAbstractButton* AbstractButton(const Wnd* w) { return qobject_cast<QAbstractButton*>(w->Widget()); }
+
+void Button::SetState(bool pushed) {
+    if (QAbstractButton* b = AbstractButton(this)) {
+        b->setDown(pushed);
+        b->repaint();   // shown at once, even if no event is handled before it is released
+    }
+}
+
+bool Button::GetState() const {
+    QAbstractButton* b = AbstractButton(this);
+    return b && b->isDown();
+}
+
+void Button::SetCheck(int check) {
+    QAbstractButton* b = AbstractButton(this);
+    if (!b) return;
+    if (!b->isCheckable()) return;
+    if (b->group() && check == 0 && b->isChecked()) {
+        // An exclusive group never unchecks its checked button by itself.
+        b->group()->setExclusive(false);
+        b->setChecked(false);
+        b->group()->setExclusive(true);
+        return;
+    }
+    b->setChecked(check != 0);
+}
+
+int Button::GetCheck() const {
+    QAbstractButton* b = AbstractButton(this);
+    return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void Button::Click() {
+    QAbstractButton* b = AbstractButton(this);
+    if (b && b->isEnabled()) b->click();
+}
+
+void Button::HostSetTitle(const std::string& title) {
+    if (kind_ == Kind::BitmapButton) return;
+    if (QAbstractButton* b = AbstractButton(this)) b->setText(Q(title));
+}
+
+LRESULT Button::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case BM_SETSTATE: SetState(wParam != 0); return 0;
+    case BM_GETSTATE: return (GetState() ? BST_PUSHED : 0) | GetCheck();
+    case BM_SETCHECK: SetCheck(static_cast<int>(wParam)); return 0;
+    case BM_GETCHECK: return GetCheck();
+    case BM_CLICK: Click(); return 0;
+    default: return Wnd::WindowProc(msg, wParam, lParam);
+    }
+}
+
+bool BitmapButton::LoadBitmaps(int normal, int pressed, int focused, int disabled) {
+    bitmaps_[0] = normal;
+    bitmaps_[1] = pressed;
+    bitmaps_[2] = focused;
+    bitmaps_[3] = disabled;
+    if (Widget()) Widget()->update();
+    return HasImage(normal);
+}
+
+int BitmapButton::StateBitmap() const {
+    QAbstractButton* b = AbstractButton(this);
+    if (!b) return 0;
+    if (!b->isEnabled()) return 3;
+    if (b->isDown()) return 1;
+    if (b->hasFocus()) return 2;
+    return 0;
+}
+
+int BitmapButton::BitmapFor(int state) const {
+    int id = state >= 0 && state < 4 ? bitmaps_[state] : 0;
+    return id ? id : bitmaps_[0];
+}
+
+// ---------------------------------------------------------------- list box
+
+namespace {
+
+int FindPrefix(const QStringList& items, int startAfter, const std::string& prefix, bool exact) {
+    int n = static_cast<int>(items.size());
+    if (n == 0) return -1;
+    QString p = Q(prefix);
+    int start = startAfter < 0 || startAfter >= n ? 0 : startAfter + 1;
+    for (int k = 0; k < n; ++k) {
+        int i = (start + k) % n;
+        bool hit = exact ? items[i].compare(p, Qt::CaseInsensitive) == 0 : items[i].startsWith(p, Qt::CaseInsensitive);
+        if (hit) return i;
+    }
+    return -1;
+}
+
+int SortedPosition(const QStringList& items, const QString& text) {
+    int i = 0;
+    while (i < items.size() && items[i].compare(text, Qt::CaseInsensitive) <= 0) ++i;
+    return i;
+}
+
+QListWidget* List(const Wnd* w) { return qobject_cast<QListWidget*>(w->Widget()); }
+
+QStringList Items(const QListWidget* l) {
+    QStringList out;
+    if (l)
+        for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+}
+
+}  // namespace
+
+bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
+    if (!parent || !parent->Widget()) return false;
+    auto* l = new QListWidget(parent->Widget());
+    l->setGeometry(ToQ(px));
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setVerticalScrollBarPolicy((t.flags & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    l->setItemDelegate(new TabStopDelegate(l));
+    l->setUniformItemSizes(true);
+    sorted_ = (t.flags & kSort) != 0;
+    bool notify = (t.flags & kNotify) != 0;
+    if (notify) {
+        QObject::connect(l, &QListWidget::currentRowChanged, l, [this, l](int) {
+            if (!quiet_) Notify(l, LBN_SELCHANGE);
+        });
+        QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l](QListWidgetItem*) { Notify(l, LBN_DBLCLK); });
+    }
+    if (CreateWithWidget(l, kListBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    SetTabStops({});
+    ShowNew(*this, t.flags);
+    return true;
+}
+
+int ListBox::AddString(const std::string& text) {
+    QListWidget* l = List(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    int at = sorted_ ? SortedPosition(Items(l), Q(text)) : l->count();
+    return InsertString(at, text);
+}
+
+int ListBox::InsertString(int index, const std::string& text) {
+    QListWidget* l = List(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    if (index < 0 || index > l->count()) index = l->count();
+    quiet_ = true;
+    l->insertItem(index, Q(text));
+    quiet_ = false;
+    return index;
+}
+
+int ListBox::DeleteString(int index) {
+    QListWidget* l = List(this);
+    if (!l || index < 0 || index >= l->count()) return static_cast<int>(LB_ERR);
+    quiet_ = true;
+    delete l->takeItem(index);
+    quiet_ = false;
+    return l->count();
+}
+
+void ListBox::ResetContent() {
+    if (QListWidget* l = List(this)) {
+        quiet_ = true;
+        l->clear();
+        quiet_ = false;
+    }
+}
+
+int ListBox::GetCount() const {
+    QListWidget* l = List(this);
+    return l ? l->count() : 0;
+}
+
+int ListBox::GetCurSel() const {
+    QListWidget* l = List(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    int row = l->currentRow();
+    return row >= 0 && l->item(row)->isSelected() ? row : static_cast<int>(LB_ERR);
+}
+
+int ListBox::SetCurSel(int index) {
+    QListWidget* l = List(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    quiet_ = true;
+    if (index < 0 || index >= l->count()) {
+        l->setCurrentRow(-1);
+        l->clearSelection();
+        quiet_ = false;
+        return index < 0 ? 0 : static_cast<int>(LB_ERR);
+    }
+    l->setCurrentRow(index);
+    l->scrollToItem(l->item(index));
+    quiet_ = false;
+    return index;
+}
+
+std::string ListBox::GetText(int index) const {
+    QListWidget* l = List(this);
+    if (!l || index < 0 || index >= l->count()) return std::string();
+    return S(l->item(index)->text());
+}
+
+int ListBox::FindString(int startAfter, const std::string& prefix) const {
+    return FindPrefix(Items(List(this)), startAfter, prefix, false);
+}
+
+int ListBox::SelectString(int startAfter, const std::string& prefix) {
+    int i = FindString(startAfter, prefix);
+    if (i < 0) return static_cast<int>(LB_ERR);
+    SetCurSel(i);
+    return i;
+}
+
+void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
+    tabStops_ = dialogUnits;
+    QListWidget* l = List(this);
+    if (!l) return;
+    auto* d = dynamic_cast<TabStopDelegate*>(l->itemDelegate());
+    if (!d) return;
+    d->stops = TabStopPixels();
+    l->viewport()->update();
+}
+
+std::vector<int> ListBox::TabStopPixels() const {
+    QListWidget* l = List(this);
+    if (!l) return {};
+    BaseUnits u = UnitsOf(l->font());
+    std::vector<int> out;
+    if (tabStops_.empty()) {
+        for (int k = 1; k <= 16; ++k) out.push_back(MulDiv(32 * k, u.x, 4));
+    } else {
+        for (int s : tabStops_) out.push_back(MulDiv(s, u.x, 4));
+    }
+    return out;
+}
+
+void ListBox::UserSelect(int index) {
+    QListWidget* l = List(this);
+    if (!l || index < 0 || index >= l->count()) return;
+    if (l->currentRow() == index) {
+        Notify(l, LBN_SELCHANGE);   // a click on the selected line still reports it
+        return;
+    }
+    l->setCurrentRow(index);   // notifies through currentRowChanged
+}
+
+void ListBox::UserDoubleClick(int index) {
+    QListWidget* l = List(this);
+    if (!l || index < 0 || index >= l->count()) return;
+    UserSelect(index);
+    emit l->itemDoubleClicked(l->item(index));
+}
+
+LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case LB_ADDSTRING: return AddString(lParam ? Text(lParam) : "");
+    case LB_INSERTSTRING: return InsertString(Index(wParam), lParam ? Text(lParam) : "");
+    case LB_DELETESTRING: return DeleteString(Index(wParam));
+    case LB_RESETCONTENT: ResetContent(); return 0;
+    case LB_SETCURSEL: return SetCurSel(Index(wParam));
+    case LB_GETCURSEL: return GetCurSel();
+    case LB_GETCOUNT: return GetCount();
+    case LB_GETTEXTLEN: {
+        int i = Index(wParam);
+        if (i < 0 || i >= GetCount()) return LB_ERR;
+        return static_cast<LRESULT>(GetText(i).size());
+    }
+    case LB_GETTEXT: {
+        int i = Index(wParam);
+        if (i < 0 || i >= GetCount()) return LB_ERR;
+        return CopyOut(GetText(i), lParam);
+    }
+    case LB_FINDSTRING: return FindString(Index(wParam), lParam ? Text(lParam) : "");
+    case LB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
+    case LB_SETTABSTOPS: {
+        std::vector<int> stops;
+        const int* p = reinterpret_cast<const int*>(lParam);
+        for (WPARAM i = 0; p && i < wParam; ++i) stops.push_back(p[i]);
+        SetTabStops(stops);
+        return 1;
+    }
+    default: return Wnd::WindowProc(msg, wParam, lParam);
+    }
+}
+
+// ---------------------------------------------------------------- combo box
+
+namespace {
+
+QComboBox* Combo(const Wnd* w) { return qobject_cast<QComboBox*>(w->Widget()); }
+
+QStringList Items(const QComboBox* c) {
+    QStringList out;
+    if (c)
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+
+}  // namespace
+
+bool ComboBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
+    if (!parent || !parent->Widget()) return false;
+    auto* c = new QComboBox(parent->Widget());
+    bool editable = t.kind == Kind::ComboDropDown;
+    c->setEditable(editable);
+    if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+    // The template's height includes the dropped list; the closed box is as
+    // high as the font needs.
+    QRect r = ToQ(px);
+    r.setHeight(std::min(r.height(), c->sizeHint().height()));
+    c->setGeometry(r);
+    c->setMaxVisibleItems(std::max(3, px.Height() / std::max(1, c->fontMetrics().height()) - 1));
+    sorted_ = (t.flags & kSort) != 0;
+    QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [c](int) { Notify(c, CBN_SELCHANGE); });
+    QObject::connect(c, &QComboBox::currentTextChanged, c, [c](const QString& text) {
+        if (Wnd* w = OwnerOf(c)) win::SetWindowText(w->Handle(), S(text));
+    });
+    if (editable) {
+        QObject::connect(c, &QComboBox::editTextChanged, c, [this, c](const QString&) {
+            if (!quiet_) Notify(c, CBN_EDITCHANGE);
+        });
+    }
+    if (CreateWithWidget(c, kComboBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    c->setCurrentIndex(-1);
+    ShowNew(*this, t.flags);
+    return true;
+}
+
+bool ComboBox::IsEditable() const {
+    QComboBox* c = Combo(this);
+    return c && c->isEditable();
+}
+
+int ComboBox::AddString(const std::string& text) {
+    QComboBox* c = Combo(this);
+    if (!c) return static_cast<int>(CB_ERR);
+    int at = sorted_ ? SortedPosition(Items(c), Q(text)) : c->count();
+    return InsertString(at, text);
+}
+
+int ComboBox::InsertString(int index, const std::string& text) {
+    QComboBox* c = Combo(this);
+    if (!c) return static_cast<int>(CB_ERR);
+    if (index < 0 || index > c->count()) index = c->count();
+    // Adding an entry never changes the selection or the edit text.
+    int cur = c->currentIndex();
+    QString edit = c->isEditable() ? c->currentText() : QString();
+    quiet_ = true;
+    c->blockSignals(true);
+    c->insertItem(index, Q(text));
+    if (cur < 0) {
+        c->setCurrentIndex(-1);
+        if (c->isEditable()) c->setEditText(edit);
+    }
+    c->blockSignals(false);
+    quiet_ = false;
+    return index;
+}
+
+int ComboBox::DeleteString(int index) {
+    QComboBox* c = Combo(this);
+    if (!c || index < 0 || index >= c->count()) return static_cast<int>(CB_ERR);
+    c->removeItem(index);
+    return c->count();
+}
+
+void ComboBox::ResetContent() {
+    QComboBox* c = Combo(this);
+    if (!c) return;
+    quiet_ = true;
+    c->clear();
+    if (c->isEditable()) c->setEditText(QString());
+    quiet_ = false;
+}
+
+int ComboBox::GetCount() const {
+    QComboBox* c = Combo(this);
+    return c ? c->count() : 0;
+}
+
+int ComboBox::GetCurSel() const {
+    QComboBox* c = Combo(this);
+    if (!c) return static_cast<int>(CB_ERR);
+    int i = c->currentIndex();
+    if (i >= 0 && c->isEditable() && c->currentText() != c->itemText(i)) return static_cast<int>(CB_ERR);
+    return i >= 0 ? i : static_cast<int>(CB_ERR);
+}
+
+int ComboBox::SetCurSel(int index) {
+    QComboBox* c = Combo(this);
+    if (!c) return static_cast<int>(CB_ERR);
+    quiet_ = true;
+    if (index < 0 || index >= c->count()) {
+        c->setCurrentIndex(-1);
+        if (c->isEditable()) c->setEditText(QString());
+        quiet_ = false;
+        return static_cast<int>(CB_ERR);
+    }
+    c->setCurrentIndex(index);
+    quiet_ = false;
+    return index;
+}
+
+std::string ComboBox::GetLBText(int index) const {
+    QComboBox* c = Combo(this);
+    if (!c || index < 0 || index >= c->count()) return std::string();
+    return S(c->itemText(index));
+}
+
+int ComboBox::FindStringExact(int startAfter, const std::string& text) const {
+    return FindPrefix(Items(Combo(this)), startAfter, text, true);
+}
+
+int ComboBox::SelectString(int startAfter, const std::string& prefix) {
+    int i = FindPrefix(Items(Combo(this)), startAfter, prefix, false);
+    if (i < 0) return static_cast<int>(CB_ERR);
+    return SetCurSel(i);
+}
+
+std::string ComboBox::GetText() const {
+    QComboBox* c = Combo(this);
+    return c ? S(c->currentText()) : std::string();
+}
+
+void ComboBox::SetText(const std::string& text) {
+    QComboBox* c = Combo(this);
+    if (!c) return;
+    if (c->isEditable()) {
+        quiet_ = true;
+        if (c->currentText() != Q(text)) c->setEditText(Q(text));
+        quiet_ = false;
+    } else {
+        int i = FindStringExact(-1, text);
+        if (i >= 0) SetCurSel(i);
+    }
+}
+
+void ComboBox::HostSetTitle(const std::string& title) {
+    QComboBox* c = Combo(this);
+    if (c && c->currentText() != Q(title)) SetText(title);
+}
+
+void ComboBox::UserSelect(int index) {
+    QComboBox* c = Combo(this);
+    if (!c || index < 0 || index >= c->count()) return;
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+LRESULT ComboBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case CB_ADDSTRING: return AddString(lParam ? Text(lParam) : "");
+    case CB_INSERTSTRING: return InsertString(Index(wParam), lParam ? Text(lParam) : "");
+    case CB_DELETESTRING: return DeleteString(Index(wParam));
+    case CB_RESETCONTENT: ResetContent(); return 0;
+    case CB_SETCURSEL: return SetCurSel(Index(wParam));
+    case CB_GETCURSEL: return GetCurSel();
+    case CB_GETCOUNT: return GetCount();
+    case CB_GETLBTEXTLEN: {
+        int i = Index(wParam);
+        if (i < 0 || i >= GetCount()) return CB_ERR;
+        return static_cast<LRESULT>(GetLBText(i).size());
+    }
+    case CB_GETLBTEXT: {
+        int i = Index(wParam);
+        if (i < 0 || i >= GetCount()) return CB_ERR;
+        return CopyOut(GetLBText(i), lParam);
+    }
+    case CB_FINDSTRINGEXACT: return FindStringExact(Index(wParam), lParam ? Text(lParam) : "");
+    case CB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+        // The window text of a combo box is its current text.
+        std::string t = GetText();
+        if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
+        if (wParam == 0 || lParam == 0) return 0;
+        if (t.size() > wParam - 1) t.resize(wParam - 1);
+        return CopyOut(t, lParam);
+    }
+    default: return Wnd::WindowProc(msg, wParam, lParam);
+    }
+}
+
+}  // namespace ui

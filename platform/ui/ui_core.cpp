@@ -1,0 +1,668 @@
+// Resources, dialog units, the window object, hooks, document, view,
+// document template and application.
+#include <QApplication>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "platform/ui/ui_internal.h"
+
+namespace ui {
+
+using namespace detail;
+
+// ---------------------------------------------------------------- resources
+
+namespace {
+
+struct ImageEntry {
+    std::string path;
+    std::function<QImage()> draw;
+};
+
+struct Resources {
+    std::map<int, std::string> strings;
+    std::map<int, MenuTemplate> menus;
+    std::map<int, AccelTable> accels;
+    std::map<int, DialogTemplate> dialogs;
+    std::map<int, ImageEntry> images;
+    std::map<int, QPixmap> imageCache;
+};
+
+Resources& Res() {
+    static Resources r;
+    return r;
+}
+
+}  // namespace
+
+void AddString(int id, const std::string& text) { Res().strings[id] = text; }
+
+std::string LoadString(int id) {
+    auto it = Res().strings.find(id);
+    return it == Res().strings.end() ? std::string() : it->second;
+}
+
+void AddMenu(const MenuTemplate& menu) { Res().menus[menu.id] = menu; }
+
+const MenuTemplate* FindMenu(int id) {
+    auto it = Res().menus.find(id);
+    return it == Res().menus.end() ? nullptr : &it->second;
+}
+
+void AddAccelerators(const AccelTable& table) { Res().accels[table.id] = table; }
+
+const AccelTable* FindAccelerators(int id) {
+    auto it = Res().accels.find(id);
+    return it == Res().accels.end() ? nullptr : &it->second;
+}
+
+void AddDialogTemplate(const DialogTemplate& tmpl) { Res().dialogs[tmpl.id] = tmpl; }
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    auto it = Res().dialogs.find(id);
+    return it == Res().dialogs.end() ? nullptr : &it->second;
+}
+
+void AddImage(int id, const std::string& path) {
+    Res().images[id] = ImageEntry{path, nullptr};
+    Res().imageCache.erase(id);
+}
+
+void AddImage(int id, std::function<QImage()> draw) {
+    Res().images[id] = ImageEntry{std::string(), std::move(draw)};
+    Res().imageCache.erase(id);
+}
+
+bool HasImage(int id) { return Res().images.count(id) != 0; }
+
+QPixmap LoadImage(int id) {
+    Resources& r = Res();
+    auto cached = r.imageCache.find(id);
+    if (cached != r.imageCache.end()) return cached->second;
+    auto it = r.images.find(id);
+    if (it == r.images.end()) return QPixmap();
+    QPixmap pixmap = it->second.draw ? QPixmap::fromImage(it->second.draw()) : QPixmap(Q(it->second.path));
+    r.imageCache[id] = pixmap;
+    return pixmap;
+}
+
+int LoadIcon(int id) { return HasImage(id) ? id : 0; }
+
+// ---------------------------------------------------------------- dialog units
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    long long p = static_cast<long long>(number) * numerator;
+    long long half = (denominator > 0 ? denominator : -denominator) / 2;
+    long long q = (p >= 0) == (denominator > 0) ? (p + (p >= 0 ? half : -half)) / denominator
+                                                 : (p - (p >= 0 ? half : -half)) / denominator;
+    return static_cast<int>(q);
+}
+
+namespace detail {
+
+QFont TemplateFont(int pointSize) {
+    QFont font = QApplication::font();
+    if (pointSize > 0) font.setPointSize(pointSize);
+    return font;
+}
+
+BaseUnits UnitsOf(const QFont& font) {
+    QFontMetrics fm(font);
+    int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return BaseUnits{(width / 26 + 1) / 2, fm.height()};
+}
+
+bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+LRESULT CopyOut(const std::string& text, LPARAM buffer) {
+    if (buffer == 0) return static_cast<LRESULT>(text.size());
+    std::memcpy(reinterpret_cast<char*>(buffer), text.c_str(), text.size() + 1);
+    return static_cast<LRESULT>(text.size());
+}
+
+}  // namespace detail
+
+BaseUnits DialogBaseUnits(int pointSize) { return UnitsOf(TemplateFont(pointSize)); }
+
+Rect DialogToPixels(const Rect& d, BaseUnits base) {
+    return Rect{MulDiv(d.left, base.x, 4), MulDiv(d.top, base.y, 8), MulDiv(d.right, base.x, 4),
+                MulDiv(d.bottom, base.y, 8)};
+}
+
+// ---------------------------------------------------------------- window objects
+
+namespace {
+
+std::unordered_map<const QWidget*, Wnd*>& WidgetOwners() {
+    static std::unordered_map<const QWidget*, Wnd*> owners;
+    return owners;
+}
+
+}  // namespace
+
+namespace detail {
+
+Wnd* OwnerOf(const QWidget* widget) {
+    auto it = WidgetOwners().find(widget);
+    return it == WidgetOwners().end() ? nullptr : it->second;
+}
+
+void Notify(const QWidget* control, UINT code) {
+    Wnd* w = OwnerOf(control);
+    if (!w || w->Handle() == 0) return;
+    HWND parent = win::GetParent(w->Handle());
+    if (parent == 0) return;
+    win::SendMessage(parent, win::WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(w->GetDlgCtrlID()), code),
+                     static_cast<LPARAM>(w->Handle()));
+}
+
+}  // namespace detail
+
+Wnd::Wnd() = default;
+
+Wnd::~Wnd() {
+    Destroy();
+    DropWidget();
+    owned_.clear();
+}
+
+Wnd* Wnd::FromHandle(HWND hwnd) { return dynamic_cast<Wnd*>(win::FromHandle(hwnd)); }
+
+Wnd* Wnd::FromWidget(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (Wnd* owner = OwnerOf(w)) return owner;
+    return nullptr;
+}
+
+HWND Wnd::CreateWithWidget(QWidget* widget, const std::string& className, const std::string& title,
+                           HWND parent, HWND owner, int ctrlId) {
+    if (Handle() != 0) {
+        delete widget;
+        return Handle();
+    }
+    DropWidget();
+    widget_ = widget;
+    ctrlId_ = ctrlId;
+    WidgetOwners()[widget] = this;
+    QObject::connect(widget, &QObject::destroyed, widget, [this, widget] {
+        if (widget_ == widget) {
+            WidgetOwners().erase(widget);
+            widget_ = nullptr;
+        }
+    });
+    HWND h = win::Window::Create(className, title, parent, owner);
+    if (h == 0) DropWidget();
+    return h;
+}
+
+void Wnd::DropWidget() {
+    QWidget* w = widget_;
+    if (!w) return;
+    widget_ = nullptr;
+    WidgetOwners().erase(w);
+    // Nothing the widget does from now on may reach this object; it may be
+    // inside one of its own event handlers, so it goes later.
+    QObject::disconnect(w, nullptr, nullptr, nullptr);
+    w->hide();
+    w->deleteLater();
+}
+
+void Wnd::Adopt(std::unique_ptr<Wnd> child) { owned_.push_back(std::move(child)); }
+
+Wnd* Wnd::GetDlgItem(int id) const {
+    if (!widget_) return nullptr;
+    for (QWidget* c : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        Wnd* w = OwnerOf(c);
+        if (w && w->Handle() != 0 && w->ctrlId_ == id) return w;
+    }
+    return nullptr;
+}
+
+HWND Wnd::GetDlgItemHandle(int id) const {
+    Wnd* w = GetDlgItem(id);
+    return w ? w->Handle() : 0;
+}
+
+std::string Wnd::GetDlgItemText(int id) const {
+    Wnd* w = GetDlgItem(id);
+    return w ? w->GetWindowText() : std::string();
+}
+
+void Wnd::SetDlgItemText(int id, const std::string& text) {
+    if (Wnd* w = GetDlgItem(id)) w->SetWindowText(text);
+}
+
+LRESULT Wnd::SendDlgItemMessage(int id, UINT msg, WPARAM wParam, LPARAM lParam) const {
+    return win::SendMessage(GetDlgItemHandle(id), msg, wParam, lParam);
+}
+
+std::string Wnd::GetWindowText() const { return win::GetWindowText(Handle()); }
+void Wnd::SetWindowText(const std::string& text) { win::SetWindowText(Handle(), text); }
+bool Wnd::ShowWindow(int cmd) { return win::ShowWindow(Handle(), cmd); }
+bool Wnd::IsWindowVisible() const { return win::IsWindowVisible(Handle()); }
+
+void Wnd::EnableWindow(bool enable) {
+    if (widget_) widget_->setEnabled(enable);
+}
+
+bool Wnd::IsWindowEnabled() const { return widget_ && !widget_->testAttribute(Qt::WA_ForceDisabled); }
+
+Rect Wnd::GetWindowRect() const {
+    if (!widget_) return Rect{};
+    if (widget_->isWindow()) {
+        QRect g = widget_->frameGeometry();
+        return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    }
+    QPoint tl = widget_->mapToGlobal(QPoint(0, 0));
+    return Rect{tl.x(), tl.y(), tl.x() + widget_->width(), tl.y() + widget_->height()};
+}
+
+Rect Wnd::GetClientRect() const {
+    if (!widget_) return Rect{};
+    return Rect{0, 0, widget_->width(), widget_->height()};
+}
+
+void Wnd::ScreenToClient(Rect* rect) const {
+    if (!widget_ || !rect) return;
+    QPoint p = widget_->mapFromGlobal(QPoint(rect->left, rect->top));
+    rect->Offset(p.x() - rect->left, p.y() - rect->top);
+}
+
+void Wnd::ScreenToClient(Point* point) const {
+    if (!widget_ || !point) return;
+    QPoint p = widget_->mapFromGlobal(QPoint(point->x, point->y));
+    *point = Point{p.x(), p.y()};
+}
+
+void Wnd::MoveWindow(const Rect& r, bool repaint) {
+    if (!widget_) return;
+    if (widget_->isWindow()) {
+        QSize decoration = widget_->frameGeometry().size() - widget_->geometry().size();
+        QSize size(r.Width() - decoration.width(), r.Height() - decoration.height());
+        widget_->move(r.left, r.top);
+        if (widget_->minimumSize() == widget_->maximumSize())
+            widget_->setFixedSize(size);
+        else
+            widget_->resize(size);
+    } else {
+        widget_->setGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    if (repaint) widget_->update();
+}
+
+void Wnd::RedrawWindow() {
+    if (widget_) widget_->repaint();
+}
+
+void Wnd::DoDataExchange(DataExchange&) {}
+
+bool Wnd::UpdateData(bool saveAndValidate) {
+    DataExchange dx(*this, saveAndValidate);
+    DoDataExchange(dx);
+    return !dx.Failed();
+}
+
+void Wnd::OnClose() { win::DestroyWindow(Handle()); }
+
+bool Wnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam == 0) return OnCmdMsg(win::LOWORD(wParam));
+    return false;
+}
+
+LRESULT Wnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case win::WM_CREATE:
+        win::SetHost(Handle(), this);
+        return OnCreate();
+    case win::WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case win::WM_CLOSE:
+        OnClose();
+        return 0;
+    case win::WM_COMMAND:
+        OnCommand(wParam, lParam);
+        return 0;
+    case WM_SETTEXT:
+        SetWindowText(lParam ? Text(lParam) : "");
+        return 1;
+    case WM_GETTEXT: {
+        if (wParam == 0 || lParam == 0) return 0;
+        std::string t = GetWindowText();
+        if (t.size() > wParam - 1) t.resize(wParam - 1);
+        return CopyOut(t, lParam);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(GetWindowText().size());
+    default:
+        return win::DefWindowProc(Handle(), msg, wParam, lParam);
+    }
+}
+
+void Wnd::HostShow(int cmd) {
+    if (!widget_) return;
+    switch (cmd) {
+    case win::SW_HIDE: widget_->hide(); break;
+    case win::SW_SHOWMINIMIZED:
+    case win::SW_MINIMIZE:
+        if (widget_->isWindow()) widget_->showMinimized(); else widget_->show();
+        break;
+    case win::SW_SHOWMAXIMIZED:
+        if (widget_->isWindow()) widget_->showMaximized(); else widget_->show();
+        break;
+    case win::SW_RESTORE:
+    case win::SW_SHOWNORMAL:
+        if (widget_->isWindow()) widget_->showNormal(); else widget_->show();
+        break;
+    default: widget_->show(); break;
+    }
+}
+
+void Wnd::HostSetTitle(const std::string& title) {
+    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(Q(title));
+}
+
+void Wnd::HostRaise() {
+    if (widget_) widget_->raise();
+}
+
+void Wnd::HostActivate() {
+    if (widget_) widget_->activateWindow();
+}
+
+namespace {
+bool g_inFocusSync = false;
+}
+
+void Wnd::HostFocus() {
+    if (!widget_ || g_inFocusSync) return;
+    g_inFocusSync = true;
+    widget_->setFocus(Qt::OtherFocusReason);
+    g_inFocusSync = false;
+}
+
+void Wnd::HostFlash(bool) {
+    if (widget_) QApplication::alert(widget_->window());
+}
+
+void Wnd::HostDestroy() { DropWidget(); }
+
+void EnableWindow(HWND hwnd, bool enable) {
+    if (Wnd* w = Wnd::FromHandle(hwnd)) w->EnableWindow(enable);
+}
+
+bool IsWindowEnabled(HWND hwnd) {
+    Wnd* w = Wnd::FromHandle(hwnd);
+    return w && w->IsWindowEnabled();
+}
+
+// ---------------------------------------------------------------- hooks
+
+namespace {
+
+// Message boxes on screen. On the offscreen platform nobody could answer,
+// so the box is written to standard error and answered with its first
+// button, as the window layer does without a prompter.
+class QtPrompter : public win::Prompter {
+public:
+    int Ask(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+        bool yesNo = (type & win::MB_TYPEMASK) == win::MB_YESNO;
+        bool okCancel = (type & win::MB_TYPEMASK) == win::MB_OKCANCEL;
+        if (Offscreen()) {
+            std::fprintf(stderr, "message box \"%s\": %s\n", caption.c_str(), text.c_str());
+            return yesNo ? win::IDYES : win::IDOK;
+        }
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (type & win::MB_ICONMASK) {
+        case win::MB_ICONHAND: icon = QMessageBox::Critical; break;
+        case win::MB_ICONQUESTION: icon = QMessageBox::Question; break;
+        case win::MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+        case win::MB_ICONASTERISK: icon = QMessageBox::Information; break;
+        default: break;
+        }
+        QMessageBox::StandardButtons buttons = yesNo      ? (QMessageBox::Yes | QMessageBox::No)
+                                               : okCancel ? (QMessageBox::Ok | QMessageBox::Cancel)
+                                                          : QMessageBox::StandardButtons(QMessageBox::Ok);
+        Wnd* w = Wnd::FromHandle(owner);
+        QWidget* parent = w && w->Widget() ? w->Widget()->window() : nullptr;
+        if (parent && !parent->isVisible()) parent = nullptr;
+        QMessageBox box(icon, Q(caption), Q(text), buttons, parent);
+        switch (box.exec()) {
+        case QMessageBox::Yes: return win::IDYES;
+        case QMessageBox::No: return win::IDNO;
+        case QMessageBox::Cancel: return win::IDCANCEL;
+        default: return win::IDOK;
+        }
+    }
+};
+
+QtPrompter& ThePrompter() {
+    static QtPrompter p;
+    return p;
+}
+
+void TrackFocus(QWidget* now) {
+    if (g_inFocusSync) return;
+    Wnd* w = now ? Wnd::FromWidget(now) : nullptr;
+    g_inFocusSync = true;
+    win::SetFocus(w ? w->Handle() : 0);
+    g_inFocusSync = false;
+}
+
+ModalHook* g_modalHook = nullptr;
+int g_waitDepth = 0;
+
+}  // namespace
+
+void InstallAcceleratorFilter();   // ui_frame.cpp
+
+void InstallHooks(bool prompter) {
+    if (!qApp) return;
+    win::SetTaskPoster([](win::Task task) {
+        QMetaObject::invokeMethod(qApp, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    });
+    // Work queued before the poster existed runs from the loop as well.
+    QMetaObject::invokeMethod(qApp, [] { win::RunPending(); }, Qt::QueuedConnection);
+    if (prompter) win::SetPrompter(&ThePrompter());
+    static QPointer<QApplication> hooked;
+    if (hooked != qApp) {
+        hooked = qobject_cast<QApplication*>(qApp);
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { TrackFocus(now); });
+        InstallAcceleratorFilter();
+    }
+}
+
+void FlushDeletes() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void UseStableFont() {
+    if (!qApp) return;
+    if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
+        QFont font(QStringLiteral("DejaVu Sans"), 9);
+        QApplication::setFont(font);
+    }
+}
+
+void SetModalHook(ModalHook* hook) { g_modalHook = hook; }
+ModalHook* GetModalHook() { return g_modalHook; }
+
+void BeginWaitCursor() {
+    if (g_waitDepth++ == 0 && qApp) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void EndWaitCursor() {
+    if (g_waitDepth == 0) return;
+    if (--g_waitDepth == 0 && qApp) QApplication::restoreOverrideCursor();
+}
+
+int WaitCursorDepth() { return g_waitDepth; }
+
+bool RegisterWindowClass(const win::WindowClass& cls) {
+    if (win::GetClassInfo(cls.name, nullptr)) return true;
+    return win::RegisterClass(cls) != 0;
+}
+
+void InitCommonControls() {}
+
+// ---------------------------------------------------------------- document, view
+
+void Document::SetTitle(const std::string& title) {
+    title_ = title;
+    if (frame_) frame_->OnUpdateFrameTitle();
+}
+
+bool View::CreateView(FrameWnd* frame, Document* document) {
+    frame_ = frame;
+    document_ = document;
+    auto* w = new QWidget(frame->Widget());
+    w->setAutoFillBackground(true);
+    return CreateWithWidget(w, "View", "", frame->Handle(), 0, 0xE900) != 0;
+}
+
+// ---------------------------------------------------------------- document template
+
+SingleDocTemplate::SingleDocTemplate(int resourceId, DocFactory doc, FrameFactory frame, ViewFactory view)
+    : resourceId_(resourceId), makeDoc_(std::move(doc)), makeFrame_(std::move(frame)), makeView_(std::move(view)) {}
+
+SingleDocTemplate::~SingleDocTemplate() { CloseAll(); }
+
+void SingleDocTemplate::CloseAll() {
+    if (frame_ && GetApp() && GetApp()->MainWnd() == frame_.get()) GetApp()->SetMainWnd(nullptr);
+    frame_.reset();
+    document_.reset();
+}
+
+std::string SingleDocTemplate::GetDocString(int n) const {
+    std::string s = LoadString(resourceId_);
+    std::size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        std::size_t nl = s.find('\n', start);
+        if (nl == std::string::npos) return std::string();
+        start = nl + 1;
+    }
+    std::size_t end = s.find('\n', start);
+    return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+Document* SingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
+    if (path) return nullptr;   // the single document is never read from a file
+    if (document_) {
+        // One document, one frame: a new document re-initialises it.
+        return document_->OnNewDocument() ? document_.get() : nullptr;
+    }
+    document_ = makeDoc_();
+    frame_ = makeFrame_();
+    if (!document_ || !frame_) {
+        CloseAll();
+        return nullptr;
+    }
+    document_->frame_ = frame_.get();
+    App* app = GetApp();
+    bool first = app && !app->MainWnd();
+    if (first) app->SetMainWnd(frame_.get());
+    if (!frame_->LoadFrame(resourceId_, document_.get(), makeView_)) {
+        CloseAll();
+        return nullptr;
+    }
+    if (document_->GetTitle().empty()) document_->title_ = GetDocString(1);
+    if (!document_->OnNewDocument()) {
+        CloseAll();
+        return nullptr;
+    }
+    frame_->InitialUpdateFrame(makeVisible);
+    return document_.get();
+}
+
+// ---------------------------------------------------------------- application
+
+namespace {
+App* g_app = nullptr;
+}
+
+App* GetApp() { return g_app; }
+
+App::App() {
+    if (!g_app) g_app = this;
+}
+
+App::~App() {
+    template_.reset();
+    if (g_app == this) g_app = nullptr;
+}
+
+void App::AddDocTemplate(SingleDocTemplate* tmpl) { template_.reset(tmpl); }
+
+void App::OnFileNew() {
+    if (template_) template_->OpenDocumentFile(nullptr, true);
+}
+
+// There are no document files: opening one does nothing.
+void App::OnFileOpen() {}
+
+bool App::OnCmdMsg(UINT id) {
+    switch (id) {
+    case ID_FILE_NEW: OnFileNew(); return true;
+    case ID_FILE_OPEN: OnFileOpen(); return true;
+    default: return false;
+    }
+}
+
+void App::MainWindowDestroyed(FrameWnd* frame) {
+    if (frame != mainWnd_) return;
+    mainWnd_ = nullptr;
+    QCoreApplication::quit();
+}
+
+int App::Start(const std::string& commandLine) {
+    commandLine_ = commandLine;
+    InstallHooks(true);
+    if (!InitApplication()) return -1;
+    if (appName_.empty()) appName_ = LoadString(AFX_IDS_APP_TITLE);
+    if (!appName_.empty()) win::SetApplicationTitle(appName_);
+    if (!InitInstance()) return 1;
+    return mainWnd_ ? 0 : 1;
+}
+
+int App::Shutdown() {
+    if (template_) template_->CloseAll();
+    mainWnd_ = nullptr;
+    int code = ExitInstance();
+    FlushDeletes();
+    return code;
+}
+
+int App::Run(int argc, char** argv) {
+    std::unique_ptr<QApplication> own;
+    if (!qApp) own = std::make_unique<QApplication>(argc, argv);
+    UseStableFont();
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!line.empty()) line += ' ';
+        line += argv[i];
+    }
+    int rc = Start(line);
+    if (rc == -1) {
+        template_.reset();
+        FlushDeletes();
+        return -1;
+    }
+    if (rc == 0) exitCode_ = QApplication::exec();
+    int code = Shutdown();
+    template_.reset();
+    FlushDeletes();
+    return code;
+}
+
+}  // namespace ui

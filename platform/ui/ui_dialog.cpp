@@ -1,0 +1,369 @@
+// Dialogs and form views from templates, and dialog data exchange.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <cstdio>
+
+#include "platform/ui/ui_internal.h"
+
+namespace ui {
+
+using namespace detail;
+
+// ---------------------------------------------------------------- templates
+
+bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits units) {
+    if (!wnd.Widget()) return false;
+    QButtonGroup* group = nullptr;
+    QLabel* pendingBuddy = nullptr;
+    for (const ControlTemplate& t : tmpl.controls) {
+        Rect px = DialogToPixels(Rect{t.x, t.y, t.x + t.cx, t.y + t.cy}, units);
+        std::unique_ptr<Wnd> c;
+        bool ok = false;
+        switch (t.kind) {
+        case Kind::Edit: {
+            auto e = std::make_unique<Edit>();
+            ok = e->Create(t, &wnd, px);
+            c = std::move(e);
+            break;
+        }
+        case Kind::Button:
+        case Kind::DefButton:
+        case Kind::CheckBox:
+        case Kind::Radio: {
+            auto b = std::make_unique<Button>();
+            ok = b->Create(t, &wnd, px);
+            c = std::move(b);
+            break;
+        }
+        case Kind::BitmapButton: {
+            auto b = std::make_unique<BitmapButton>();
+            ok = b->CreateOwnerDrawn(px, &wnd, t.id, t.flags);
+            c = std::move(b);
+            break;
+        }
+        case Kind::ListBox: {
+            auto l = std::make_unique<ListBox>();
+            ok = l->Create(t, &wnd, px);
+            c = std::move(l);
+            break;
+        }
+        case Kind::ComboDropDown:
+        case Kind::ComboDropList: {
+            auto cb = std::make_unique<ComboBox>();
+            ok = cb->Create(t, &wnd, px);
+            c = std::move(cb);
+            break;
+        }
+        default: {
+            auto s = std::make_unique<Static>();
+            ok = s->Create(t, &wnd, px);
+            c = std::move(s);
+            break;
+        }
+        }
+        if (!ok) return false;
+        // Radio buttons are exclusive within their group: a group starts at
+        // a radio marked kGroup or after any other control.
+        if (t.kind == Kind::Radio) {
+            if (!group || (t.flags & kGroup)) group = new QButtonGroup(wnd.Widget());
+            group->addButton(static_cast<QAbstractButton*>(c->Widget()));
+        } else {
+            group = nullptr;
+        }
+        // A label's mnemonic moves the focus to the control after it.
+        if (pendingBuddy) {
+            pendingBuddy->setBuddy(c->Widget());
+            pendingBuddy = nullptr;
+        }
+        if (t.kind == Kind::Static && t.text.find('&') != std::string::npos) {
+            pendingBuddy = qobject_cast<QLabel*>(c->Widget());
+            if (pendingBuddy) pendingBuddy->setTextFormat(Qt::PlainText);
+        }
+        wnd.Adopt(std::move(c));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- data exchange
+
+Wnd* DataExchange::Need(int id) {
+    Wnd* w = wnd_.GetDlgItem(id);
+    if (!w) {
+        std::fprintf(stderr, "data exchange: no control %d\n", id);
+        failed_ = true;
+    }
+    return w;
+}
+
+void DataExchange::Text(int id, std::string& value) {
+    Wnd* w = Need(id);
+    if (!w) return;
+    if (auto* e = dynamic_cast<Edit*>(w)) {
+        if (save_) value = e->GetText(); else e->SetText(value);
+    } else if (auto* c = dynamic_cast<ComboBox*>(w)) {
+        if (save_) value = c->GetText(); else c->SetText(value);
+    } else {
+        if (save_) value = w->GetWindowText(); else w->SetWindowText(value);
+    }
+}
+
+void DataExchange::Check(int id, int& value) {
+    auto* b = dynamic_cast<Button*>(Need(id));
+    if (!b) return;
+    if (save_) value = b->GetCheck(); else b->SetCheck(value);
+}
+
+void DataExchange::Radio(int firstId, int& value) {
+    Wnd* first = Need(firstId);
+    if (!first) return;
+    auto* button = qobject_cast<QAbstractButton*>(first->Widget());
+    QButtonGroup* group = button ? button->group() : nullptr;
+    QList<QAbstractButton*> buttons = group ? group->buttons() : QList<QAbstractButton*>{button};
+    if (save_) {
+        value = -1;
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked()) value = i;
+        return;
+    }
+    if (group) group->setExclusive(false);
+    for (int i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(i == value);
+    if (group) group->setExclusive(true);
+}
+
+void DataExchange::ComboIndex(int id, int& value) {
+    auto* c = dynamic_cast<ComboBox*>(Need(id));
+    if (!c) return;
+    if (save_) value = c->GetCurSel(); else c->SetCurSel(value);
+}
+
+void DataExchange::ComboText(int id, std::string& value) {
+    auto* c = dynamic_cast<ComboBox*>(Need(id));
+    if (!c) return;
+    if (save_) {
+        value = c->GetText();
+        return;
+    }
+    if (c->SelectString(-1, value) < 0 && c->IsEditable()) c->SetText(value);
+}
+
+void DataExchange::ListText(int id, std::string& value) {
+    auto* l = dynamic_cast<ListBox*>(Need(id));
+    if (!l) return;
+    if (save_) {
+        int sel = l->GetCurSel();
+        value = sel >= 0 ? l->GetText(sel) : std::string();
+        return;
+    }
+    l->SelectString(-1, value);   // no match: the selection stays
+}
+
+void DataExchange::ListIndex(int id, int& value) {
+    auto* l = dynamic_cast<ListBox*>(Need(id));
+    if (!l) return;
+    if (save_) value = l->GetCurSel(); else l->SetCurSel(value);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+namespace {
+
+// A dialog's top-level widget: Esc and the close box are the dialog's
+// cancel command.
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+
+    void reject() override {
+        Wnd* w = OwnerOf(this);
+        if (!w || w->Handle() == 0) {
+            QDialog::reject();
+            return;
+        }
+        win::SendMessage(w->Handle(), win::WM_COMMAND, MAKEWPARAM(win::IDCANCEL, BN_CLICKED), 0);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        reject();
+    }
+};
+
+QWidget* DialogParentWidget(Wnd* parent) {
+    Wnd* p = parent;
+    if (!p && GetApp()) p = GetApp()->MainWnd();
+    return p && p->Widget() ? p->Widget()->window() : nullptr;
+}
+
+}  // namespace
+
+Dialog::Dialog(int templateId, Wnd* parent) : templateId_(templateId), parent_(parent) {}
+
+Dialog::~Dialog() { Destroy(); }
+
+const DialogTemplate* Dialog::Template() const { return FindDialogTemplate(templateId_); }
+
+bool Dialog::Build(Wnd* parent) {
+    if (parent) parent_ = parent;
+    const DialogTemplate* tmpl = Template();
+    if (!tmpl) {
+        std::fprintf(stderr, "dialog template %d not found\n", templateId_);
+        return false;
+    }
+    units_ = DialogBaseUnits(tmpl->pointSize);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if (tmpl->flags & kDlgCaption) flags |= Qt::WindowTitleHint;
+    if (tmpl->flags & kDlgSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    auto* w = new DialogWidget(DialogParentWidget(parent_), flags);
+    w->setFont(TemplateFont(tmpl->pointSize));
+    w->setWindowTitle(Q(tmpl->title));
+    Rect size = MapDialogRect(Rect{0, 0, tmpl->cx, tmpl->cy});
+    w->setFixedSize(size.Width(), size.Height());
+    ended_ = false;
+    result_ = win::IDCANCEL;
+    HWND owner = parent_ ? parent_->Handle() : 0;
+    if (CreateWithWidget(w, kDialogClass, tmpl->title, 0, owner) == 0) return false;
+    if (!CreateControlsFromTemplate(*this, *tmpl, units_)) {
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+int Dialog::DoModal() {
+    modal_ = true;
+    if (!Build(parent_)) {
+        modal_ = false;
+        return -1;
+    }
+    OnInitDialog();
+    if (!ended_) {
+        if (ModalHook* hook = GetModalHook()) {
+            hook->RunModal(*this);
+        } else if (Offscreen()) {
+            // Nobody can answer a dialog on the offscreen platform.
+            const DialogTemplate* t = Template();
+            std::fprintf(stderr, "modal dialog %d \"%s\" cancelled: nobody to answer it\n", templateId_,
+                         t ? t->title.c_str() : "");
+        } else if (auto* d = qobject_cast<QDialog*>(Widget())) {
+            d->exec();
+        }
+        if (!ended_) EndDialog(win::IDCANCEL);
+    }
+    int result = result_;
+    Destroy();
+    modal_ = false;
+    return result;
+}
+
+bool Dialog::Create(Wnd* parent, bool show) {
+    modal_ = false;
+    if (!Build(parent)) return false;
+    OnInitDialog();
+    const DialogTemplate* t = Template();
+    if (Handle() != 0 && (show || (t && (t->flags & kDlgVisible)))) ShowWindow(win::SW_SHOW);
+    return Handle() != 0;
+}
+
+void Dialog::EndDialog(int result) {
+    ended_ = true;
+    result_ = result;
+    if (auto* d = qobject_cast<QDialog*>(Widget())) {
+        if (modal_) d->done(result);
+        else ShowWindow(win::SW_HIDE);
+    }
+}
+
+void Dialog::PressButton(int id) {
+    Wnd* b = GetDlgItem(id);
+    if (b && !b->IsWindowEnabled()) {
+        std::fprintf(stderr, "dialog %d: button %d is disabled\n", templateId_, id);
+        return;
+    }
+    if (!b && id != win::IDOK && id != win::IDCANCEL) {
+        std::fprintf(stderr, "dialog %d: no button %d\n", templateId_, id);
+        return;
+    }
+    win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
+                     b ? static_cast<LPARAM>(b->Handle()) : 0);
+}
+
+bool Dialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void Dialog::OnOK() {
+    if (!UpdateData(true)) return;
+    if (modal_) EndDialog(win::IDOK);
+    else win::DestroyWindow(Handle());
+}
+
+void Dialog::OnCancel() {
+    if (modal_) EndDialog(win::IDCANCEL);
+    else win::DestroyWindow(Handle());
+}
+
+bool Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    UINT id = win::LOWORD(wParam);
+    UINT code = win::HIWORD(wParam);
+    if (code == BN_CLICKED || lParam == 0) {
+        if (id == static_cast<UINT>(win::IDOK)) {
+            OnOK();
+            return true;
+        }
+        if (id == static_cast<UINT>(win::IDCANCEL)) {
+            OnCancel();
+            return true;
+        }
+    }
+    return Wnd::OnCommand(wParam, lParam);
+}
+
+// ---------------------------------------------------------------- form view
+
+bool FormView::CreateView(FrameWnd* frame, Document* document) {
+    const DialogTemplate* tmpl = FindDialogTemplate(templateId_);
+    if (!tmpl) {
+        std::fprintf(stderr, "form template %d not found\n", templateId_);
+        return false;
+    }
+    frame_ = frame;
+    document_ = document;
+    units_ = DialogBaseUnits(tmpl->pointSize);
+    auto* w = new QWidget(frame->Widget());
+    w->setAutoFillBackground(true);
+    w->setFont(TemplateFont(tmpl->pointSize));
+    Rect r = FormRect();
+    w->resize(r.Width(), r.Height());
+    if (CreateWithWidget(w, "View", "", frame->Handle(), 0, 0xE900) == 0) return false;
+    return CreateControlsFromTemplate(*this, *tmpl, units_);
+}
+
+void FormView::OnInitialUpdate() { UpdateData(false); }
+
+Rect FormView::FormRect() const {
+    const DialogTemplate* tmpl = FindDialogTemplate(templateId_);
+    if (!tmpl) return Rect{};
+    return MapDialogRect(Rect{0, 0, tmpl->cx, tmpl->cy});
+}
+
+void FormView::ResizeParentToFit(bool shrinkOnly) {
+    if (!frame_) return;
+    Rect form = FormRect();
+    Rect client = GetClientRect();
+    int w = form.Width(), h = form.Height();
+    if (shrinkOnly) {
+        w = std::min(w, client.Width());
+        h = std::min(h, client.Height());
+    }
+    frame_->SetClientSize(w, h);
+}
+
+}  // namespace ui

@@ -1,0 +1,308 @@
+// The frame window: menu, accelerators, caption, style, active view, and
+// the routing of commands and update rules.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+#include <map>
+
+#include "platform/ui/ui_internal.h"
+
+namespace ui {
+
+using namespace detail;
+
+namespace {
+
+// The frame's top-level widget: closing it is the window's WM_CLOSE, which
+// the frame's close command decides about.
+class FrameWidget : public QMainWindow {
+public:
+    FrameWidget(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        Wnd* w = OwnerOf(this);
+        if (!w || w->Handle() == 0) {
+            event->accept();
+            return;
+        }
+        event->ignore();
+        win::SendMessage(w->Handle(), win::WM_CLOSE, 0, 0);
+    }
+};
+
+// The virtual key and modifier flags of a key event; key 0 when the key
+// has no place in an accelerator table.
+void KeyOf(const QKeyEvent* e, unsigned* vk, unsigned* flags) {
+    Qt::KeyboardModifiers m = e->modifiers();
+    bool keypad = m.testFlag(Qt::KeypadModifier);
+    unsigned f = 0;
+    if (m.testFlag(Qt::ShiftModifier)) f |= FSHIFT;
+    if (m.testFlag(Qt::ControlModifier)) f |= FCONTROL;
+    if (m.testFlag(Qt::AltModifier)) f |= FALT;
+    if (keypad) f |= FKEYPAD;
+    int k = e->key();
+    unsigned v = 0;
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        v = keypad ? VK_NUMPAD0 + static_cast<unsigned>(k - Qt::Key_0) : '0' + static_cast<unsigned>(k - Qt::Key_0);
+    else if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        v = 'A' + static_cast<unsigned>(k - Qt::Key_A);
+    else if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        v = 0x70 + static_cast<unsigned>(k - Qt::Key_F1);
+    else {
+        switch (k) {
+        case Qt::Key_Return: v = VK_RETURN; break;
+        case Qt::Key_Enter: v = VK_RETURN; f |= FKEYPAD; break;
+        case Qt::Key_Escape: v = VK_ESCAPE; break;
+        case Qt::Key_Insert: v = VK_INSERT; break;
+        case Qt::Key_Delete: v = VK_DELETE; break;
+        case Qt::Key_Backspace: v = VK_BACK; break;
+        default: break;
+        }
+    }
+    *vk = v;
+    *flags = f;
+}
+
+const Accel* Match(const AccelTable* table, unsigned vk, unsigned flags) {
+    if (!table || vk == 0) return nullptr;
+    const unsigned mods = FSHIFT | FCONTROL | FALT;
+    for (const Accel& a : table->entries) {
+        if (a.key != vk || (a.flags & mods) != (flags & mods)) continue;
+        if ((a.flags & FKEYPAD) && !(flags & FKEYPAD)) continue;
+        if ((a.flags & FMAINKEYS) && (flags & FKEYPAD)) continue;
+        return &a;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct FrameWnd::Impl {
+    FrameWidget* widget = nullptr;
+    std::map<UINT, QAction*> actions;
+    const AccelTable* accel = nullptr;
+};
+
+// Accelerators are translated before any widget sees the key, for keys
+// typed anywhere in a frame window. The key is claimed on ShortcutOverride
+// (so no shortcut and no widget acts on it) and the command runs on the key
+// press. Matching the key press itself keeps the numeric keypad's flag,
+// which the shortcut machinery of some platforms drops.
+class AcceleratorFilter : public QObject {
+public:
+    bool eventFilter(QObject* obj, QEvent* event) override {
+        QEvent::Type t = event->type();
+        if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress) return false;
+        if (!obj->isWidgetType()) return false;
+        auto* frame = dynamic_cast<FrameWnd*>(Wnd::FromWidget(static_cast<QWidget*>(obj)->window()));
+        if (!frame || frame->Handle() == 0) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        unsigned vk = 0, flags = 0;
+        KeyOf(key, &vk, &flags);
+        if (!Match(frame->impl_->accel, vk, flags)) return false;
+        key->accept();
+        if (t == QEvent::KeyPress) frame->TranslateAccelerator(vk, flags);
+        return true;
+    }
+};
+
+void InstallAcceleratorFilter() {
+    static AcceleratorFilter* filter = nullptr;
+    if (filter && filter->parent() == qApp) return;
+    filter = new AcceleratorFilter;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
+
+FrameWnd::FrameWnd() : impl_(std::make_unique<Impl>()) {}
+
+FrameWnd::~FrameWnd() {
+    // WM_DESTROY must still reach this class's handler.
+    Destroy();
+    view_.reset();
+}
+
+bool FrameWnd::PreCreateWindow(CreateStruct& cs) {
+    if (cs.className.empty()) cs.className = "FrameWnd";
+    return true;
+}
+
+bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::unique_ptr<View>()> makeView) {
+    resourceId_ = resourceId;
+    document_ = document;
+    makeView_ = std::move(makeView);
+    CreateStruct cs;
+    std::string tmplString = LoadString(resourceId);
+    cs.title = tmplString.substr(0, tmplString.find('\n'));
+    if (cs.title.empty() && GetApp()) cs.title = GetApp()->AppName();
+    if (!PreCreateWindow(cs)) return false;
+    style_ = cs.style;
+
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    if ((style_ & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+    if (style_ & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style_ & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style_ & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    Wnd* owner = cs.owner ? Wnd::FromHandle(cs.owner) : nullptr;
+    auto* w = new FrameWidget(owner ? owner->Widget() : nullptr, flags);
+    impl_->widget = w;
+
+    win::WindowClass cls;
+    if (win::GetClassInfo(cs.className, &cls) && cls.icon) w->setWindowIcon(QIcon(LoadImage(cls.icon)));
+
+    if (const MenuTemplate* menu = FindMenu(resourceId)) {
+        QMenuBar* bar = w->menuBar();
+        std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* m, const std::vector<MenuItem>& items) {
+            for (const MenuItem& item : items) {
+                if (item.IsSeparator()) {
+                    m->addSeparator();
+                } else if (!item.items.empty()) {
+                    fill(m->addMenu(Q(item.text)), item.items);
+                } else {
+                    QAction* a = m->addAction(Q(item.text));
+                    UINT id = item.id;
+                    impl_->actions[id] = a;
+                    QObject::connect(a, &QAction::triggered, w, [this, id] {
+                        win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(id, 0), 0);
+                    });
+                }
+            }
+            QObject::connect(m, &QMenu::aboutToShow, w, [this] { UpdateMenus(); });
+        };
+        for (const MenuItem& popup : menu->popups) fill(bar->addMenu(Q(popup.text)), popup.items);
+    }
+    impl_->accel = FindAccelerators(resourceId);
+
+    HWND h = CreateWithWidget(w, cs.className, cs.title, 0, cs.owner);
+    if (h == 0) impl_->widget = nullptr;
+    return h != 0;
+}
+
+int FrameWnd::OnCreate() {
+    if (!makeView_) return 0;
+    view_ = makeView_();
+    if (!view_ || !view_->CreateView(this, document_)) {
+        view_.reset();
+        return -1;
+    }
+    activeView_ = view_.get();
+    if (impl_->widget) impl_->widget->setCentralWidget(view_->Widget());
+    return 0;
+}
+
+void FrameWnd::OnDestroy() {
+    activeView_ = nullptr;
+    impl_->actions.clear();
+    impl_->widget = nullptr;
+    if (App* app = GetApp()) app->MainWindowDestroyed(this);
+}
+
+void FrameWnd::InitialUpdateFrame(bool makeVisible) {
+    if (!activeView_ && view_) activeView_ = view_.get();
+    if (activeView_) activeView_->OnInitialUpdate();
+    OnUpdateFrameTitle();
+    if (!makeVisible || Handle() == 0) return;
+    App* app = GetApp();
+    int cmd = win::SW_SHOWNORMAL;
+    if (app && app->MainWnd() == this) {
+        cmd = app->cmdShow;
+        app->cmdShow = win::SW_SHOWNORMAL;   // the start-up state is used once
+    }
+    ShowWindow(cmd);
+    if (cmd != win::SW_HIDE) win::SetActiveWindow(Handle());
+}
+
+void FrameWnd::OnUpdateFrameTitle() {
+    if (!(style_ & FWS_ADDTOTITLE) || Handle() == 0) return;
+    std::string tmplString = LoadString(resourceId_);
+    std::string base = tmplString.substr(0, tmplString.find('\n'));
+    if (base.empty() && GetApp()) base = GetApp()->AppName();
+    std::string title = base;
+    if (document_ && !document_->GetTitle().empty()) title += " - " + document_->GetTitle();
+    SetWindowText(title);
+}
+
+void FrameWnd::SetClientSize(int width, int height) {
+    if (!impl_->widget) return;
+    QMainWindow* mw = impl_->widget;
+    int menu = mw->menuWidget() ? mw->menuWidget()->sizeHint().height() : 0;
+    if (QWidget* c = mw->centralWidget()) c->resize(width, height);
+    QSize size(width, height + menu);
+    if (style_ & WS_THICKFRAME)
+        mw->resize(size);
+    else
+        mw->setFixedSize(size);
+}
+
+bool FrameWnd::RouteCommand(UINT id) {
+    if (activeView_ && activeView_->OnCmdMsg(id)) return true;
+    if (document_ && document_->OnCmdMsg(id)) return true;
+    if (OnCmdMsg(id)) return true;
+    if (App* app = GetApp(); app && app->OnCmdMsg(id)) return true;
+    return false;
+}
+
+bool FrameWnd::RouteUpdate(CmdUI& cmd) {
+    if (activeView_ && activeView_->OnUpdateCmdUI(cmd)) return true;
+    if (document_ && document_->OnUpdateCmdUI(cmd)) return true;
+    if (OnUpdateCmdUI(cmd)) return true;
+    if (App* app = GetApp(); app && app->OnUpdateCmdUI(cmd)) return true;
+    return false;
+}
+
+void FrameWnd::UpdateMenus() {
+    for (auto& [id, action] : impl_->actions) {
+        CmdUI cmd(id);
+        RouteUpdate(cmd);
+        action->setEnabled(cmd.Enabled());
+        if (cmd.CheckSet()) {
+            action->setCheckable(true);
+            action->setChecked(cmd.Checked());
+        }
+    }
+}
+
+MenuState FrameWnd::GetMenuState(UINT id) {
+    auto it = impl_->actions.find(id);
+    if (it == impl_->actions.end()) return MenuState{};
+    UpdateMenus();
+    return MenuState{true, it->second->isEnabled(), it->second->isChecked()};
+}
+
+bool FrameWnd::ChooseMenuItem(UINT id) {
+    MenuState s = GetMenuState(id);
+    if (!s.exists || !s.enabled) return false;
+    win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return true;
+}
+
+bool FrameWnd::TranslateAccelerator(unsigned vk, unsigned flags) {
+    const Accel* a = Match(impl_->accel, vk, flags);
+    if (!a) return false;
+    // A command whose update rule disables it does not run from its key.
+    CmdUI cmd(a->cmd);
+    RouteUpdate(cmd);
+    if (cmd.Enabled()) win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(a->cmd, kFromAccelerator), 0);
+    return true;
+}
+
+std::vector<std::string> FrameWnd::MenuTitles() const {
+    std::vector<std::string> out;
+    if (!impl_->widget) return out;
+    for (QAction* a : impl_->widget->menuBar()->actions()) out.push_back(S(a->text()));
+    return out;
+}
+
+bool FrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam == 0) return RouteCommand(win::LOWORD(wParam));
+    return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,6 @@
+// Dialog templates, one function per template (see resources.h).
+#pragma once
+
+#include "platform/ui/ui.h"
+
+ui::DialogTemplate AboutBoxTemplate();   // 100

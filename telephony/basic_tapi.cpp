@@ -1,0 +1,587 @@
+#include "telephony/basic_tapi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/dialer_app.h"
+#include "frame/messages.h"
+
+using namespace line;
+
+cBasicTapi* g_pBasicTapi = nullptr;
+
+DWORD cBasicTapi::openMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+DWORD cBasicTapi::scanMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+
+namespace {
+
+constexpr DWORD kPrivileges = LINECALLPRIVILEGE_OWNER | LINECALLPRIVILEGE_MONITOR;
+
+DWORD ToggleMediaMode(DWORD mode) {
+    return mode == LINEMEDIAMODE_DATAMODEM ? LINEMEDIAMODE_INTERACTIVEVOICE : LINEMEDIAMODE_DATAMODEM;
+}
+
+// A caller-allocated line structure of a fixed total size, zero-filled.
+template <class T>
+class LineBuffer {
+public:
+    explicit LineBuffer(DWORD size)
+        : size_(size < sizeof(T) ? sizeof(T) : size),
+          storage_(new DWORD[(size_ + sizeof(DWORD) - 1) / sizeof(DWORD)]()) {
+        data_ = new (storage_.get()) T{};
+        data_->dwTotalSize = static_cast<DWORD>(size_);
+    }
+    T* get() { return data_; }
+    T* operator->() { return data_; }
+
+    // The text at offset, cut to its stated size less one byte. The provider
+    // gives offset and size; a text reaching past the buffer is cut at its
+    // end, one starting outside the variable part is empty, and a missing
+    // terminator never leads the read beyond the buffer.
+    std::string Text(DWORD offset, DWORD size) const {
+        if (size == 0 || offset < sizeof(T) || offset >= size_) return {};
+        std::size_t n = size - 1;
+        if (n > size_ - offset) n = size_ - offset;
+        const char* p = reinterpret_cast<const char*>(storage_.get()) + offset;
+        return std::string(p, strnlen(p, n));
+    }
+
+private:
+    std::size_t size_;
+    std::unique_ptr<DWORD[]> storage_;
+    T* data_;
+};
+
+// Trace texts of lineOpen failures during the device scan.
+const char* ScanFailureText(LONG r) {
+    switch (r) {
+        case LINEERR_ALLOCATED: return "LINEERR_ALLOCATED\t\n";
+        case LINEERR_BADDEVICEID: return "LINEERR_BADDEVICEID\t\n";
+        case LINEERR_INCOMPATIBLEAPIVERSION: return "LINEERR_INCOMPATIBLEAPIVERSION\t\n";
+        case LINEERR_INCOMPATIBLEEXTVERSION: return "LINEERR_INCOMPATIBLEEXTVERSION\t\n";
+        case LINEERR_INVALAPPHANDLE: return "LINEERR_INVALAPPHANDLE\t\n";
+        case LINEERR_INVALMEDIAMODE: return "LINEERR_INVALMEDIAMODE\t\n";
+        case LINEERR_INVALPOINTER: return "LINEERR_INVALPOINTER\t\n";
+        case LINEERR_INVALPRIVSELECT: return "LINEERR_INVALPRIVSELECT\t\n";
+        case LINEERR_LINEMAPPERFAILED: return "LINEERR_LINEMAPPERFAILED\n";
+        case LINEERR_NODEVICE: return "LINEERR_NODEVICE\t\n";
+        case LINEERR_NODRIVER: return "LINEERR_NODRIVER\n";
+        case LINEERR_NOMEM: return "LINEERR_NOMEM\n";
+        case LINEERR_OPERATIONFAILED: return "LINEERR_OPERATIONFAILED\n";
+        case LINEERR_OPERATIONUNAVAIL: return "LINEERR_OPERATIONUNAVAIL\t\n";
+        case LINEERR_RESOURCEUNAVAIL: return "LINEERR_RESOURCEUNAVAIL\n";
+        case LINEERR_STRUCTURETOOSMALL: return "LINEERR_STRUCTURETOOSMALL\n";
+        case LINEERR_UNINITIALIZED: return "LINEERR_UNINITIALIZED\n";
+        case LINEERR_REINIT: return "LINEERR_REINIT\n";
+        default: return nullptr;
+    }
+}
+
+// Trace texts of lineGetDevCaps failures.
+const char* DevCapsFailureText(LONG r) {
+    switch (r) {
+        case LINEERR_BADDEVICEID: return "LINEERR_BADDEVICEID\n";
+        case LINEERR_INCOMPATIBLEAPIVERSION: return "LINEERR_INCOMPATIBLEAPIVERSION\n";
+        case LINEERR_INCOMPATIBLEEXTVERSION: return "LINEERR_INCOMPATIBLEEXTVERSION\n";
+        case LINEERR_INVALAPPHANDLE: return "LINEERR_INVALAPPHANDLE\n";
+        case LINEERR_INVALPOINTER: return "LINEERR_INVALPOINTER\n";
+        case LINEERR_NODEVICE: return "LINEERR_NODEVICE\n";
+        case LINEERR_NODRIVER: return "LINEERR_NODRIVER\n";
+        case LINEERR_NOMEM: return "LINEERR_NOMEM\n";
+        case LINEERR_OPERATIONFAILED: return "LINEERR_OPERATIONFAILED\n";
+        case LINEERR_OPERATIONUNAVAIL: return "LINEERR_OPERATIONUNAVAIL\n";
+        case LINEERR_RESOURCEUNAVAIL: return "LINEERR_RESOURCEUNAVAIL\n";
+        case LINEERR_STRUCTURETOOSMALL: return "LINEERR_STRUCTURETOOSMALL\n";
+        case LINEERR_UNINITIALIZED: return "LINEERR_UNINITIALIZED\n";
+        default: return nullptr;
+    }
+}
+
+// Texts of lineGetCallInfo failures, given to the caller as the name.
+const char* CallInfoFailureText(LONG r) {
+    switch (r) {
+        case LINEERR_INVALCALLHANDLE: return "Invalid Call Handle\n";
+        case LINEERR_INVALPOINTER: return "Invalid Pointer\n";
+        case LINEERR_NOMEM: return "Not enough memory\n";
+        case LINEERR_OPERATIONFAILED: return "Operation Failed\n";
+        case LINEERR_OPERATIONUNAVAIL: return "Operation Unsuccessful\n";
+        case LINEERR_RESOURCEUNAVAIL: return "Resource Unavailable\n";
+        case LINEERR_STRUCTURETOOSMALL: return "Structure too small\n";
+        case LINEERR_UNINITIALIZED: return "Line uninitialized\n";
+        default: return nullptr;
+    }
+}
+
+void TraceText(const char* text) {
+    if (text) win::OutputDebugString(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+cBasicTapi::cBasicTapi() { InitTapi(); }
+
+cBasicTapi::~cBasicTapi() {
+    ShutdownTapi();
+    // The callback must not reach an engine that is gone.
+    if (g_pBasicTapi == this) g_pBasicTapi = nullptr;
+}
+
+int cBasicTapi::InitTapi() {
+    hInstance = 0;   // the process has no instance handle of its own
+    hLineApp = 0;
+    win::OutputDebugString("g_hLineApp=Null\n");
+    hLine = 0;
+    hCall = 0;
+    numDevs = 0;
+    apiVersion = 0x00010003;
+    FindAndOpenLine();
+    g_pBasicTapi = this;
+    return LoadSettings();
+}
+
+LONG cBasicTapi::InitializeLine() {
+    LONG r = lineInitialize(&hLineApp, hInstance, &cBasicTapi::LineCallback, "VUZivaz", &numDevs);
+    win::TraceF("There are %i TAPI devices.\n", static_cast<int>(numDevs));
+    win::TraceF("This app is  %x.\n", hLineApp);
+    if (r != 0) win::OutputDebugString("lineInitialize Error.\n");
+    return r;
+}
+
+int cBasicTapi::OpenLine(int device) {
+    if (hLineApp == 0) {
+        InitializeLine();
+        if (hLineApp == 0) return 1;
+    }
+    DWORD dev = static_cast<DWORD>(device);
+    DWORD version = 0;
+    LINEEXTENSIONID ext;
+    lineNegotiateAPIVersion(hLineApp, dev, 0x00010003, 0x00020001, &version, &ext);
+    apiVersion = version;
+    hLine = 0;
+    LONG r = lineOpen(hLineApp, dev, &hLine, apiVersion, 0, 0, kPrivileges, openMediaMode, nullptr);
+    if (r == LINEERR_INVALMEDIAMODE) {
+        openMediaMode = ToggleMediaMode(openMediaMode);
+        hLine = 0;
+        r = lineOpen(hLineApp, dev, &hLine, apiVersion, 0, 0, kPrivileges, openMediaMode, nullptr);
+    }
+    if (r != 0) return 1;
+    win::OutputDebugString("Line Open Successful.\n");
+    return 0;
+}
+
+int cBasicTapi::FindAndOpenLine() {
+    if (OpenLine(deviceId) == 0) return 0;
+    if (hLineApp == 0) {
+        LONG r = InitializeLine();
+        if (hLineApp == 0) {
+            win::TraceF("There is no LineApp handle. (%i)\n", static_cast<int>(r));
+            return 1;
+        }
+    }
+    for (DWORD i = 0; i < numDevs; ++i) {
+        win::TraceF("trying Line # %i\n", static_cast<int>(i));
+        LONG r;
+        for (;;) {
+            DWORD version = 0;
+            LINEEXTENSIONID ext;
+            lineNegotiateAPIVersion(hLineApp, i, 0x00010000, 0x00030001, &version, &ext);
+            apiVersion = version;
+            hLine = 0;
+            r = lineOpen(hLineApp, i, &hLine, apiVersion, 0, 0, kPrivileges, scanMediaMode, nullptr);
+            if (r != LINEERR_INVALMEDIAMODE) break;
+            scanMediaMode = ToggleMediaMode(scanMediaMode);
+            hLine = 0;
+            r = lineOpen(hLineApp, i, &hLine, apiVersion, 0, 0, kPrivileges, scanMediaMode, nullptr);
+            if (r == 0 || privilege != 4) break;
+            // One more attempt on this device, once until the setting is read again.
+            win::OutputDebugString("LINEERR_INVALMEDIAMODE\t\n");
+            privilege = 2;
+        }
+        if (r == 0) {
+            deviceId = static_cast<int>(i);
+            win::OutputDebugString("Line Open Successful.\n");
+            return 0;
+        }
+        hLine = 0;
+        TraceText(ScanFailureText(r));
+    }
+    return 1;
+}
+
+int cBasicTapi::LoadSettings() {
+    const SettingsApi& api = theApp.settingsApi;
+    if (!theApp.settingsOpen || !api.GetQMSettingFromDBInt || !api.GetQMSettingFromDB) return 0;
+    localCountryCode.clear();
+    localAreaCode.clear();
+    outsideLine.clear();
+    longDistance.clear();
+    international.clear();
+    const char* user = theApp.RecordUser();
+    deviceId = api.GetQMSettingFromDBInt(user, "ID", -1);
+    struct {
+        const char* key;
+        std::string* field;
+    } const kLocation[] = {
+        {"LocalCountryCode", &localCountryCode}, {"LocalAreaCode", &localAreaCode},
+        {"OutsideLine", &outsideLine},           {"LongDistance", &longDistance},
+        {"International", &international},
+    };
+    for (const auto& s : kLocation) {
+        char buffer[32] = {};
+        if (api.GetQMSettingFromDB(user, s.key, nullptr, buffer, sizeof buffer) == 0)
+            *s.field = std::string(buffer, strnlen(buffer, sizeof buffer - 1));
+    }
+    privilege = api.GetQMSettingFromDBInt(user, "Privilege", 4);
+    mediaMode = api.GetQMSettingFromDBInt(user, "MediaMode", 4);
+    return 1;
+}
+
+int cBasicTapi::RegisterWindow(win::HWND w) {
+    if (win::IsWindow(w)) {
+        notifyWnd = w;
+        win::OutputDebugString("Window Registration Success.\n");
+        return 1;
+    }
+    win::OutputDebugString("Window Registration Failure.\n");
+    return 0;
+}
+
+void cBasicTapi::ShutdownTapi() {
+    if (hLine != 0) {
+        LONG r = lineClose(hLine);
+        hLine = 0;
+        win::TraceF("lineClose -> %i.\n", static_cast<int>(r));
+    }
+    if (hLineApp != 0) {
+        LONG r = lineShutdown(hLineApp);
+        hLineApp = 0;
+        win::OutputDebugString("g_hLineApp=Null\n");
+        win::TraceF("lineShutdown -> %i.\n", static_cast<int>(r));
+    }
+}
+
+// ---------------------------------------------------------------- line events
+
+void cBasicTapi::LineCallback(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstance, DWORD dwParam1,
+                              DWORD dwParam2, DWORD dwParam3) {
+    win::TraceF("The call ownder is %x.\n", dwParam3);
+    switch (dwMsg) {
+        case LINE_CALLINFO:
+            if (g_pBasicTapi)
+                g_pBasicTapi->OnCallInfo(hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3);
+            break;
+        case LINE_CALLSTATE:
+            if (g_pBasicTapi)
+                g_pBasicTapi->OnCallState(hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3);
+            break;
+        case LINE_MONITORMEDIA:
+            if (dwParam1 & LINEMEDIAMODE_INTERACTIVEVOICE) win::OutputDebugString("Interactive Voice Call.\n");
+            if (dwParam1 & LINEMEDIAMODE_G3FAX) win::OutputDebugString("Fax 3 Call.\n");
+            if (dwParam1 & LINEMEDIAMODE_G4FAX) win::OutputDebugString("Fax 4 Call.\n");
+            if (dwParam1 & LINEMEDIAMODE_DATAMODEM) win::OutputDebugString("Modem Call.\n");
+            break;
+        case LINE_REPLY:
+            if (dwParam2 != 0) win::OutputDebugString("LINE_REPLY error\n");
+            break;
+        default:
+            break;
+    }
+}
+
+void cBasicTapi::OnCallState(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD, DWORD) {
+    hCall = hDevice;
+    switch (dwParam1) {
+        case LINECALLSTATE_IDLE:
+            win::OutputDebugString("Call Idle.\n");
+            NotifyWindow(UWM_CALL_IDLE, 0, 0);
+            if (hCall != 0) {
+                lineDeallocateCall(hCall);
+                hCall = 0;
+            }
+            break;
+        case LINECALLSTATE_OFFERING:
+            win::OutputDebugString("Offering.\n");
+            NotifyWindow(UWM_CALL_OFFERING, 0, 0);
+            break;
+        case LINECALLSTATE_ACCEPTED: win::OutputDebugString("Accepted.\n"); break;
+        case LINECALLSTATE_DIALTONE:
+            win::OutputDebugString("Dialtone.\n");
+            NotifyWindow(UWM_CALL_DIALTONE, 0, 0);
+            break;
+        case LINECALLSTATE_DIALING: win::OutputDebugString("Dialing.\n"); break;
+        case LINECALLSTATE_RINGBACK: win::OutputDebugString("Ringback.\n"); break;
+        case LINECALLSTATE_BUSY: win::OutputDebugString("Busy.\n"); break;
+        case LINECALLSTATE_SPECIALINFO: win::OutputDebugString("Special Info.\n"); break;
+        case LINECALLSTATE_CONNECTED:
+            win::OutputDebugString("Connected.\n");
+            NotifyWindow(UWM_CALL_CONNECTED, 0, 0);
+            break;
+        case LINECALLSTATE_PROCEEDING:
+            win::OutputDebugString("Proceeding.\n");
+            NotifyWindow(UWM_CALL_PROCEEDING, 0, 0);
+            break;
+        case LINECALLSTATE_ONHOLD: win::OutputDebugString("Onhold.\n"); break;
+        case LINECALLSTATE_CONFERENCED: win::OutputDebugString("Conferenced.\n"); break;
+        case LINECALLSTATE_ONHOLDPENDCONF: win::OutputDebugString("Onhold Pend Conf.\n"); break;
+        case LINECALLSTATE_ONHOLDPENDTRANSFER: win::OutputDebugString("Onhold Pend Transfer.\n"); break;
+        case LINECALLSTATE_DISCONNECTED:
+            win::OutputDebugString("Disconnected.\n");
+            NotifyWindow(UWM_CALL_DISCONNECTED, 0, 0);
+            break;
+        case LINECALLSTATE_UNKNOWN: win::OutputDebugString("Unknown.\n"); break;
+        default: win::OutputDebugString("Default.\n"); break;
+    }
+}
+
+void cBasicTapi::OnCallInfo(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD, DWORD) {
+    hCall = hDevice;
+    if (dwParam1 & LINECALLINFOSTATE_ORIGIN) {
+        win::OutputDebugString("Call Origin Info.\n, ");
+        NotifyWindow(UWM_CALL_ORIGIN, 0, 0);
+    }
+    if (dwParam1 & LINECALLINFOSTATE_CALLERID) {
+        NotifyWindow(UWM_CALLER_ID, 0, 0);
+        win::OutputDebugString("Caller ID Info.\n");
+    }
+}
+
+win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    win::ATOM atom = 0;
+    if (msg == UWM_CALLER_ID) {
+        std::string name, number;
+        GetCallInfo(name, number);
+        if (name == "Videzi Link") return 0;
+        if (number.size() == 16) number = number.substr(4, 3) + number.substr(9, 7);
+        char text[128];
+        std::snprintf(text, sizeof text, "%s~%s", number.c_str(), name.c_str());
+        atom = win::GlobalAddAtom(text);
+        wParam = atom;
+    }
+    if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall);
+    win::TraceF("Call Handle: %p\n", reinterpret_cast<void*>(static_cast<std::uintptr_t>(hCall)));
+    win::LRESULT result = win::SendMessage(notifyWnd, msg, wParam, lParam);
+    if (atom) win::GlobalDeleteAtom(atom);
+    return result;
+}
+
+// ---------------------------------------------------------------- call control
+
+long cBasicTapi::MakeCall(std::string number) {
+    if (number.empty()) return 0;
+    std::string dial = number;
+    if (dial[0] != '\'') ComposeDialString(dial);
+    return lineMakeCall(hLine, &hCall, dial.c_str(), 0, nullptr);
+}
+
+long cBasicTapi::AnswerCall() { return lineAnswer(hCall, nullptr, 0); }
+
+int cBasicTapi::HangupCall() {
+    if (hCall != 0) {
+        lineDrop(hCall, nullptr, 0);
+        lineDeallocateCall(hCall);
+        win::OutputDebugString("Hanging Up Call.\n");
+    }
+    return 1;
+}
+
+int cBasicTapi::SendDigits(const std::string& digits) {
+    return lineGenerateDigits(hCall, LINEDIGITMODE_DTMF, digits.c_str(), 0);
+}
+
+int cBasicTapi::GetCallInfo(std::string& name, std::string& number) {
+    LineBuffer<LINECALLINFO> info(kCallInfoBufferSize);
+    LONG r = lineGetCallInfo(hCall, info.get());
+    if (r != 0) {
+        if (const char* text = CallInfoFailureText(r)) {
+            win::OutputDebugString(text);
+            name = text;
+        } else {
+            // A failure without a text of its own: nothing was read.
+            name.clear();
+        }
+        return 1;
+    }
+    switch (info->dwOrigin) {
+        case LINECALLORIGIN_OUTBOUND: win::OutputDebugString("Call Origin: Outbound\n"); break;
+        case LINECALLORIGIN_INTERNAL: win::OutputDebugString("Call Origin: Internal\n"); break;
+        case LINECALLORIGIN_EXTERNAL: win::OutputDebugString("Call Origin: External\n"); break;
+        case LINECALLORIGIN_UNKNOWN: win::OutputDebugString("Call Origin: Unknown\n"); break;
+        case LINECALLORIGIN_UNAVAIL: win::OutputDebugString("Call Origin: Unavailable\n"); break;
+        case LINECALLORIGIN_CONFERENCE: win::OutputDebugString("Call Origin: Conference\n"); break;
+        default: break;
+    }
+    const std::string callerNumber = info.Text(info->dwCallerIDOffset, info->dwCallerIDSize);
+    const std::string callerName = info.Text(info->dwCallerIDNameOffset, info->dwCallerIDNameSize);
+    const char* cls = nullptr;
+    int result = 0;
+    switch (info->dwCallerIDFlags) {
+        case LINECALLPARTYID_BLOCKED: cls = "Party Blocked"; break;
+        case LINECALLPARTYID_OUTOFAREA: cls = "Out of area"; break;
+        case LINECALLPARTYID_PARTIAL: cls = "Partial"; break;
+        case LINECALLPARTYID_UNKNOWN: cls = "Unknown"; break;
+        case LINECALLPARTYID_UNAVAIL: cls = "Unavailable"; break;
+        case LINECALLPARTYID_NAME:
+            win::OutputDebugString("Name\n");
+            name = callerName;
+            number.clear();
+            win::TraceF("CallerName -> '%s'\n", name.c_str());
+            return 2;
+        case LINECALLPARTYID_ADDRESS:
+            win::OutputDebugString("Address\n");
+            name.clear();
+            number = callerNumber;
+            win::TraceF("CallerIDString -> '%s'\n", number.c_str());
+            return 1;
+        default:
+            win::OutputDebugString("Full Info\n");
+            name = callerName;
+            number = callerNumber;
+            win::TraceF("CallerIDString -> '%s'\nCallerName -> '%s'\n", number.c_str(), name.c_str());
+            return 3;
+    }
+    win::TraceF("%s\n", cls);
+    name.clear();
+    number = cls;
+    win::TraceF("%s\n", cls);
+    return result;
+}
+
+// ---------------------------------------------------------------- number composition
+
+int cBasicTapi::DigitsOnly(std::string& text) {
+    // The keypad letters of A to Z.
+    static const char kKeypad[] = "22233344455566677778889999";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        if (ch >= '0' && ch <= '9') out += ch;
+        else if (ch >= 'A' && ch <= 'Z') out += kKeypad[ch - 'A'];
+    }
+    text = out;
+    return static_cast<int>(text.size());
+}
+
+void cBasicTapi::ComposeDialString(std::string& number) {
+    enum { kLocal, kLongDistance, kInternational } kind = kLocal;
+    if (number.find('+') != std::string::npos) kind = kInternational;
+    const std::size_t x = number.find('x');
+    std::string base = x == std::string::npos ? number : number.substr(0, x);
+    const int n = DigitsOnly(base);
+    if (kind != kInternational && n == 10) {
+        if (base.compare(0, 3, localAreaCode) == 0 && localAreaCode.size() == 3)
+            base = base.substr(3);
+        else
+            kind = kLongDistance;
+    }
+    std::string head = base;
+    if (kind != kLocal) {
+        bool useCard = false;
+        if (cardUse == 1)
+            useCard = true;
+        else if (cardUse == 2)
+            useCard = win::MessageBox(notifyWnd, "Do you want to use your calling card?", "",
+                                      win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+        if (!useCard) {
+            head = (kind == kInternational ? international : longDistance) + base;
+        } else {
+            const std::string cardBase = (kind == kLongDistance ? cardLdPrefix : cardIntlPrefix) + base;
+            head = cardAccessCode;
+            auto append = [&](int choice) {
+                if (choice == 2) head += cardBase;
+                else if (choice == 3) head += cardNumber;
+            };
+            const int tens = dialSequence / 10, units = dialSequence % 10;
+            if (dialSequence >= 11 && dialSequence <= 33 && tens >= 1 && tens <= 3 && units >= 1 && units <= 3) {
+                append(tens);
+                append(units);
+            }
+        }
+    }
+    std::string extension;
+    if (x != std::string::npos) {
+        extension = number.substr(x);
+        DigitsOnly(extension);
+    }
+    number = head;
+    if (!number.empty()) number = outsideLine + number;
+    if (!extension.empty()) {
+        if (!base.empty()) number += ",,,";
+        number += extension;
+    }
+}
+
+void cBasicTapi::SetLocation(const std::string& countryCode, const std::string& areaCode,
+                             const std::string& outside, const std::string& longDist, const std::string& intl) {
+    localCountryCode = countryCode;
+    localAreaCode = areaCode;
+    outsideLine = outside;
+    longDistance = longDist;
+    international = intl;
+}
+
+void cBasicTapi::SetCallingCard(const std::string& accessCode, const std::string& number,
+                                const std::string& intlPrefix, const std::string& ldPrefix, int sequence,
+                                int use) {
+    cardAccessCode = accessCode;
+    cardNumber = number;
+    cardIntlPrefix = intlPrefix;
+    cardLdPrefix = ldPrefix;
+    dialSequence = sequence;
+    cardUse = use;
+}
+
+// ---------------------------------------------------------------- device enumeration
+
+void cBasicTapi::FillDeviceList(DeviceListControl& list, DeviceListing listing) {
+    if (hLineApp == 0) {
+        win::OutputDebugString("No App Handle.\n");
+        if (listing == DeviceListing::kSelection) return;
+    }
+    list.ResetContent();
+    for (DWORD i = 0; i < numDevs; ++i) {
+        LineBuffer<LINEDEVCAPS> caps(kDevCapsBufferSize);
+        LONG r = lineGetDevCaps(hLineApp, i, apiVersion, 0, caps.get());
+        if (r != 0) {
+            TraceText(DevCapsFailureText(r));
+            continue;
+        }
+        std::string entry = caps.Text(caps->dwProviderInfoOffset, caps->dwProviderInfoSize);
+        if (listing == DeviceListing::kSelection) {
+            std::string lineName = caps.Text(caps->dwLineNameOffset, caps->dwLineNameSize);
+            if (!lineName.empty()) entry = lineName;
+        }
+        list.AddString(entry);
+        win::TraceF("Type->'%s'\n", entry.c_str());
+    }
+}
+
+int cBasicTapi::FindDeviceByName(const std::string& text) {
+    if (hLineApp == 0) {
+        win::OutputDebugString("No App Handle.\n");
+        return -1;
+    }
+    DWORD version = 0;
+    for (DWORD i = 0; i < numDevs; ++i) {
+        LINEEXTENSIONID ext;
+        lineNegotiateAPIVersion(hLineApp, i, 0x00010000, 0x00020001, &version, &ext);
+        LineBuffer<LINEDEVCAPS> caps(kDevCapsBufferSize);
+        LONG r = lineGetDevCaps(hLineApp, i, version, 0, caps.get());
+        if (r != 0) {
+            TraceText(DevCapsFailureText(r));
+            continue;
+        }
+        if (caps.Text(caps->dwProviderInfoOffset, caps->dwProviderInfoSize) == text) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int cBasicTapi::ShowDeviceProperties(int device, win::HWND owner) {
+    LONG r = lineConfigDialog(static_cast<DWORD>(device), owner, "tapi/line");
+    if (r != 0)
+        win::MessageBox(owner, "There was an error retrieving the configuration information.", "", win::MB_OK);
+    return r;
+}

@@ -1,0 +1,113 @@
+// The telephony engine: owns the program's line, turns line events into
+// private messages for the registered window, places, answers and drops
+// calls, reads caller information, composes dialable strings and lists the
+// line devices for the configuration dialogs.
+#pragma once
+
+#include <string>
+
+#include "platform/line/line.h"
+#include "platform/win/win.h"
+
+// The four call-control operations are published by the executable (it is
+// linked with its symbols exported) for other programs that load it.
+#define QD_EXPORT __attribute__((visibility("default")))
+
+// The list control of a device list: a dialog's drop-down list.
+class DeviceListControl {
+public:
+    virtual ~DeviceListControl() = default;
+    virtual void ResetContent() = 0;
+    virtual int AddString(const std::string& text) = 0;
+};
+
+// Which dialog a device list is for.
+enum class DeviceListing {
+    kConfiguration,   // the Dialer Config dialog: provider texts
+    kSelection,       // the Device Selection dialog: line names
+};
+
+class cBasicTapi {
+public:
+    cBasicTapi();
+    ~cBasicTapi();
+    cBasicTapi(const cBasicTapi&) = delete;
+    cBasicTapi& operator=(const cBasicTapi&) = delete;
+
+    // Line connection and line events.
+    int InitTapi();
+    int OpenLine(int device);
+    int FindAndOpenLine();
+    int LoadSettings();
+    int RegisterWindow(win::HWND w);
+    int GetDeviceId() const { return deviceId; }
+    void ShutdownTapi();
+    static void LineCallback(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance,
+                             line::DWORD dwParam1, line::DWORD dwParam2, line::DWORD dwParam3);
+    void OnCallState(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance,
+                     line::DWORD dwParam1, line::DWORD dwParam2, line::DWORD dwParam3);
+    void OnCallInfo(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance,
+                    line::DWORD dwParam1, line::DWORD dwParam2, line::DWORD dwParam3);
+    win::LRESULT NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+
+    // Call control and call information.
+    QD_EXPORT long MakeCall(std::string number);
+    QD_EXPORT long AnswerCall();
+    QD_EXPORT int HangupCall();
+    int SendDigits(const std::string& digits);
+    QD_EXPORT int GetCallInfo(std::string& name, std::string& number);
+
+    // Dialable number composition.
+    static int DigitsOnly(std::string& text);
+    void ComposeDialString(std::string& number);
+
+    // The dialing configuration's location values and calling-card part.
+    void SetLocation(const std::string& countryCode, const std::string& areaCode,
+                     const std::string& outside, const std::string& longDist, const std::string& intl);
+    void SetCallingCard(const std::string& accessCode, const std::string& number,
+                        const std::string& intlPrefix, const std::string& ldPrefix, int sequence, int use);
+
+    // Device enumeration.
+    void FillDeviceList(DeviceListControl& list, DeviceListing listing);
+    int FindDeviceByName(const std::string& text);
+    // The provider's configuration dialog for the device; a failure is shown.
+    int ShowDeviceProperties(int device, win::HWND owner);
+
+    // The media modes lineOpen is given, remembered for the life of the
+    // program: one for OpenLine, one for the scan of FindAndOpenLine.
+    static line::DWORD openMediaMode;
+    static line::DWORD scanMediaMode;
+
+    line::HINSTANCE hInstance = 0;
+    win::HWND notifyWnd = 0;
+    line::HLINEAPP hLineApp = 0;
+    line::HCALL hCall = 0;
+    line::HLINE hLine = 0;
+    line::DWORD apiVersion = 0;
+    line::DWORD numDevs = 0;
+    int deviceId = -1;
+    std::string localCountryCode;
+    std::string localAreaCode;
+    std::string outsideLine;
+    std::string longDistance;
+    std::string international;
+    std::string cardAccessCode;
+    std::string cardNumber;
+    std::string cardIntlPrefix;
+    std::string cardLdPrefix;
+    int dialSequence = 11;
+    int cardUse = 0;
+    int privilege = 0;
+    int mediaMode = 0;
+
+private:
+    line::LONG InitializeLine();
+};
+
+// The engine, for the line callback; set by each InitTapi.
+extern cBasicTapi* g_pBasicTapi;
+
+// Size of the buffers the engine reads device capabilities and call
+// information into.
+inline constexpr line::DWORD kDevCapsBufferSize = 1260;
+inline constexpr line::DWORD kCallInfoBufferSize = 1320;

@@ -1,0 +1,354 @@
+// The tables made by the administration tool, on a real SQLite file and, when
+// QD_TEST_PG_HOST names a server, on PostgreSQL: the statements the dialer
+// runs work on them, texts survive the literal rule, dates and times sort as
+// dates and times, and the indexes serve the lookups.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/schema.h"
+#include "database/sql_cursor.h"
+#include "database/sql_text.h"
+#include "platform/sqlclient/admin.h"
+#include "tests/support/fixtures.h"
+#include "tools/admin/admin_backend.h"
+
+namespace {
+
+enum class Backend { kSqlite, kPostgres };
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+class SchemaTest : public qdtest::WinTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        WinTest::SetUp();
+        CSqlCursor::ForgetLoginForTests();
+        static int serial = 0;
+        ++serial;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qd-schema-" + std::to_string(getpid()) + "-" + std::to_string(serial));
+        std::filesystem::create_directories(dir_);
+        sqlclient::SetDataDirectory(dir_.string());
+        sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
+        std::string error;
+        std::unique_ptr<AdminBackend> admin;
+        std::vector<std::string> statements;
+        if (GetParam() == Backend::kPostgres) {
+            if (Env("QD_TEST_PG_HOST").empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+            database_ = "qdt_" + std::to_string(getpid()) + "_" + std::to_string(serial);
+            user_ = "T" + std::to_string(getpid()) + "_" + std::to_string(serial);
+            PgTarget target{Env("QD_TEST_PG_HOST"), Env("QD_TEST_PG_PORT"), Env("QD_TEST_PG_USER")};
+            admin = MakePgBackend(database_, target);
+            statements = SchemaStatements(SchemaBackend::kPostgres);
+            for (auto& g : PgGrantStatements()) statements.push_back(g);
+            std::ofstream conf(dir_ / "databases.conf");
+            conf << "[" << database_ << "]\nbackend=postgresql\nhost=" << target.host << "\n";
+            if (!target.port.empty()) conf << "port=" << target.port << "\n";
+            conf << "dbname=" << database_ << "\n";
+            conf.close();
+            setenv("QD_DATABASES_CONF", (dir_ / "databases.conf").c_str(), 1);
+        } else {
+            database_ = "qdtest";
+            user_ = "TESTER";
+            admin = MakeSqliteBackend(database_);
+            statements = SchemaStatements(SchemaBackend::kSqlite);
+            unsetenv("QD_DATABASES_CONF");
+        }
+        ASSERT_TRUE(admin->CreateDatabase(&error)) << error;
+        ASSERT_TRUE(admin->Run(statements, &error)) << error;
+        ASSERT_TRUE(admin->AddAccount(user_, "SECRET", &error)) << error;
+        admin_ = std::move(admin);
+        DbInit(DbInitCallback);
+        cursor_ = std::make_unique<CSqlCursor>(database_.c_str(), user_.c_str(), "secret");
+        ASSERT_TRUE(cursor_->IsConnected());
+    }
+    void TearDown() override {
+        cursor_.reset();
+        DbShutdown();
+        if (admin_ && GetParam() == Backend::kPostgres) {
+            std::string error;
+            admin_->RemoveAccount(user_, &error);
+        }
+        admin_.reset();
+        unsetenv("QD_DATABASES_CONF");
+        sqlclient::SetDataDirectory("");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        CSqlCursor::ForgetLoginForTests();
+        WinTest::TearDown();
+    }
+
+    // The writing usage.
+    void Write(const std::string& statement) {
+        ASSERT_EQ(cursor_->ExecuteStatement(statement.c_str()), 0) << statement;
+        ASSERT_EQ(cursor_->CommitWithRetry(), 0);
+        ASSERT_EQ(cursor_->ExecuteStatement("commit"), 0);
+        ASSERT_EQ(cursor_->CommitWithRetry(), 0);
+    }
+
+    // The reading usage, every column bound as text.
+    std::vector<std::vector<std::string>> Read(const std::string& statement, int columns) {
+        std::vector<std::vector<std::string>> rows;
+        EXPECT_EQ(cursor_->ExecuteStatement(statement.c_str()), 0) << statement;
+        EXPECT_EQ(cursor_->CommitWithRetry(), 0);
+        std::vector<std::vector<char>> buf(static_cast<std::size_t>(columns), std::vector<char>(1100));
+        for (int i = 0; i < columns; ++i) {
+            DbBindColumn(cursor_->Handle(), i + 1, kBindText, buf[static_cast<std::size_t>(i)].data(), 1100, 0,
+                         nullptr, nullptr);
+        }
+        while (DbFetch(cursor_->Handle()) == 0) {
+            rows.emplace_back();
+            for (auto& b : buf) {
+                rows.back().emplace_back(b.data());
+                std::fill(b.begin(), b.end(), '\0');
+            }
+        }
+        return rows;
+    }
+
+    std::string Single(const std::string& statement) {
+        auto rows = Read(statement, 1);
+        return rows.empty() ? "<no row>" : rows.back()[0];
+    }
+
+    std::string User() const { return CSqlCursor::GetLoginUser(); }
+
+    // The dialer's calllog insert.
+    void LogCall(const std::string& name, const std::string& phnum, const std::string& date, const std::string& time,
+                 int seconds) {
+        char sql[2048];
+        std::snprintf(sql, sizeof sql,
+                      "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, "
+                      "origin, calllen) values (%s, %s, %s, %s, %s, %s, %.0f, %i, %i)",
+                      SqlQuoteText(User()).c_str(), SqlQuoteText(name).c_str(), SqlQuoteText(phnum).c_str(),
+                      SqlQuoteText(date).c_str(), SqlQuoteText(time).c_str(), SqlQuoteText("$PER$").c_str(),
+                      101.0, 1, seconds);
+        Write(sql);
+    }
+
+    std::filesystem::path dir_;
+    std::string database_, user_;
+    std::unique_ptr<AdminBackend> admin_;
+    std::unique_ptr<CSqlCursor> cursor_;
+};
+
+TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
+    std::string u = SqlEscapeText(User());
+    EXPECT_EQ(Single("select staff_rep from dfltphone where staff_rep = '" + u + "'"), "<no row>");
+    char sql[1024];
+    std::snprintf(sql, sizeof sql,
+                  "insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse) "
+                  "values ('%s', '%s', '%s', '%s', '%s', %i, %i)",
+                  u.c_str(), "18005550000", "4111", "01", "1", 12, 1);
+    Write(sql);
+
+    // Read as the dialing configuration is loaded at log-in.
+    std::string read = "select ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, countrylead, "
+                       "countrytrail, arealead, areatrail, basepunc, basedigitsoffset, offsetfromleft, extlead, "
+                       "desclead from dfltphone where staff_rep = '" + u + "'";
+    ASSERT_EQ(cursor_->ExecuteStatement(read.c_str()), 0);
+    ASSERT_EQ(cursor_->CommitWithRetry(), 0);
+    char access[255] = {}, number[255] = {}, texts[9][16] = {};
+    int ints[4] = {-1, -1, -1, -1};
+    DbHandle h = cursor_->Handle();
+    DbBindColumn(h, 1, kBindText, access, 255, 0, nullptr, nullptr);
+    DbBindColumn(h, 2, kBindText, number, 255, 0, nullptr, nullptr);
+    DbBindColumn(h, 3, kBindText, texts[0], 16, 0, nullptr, nullptr);
+    DbBindColumn(h, 4, kBindText, texts[1], 16, 0, nullptr, nullptr);
+    DbBindColumn(h, 5, kBindInteger, &ints[0], 0, 0, nullptr, nullptr);
+    DbBindColumn(h, 6, kBindInteger, &ints[1], 0, 0, nullptr, nullptr);
+    for (int i = 0; i < 5; ++i) DbBindColumn(h, 7 + i, kBindText, texts[2 + i], 16, 0, nullptr, nullptr);
+    DbBindColumn(h, 12, kBindInteger, &ints[2], 0, 0, nullptr, nullptr);
+    DbBindColumn(h, 13, kBindInteger, &ints[3], 0, 0, nullptr, nullptr);
+    DbBindColumn(h, 14, kBindText, texts[7], 16, 0, nullptr, nullptr);
+    DbBindColumn(h, 15, kBindText, texts[8], 16, 0, nullptr, nullptr);
+    ASSERT_EQ(DbFetch(h), 0);
+    EXPECT_STREQ(access, "18005550000");
+    EXPECT_STREQ(number, "4111");
+    const char* expected[9] = {"01", "1", "+", " ", "(", ") ", "-", "x", "/"};
+    for (int i = 0; i < 9; ++i) EXPECT_STREQ(texts[i], expected[i]) << "text column " << i;
+    EXPECT_EQ(ints[0], 12);
+    EXPECT_EQ(ints[1], 1);
+    EXPECT_EQ(ints[2], 3);
+    EXPECT_EQ(ints[3], 1);
+
+    std::snprintf(sql, sizeof sql,
+                  "update dfltphone set ccaccesscode = '%s', ccnumber = '%s', intlprefix = '%s', ldprefix = '%s', "
+                  "dialseq = %i, carduse = %i where staff_rep = '%s'",
+                  "", "9", "", "", 21, 0, u.c_str());
+    Write(sql);
+    EXPECT_EQ(Read("select ccnumber, dialseq from dfltphone where staff_rep = '" + u + "'", 2),
+              (std::vector<std::vector<std::string>>{{"9", "21"}}));
+}
+
+TEST_P(SchemaTest, TextValuesComeBackAsTheyWent) {
+    using namespace std::string_literals;
+    // Each would end the literal early, or end the statement, if it got in raw.
+    const std::string names[] = {
+        "O'Brien", "'", "x' or '1'='1", "a\\' or 1=1 --", "ends in backslash\\", "Nul\0' --"s, "%_ like chars",
+    };
+    for (const std::string& name : names) LogCall(name, "5551234", "3/5/2007", "9:5", 60);
+    auto rows = Read("select name from calllog where staff_rep = " + SqlQuoteText(User()), 1);
+    ASSERT_EQ(rows.size(), std::size(names));
+    std::vector<std::string> got, want;
+    for (auto& r : rows) got.push_back(r[0]);
+    for (const std::string& n : names) want.push_back(n.find('\0') == std::string::npos ? n : "Nul' --");
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    // A lookup by such a value finds only its own row.
+    EXPECT_EQ(Read("select name from calllog where name = " + SqlQuoteText("x' or '1'='1"), 1).size(), 1u);
+    EXPECT_EQ(Read("select name from calllog where name = " + SqlQuoteText("a\\' or 1=1 --"), 1).size(), 1u);
+}
+
+TEST_P(SchemaTest, CallerIdLookupFindsTheUsersOwnCalls) {
+    LogCall("Tomas O'Rourke", "2125550117", "3/5/2007", "9:5", 10);
+    LogCall("Other Person", "6175550142", "3/5/2007", "9:6", 10);
+    std::string lookup = "select name from calllog where phnum = " + SqlQuoteText("2125550117") +
+                         " and staff_rep = " + SqlQuoteText(User());
+    EXPECT_EQ(Single(lookup), "Tomas O'Rourke");
+    EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = 'SOMEONEELSE'"),
+              "<no row>");
+}
+
+TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {
+    // Written as the dialer writes them: no leading zeros. Text order would
+    // put "10/1/2007" first and "9:5" after "10:30".
+    LogCall("Late", "1", "10/1/2007", "9:5", 125);
+    LogCall("Early", "2", "12/31/2006", "23:59", 0);
+    LogCall("Middle morning", "3", "3/5/2007", "9:5", 61);
+    LogCall("Middle noon", "4", "3/5/2007", "10:30", 3600);
+    std::string where = " where staff_rep = '" + SqlEscapeText(User()) + "'";
+    std::string statement = "select name, phnum, calldate, calltime, calllen from calllog " + where +
+                            " order by calldate desc, calltime desc";
+    ASSERT_EQ(cursor_->ExecuteStatement(statement.c_str()), 0);
+    ASSERT_EQ(cursor_->CommitWithRetry(), 0);
+    char name[64] = {}, phnum[64] = {};
+    unsigned char date[12] = {}, time[12] = {};
+    std::int16_t dateLen = 0, timeLen = 0;
+    int seconds = 0;
+    DbHandle h = cursor_->Handle();
+    DbBindColumn(h, 1, kBindText, name, 64, 0, nullptr, nullptr);
+    DbBindColumn(h, 2, kBindText, phnum, 64, 0, nullptr, nullptr);
+    DbBindColumn(h, 3, kBindDateTime, date, 12, 0, &dateLen, nullptr);
+    DbBindColumn(h, 4, kBindDateTime, time, 12, 0, &timeLen, nullptr);
+    DbBindColumn(h, 5, kBindInteger, &seconds, 0, 0, nullptr, nullptr);
+    std::vector<std::string> lines;
+    while (DbFetch(h) == 0) {
+        char d[16] = {}, t[16] = {};
+        DbFormatDate(d, 16, date, dateLen, "mm/dd/yy", 0);
+        DbFormatDate(t, 16, time, timeLen, "hh:mi", 0);
+        lines.push_back(std::string(name) + " " + d + " " + t + " " + std::to_string(seconds));
+    }
+    std::vector<std::string> expected = {"Late 10/01/07 09:05 125", "Middle noon 03/05/07 10:30 3600",
+                                         "Middle morning 03/05/07 09:05 61", "Early 12/31/06 23:59 0"};
+    EXPECT_EQ(lines, expected);
+
+    // The Query dialog's date range, dates as the user types them.
+    auto names = [&](const std::string& filter) {
+        std::vector<std::string> out;
+        for (auto& r : Read("select name from calllog " + where + filter + " order by calldate, calltime", 1))
+            out.push_back(r[0]);
+        return out;
+    };
+    EXPECT_EQ(names(" and calldate >= '3/5/2007'  and calldate <= '3/5/2007'"),
+              (std::vector<std::string>{"Middle morning", "Middle noon"}));
+    EXPECT_EQ(names(" and calldate >= '1/1/2007'"),
+              (std::vector<std::string>{"Middle morning", "Middle noon", "Late"}));
+    EXPECT_EQ(names(" and name like 'Middle%'"), (std::vector<std::string>{"Middle morning", "Middle noon"}));
+}
+
+TEST_P(SchemaTest, EntityNameAndNumbers) {
+    // The main application keeps these tables; staff accounts only read them.
+    std::string error;
+    ASSERT_TRUE(admin_->Run({"insert into company (id, name) values (201, 'Bell''s Bakery')",
+                             "insert into persons (id, firstname, lastname, middle, honorific) "
+                             "values (101, 'Ada', 'Lindqvist', 'M', 'Dr.')",
+                             "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
+                             "description) values (201, '$COM$', 1, '503', '5550133', '', 'Shop')",
+                             "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
+                             "description) values (201, '$COM$', 2, '503', '5550134', '7', 'Office')",
+                             "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
+                             "description) values (201, '$PER$', 2, '999', '9999999', '', 'not the company')"},
+                            &error))
+        << error;
+    EXPECT_EQ(Single("select name from company where id = 201"), "Bell's Bakery");
+    EXPECT_EQ(Read("select firstname, lastname,middle, honorific from persons where id = 101", 4),
+              (std::vector<std::vector<std::string>>{{"Ada", "Lindqvist", "M", "Dr."}}));
+    auto numbers = Read("select numbertype, areacode, localnumber, extension, description from phonenumbers "
+                        "where id = 201 and entitytype = '$COM$'", 5);
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(numbers[0][4] + numbers[1][4] == "ShopOffice" || numbers[0][4] + numbers[1][4] == "OfficeShop", true);
+}
+
+TEST_P(SchemaTest, UserSettingsAreKeyedByUserAndKey) {
+    Write("insert into usersettings (staff_rep, setting_key, setting_value) values ('" + SqlEscapeText(User()) +
+          "', 'SpeedDial0', 'Home~Me~5551234~')");
+    EXPECT_EQ(Single("select setting_value from usersettings where staff_rep = '" + SqlEscapeText(User()) +
+                     "' and setting_key = 'SpeedDial0'"),
+              "Home~Me~5551234~");
+    // The same key twice for one user is refused (and shown, as every failure is).
+    struct AnyBox : win::Prompter {
+        std::vector<std::string> shown;
+        int Ask(win::HWND, const std::string& text, const std::string&, win::UINT) override {
+            shown.push_back(text);
+            return win::IDOK;
+        }
+    } any;
+    win::SetPrompter(&any);
+    std::string dup = "insert into usersettings (staff_rep, setting_key, setting_value) values ('" +
+                      SqlEscapeText(User()) + "', 'SpeedDial0', 'x')";
+    EXPECT_NE(cursor_->ExecuteStatement(dup.c_str()), 0);
+    win::SetPrompter(boxes);
+    ASSERT_EQ(any.shown.size(), 1u);
+    EXPECT_EQ(any.shown[0].rfind("Database Error #", 0), 0u) << any.shown[0];
+}
+
+TEST_P(SchemaTest, IndexesServeTheLookupAndTheCallList) {
+    std::string u = SqlQuoteText(User());
+    std::string lookup = "select name from calllog where phnum = '2125550117' and staff_rep = " + u;
+    std::string list = "select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = " + u +
+                       " order by calldate desc, calltime desc";
+    if (GetParam() == Backend::kSqlite) {
+        auto plan = [&](const std::string& s) {
+            std::string all;
+            for (auto& r : Read("explain query plan " + s, 4)) all += r[3] + "\n";
+            return all;
+        };
+        EXPECT_NE(plan(lookup).find("calllog_phnum"), std::string::npos) << plan(lookup);
+        std::string p = plan(list);
+        EXPECT_NE(p.find("calllog_staff_date"), std::string::npos) << p;
+        EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;   // no sort step
+    } else {
+        // A tiny table is cheaper to scan and sort; ask for the plan a large one gets.
+        Write("set enable_seqscan = off");
+        Write("set enable_bitmapscan = off");
+        Write("set enable_sort = off");
+        auto plan = [&](const std::string& s) {
+            std::string all;
+            for (auto& r : Read("explain " + s, 1)) all += r[0] + "\n";
+            return all;
+        };
+        EXPECT_NE(plan(lookup).find("calllog_phnum"), std::string::npos) << plan(lookup);
+        std::string p = plan(list);
+        EXPECT_NE(p.find("calllog_staff_date"), std::string::npos) << p;
+        EXPECT_EQ(p.find("Sort"), std::string::npos) << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         [](const auto& info) { return info.param == Backend::kSqlite ? "Sqlite" : "Postgres"; });
+
+}  // namespace

@@ -1,0 +1,455 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest-spi.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/support/ui_fixtures.h"
+
+using namespace ui;
+using win::HIWORD;
+using win::SendMessage;
+
+namespace {
+
+// Test resources: a form, a small modal dialog, a menu and accelerators.
+constexpr int kForm = 900;
+constexpr int kAsk = 901;
+constexpr int kRes = 902;
+constexpr UINT kCmdToggle = 100, kCmdEnabled = 101, kCmdCopy = ID_EDIT_COPY, kCmdPad5 = 4005, kCmdEnter = 4010,
+               kCmdClear = 1022;
+
+void AddTestResources() {
+    AddDialogTemplate(DialogTemplate{
+        kForm, "", 200, 120, "MS Sans Serif", 8, kDlgChild,
+        {
+            {Kind::Static, -1, "&Name:", 4, 6, 30, 8, kRight},
+            {Kind::Edit, 10, "", 40, 4, 80, 12, kAutoHScroll},
+            {Kind::Edit, 11, "", 40, 20, 80, 12, kAutoHScroll},
+            {Kind::ListBox, 12, "", 4, 36, 120, 40, kNotify | kUseTabStops | kVScroll},
+            {Kind::ComboDropList, 13, "", 130, 4, 60, 40, 0},
+            {Kind::ComboDropDown, 14, "", 130, 20, 60, 40, kSort},
+            {Kind::Radio, 20, "&One", 130, 40, 40, 10, kGroup},
+            {Kind::Radio, 21, "&Two", 130, 52, 40, 10, 0},
+            {Kind::Radio, 22, "T&hree", 130, 64, 40, 10, 0},
+            {Kind::CheckBox, 23, "&Check", 130, 78, 40, 10, 0},
+            {Kind::DefButton, 30, "&Go", 4, 90, 40, 14, 0},
+            {Kind::WhiteFrame, 31, "", 60, 80, 40, 30, 0},
+        }});
+    AddDialogTemplate(DialogTemplate{kAsk, "Ask", 120, 50, "MS Sans Serif", 8, kDlgModal,
+                                     {
+                                         {Kind::Edit, 10, "", 4, 4, 80, 12, 0},
+                                         {Kind::DefButton, 1, "&OK", 4, 30, 40, 14, 0},
+                                         {Kind::Button, 2, "&Cancel", 50, 30, 40, 14, 0},
+                                     }});
+    AddMenu(MenuTemplate{kRes,
+                         {{"&File", 0, {{"&Toggle", kCmdToggle, {}}, {}, {"&Enabled", kCmdEnabled, {}}}},
+                          {"&Edit", 0, {{"&Copy\tCtrl+C", kCmdCopy, {}}}}}});
+    AddAccelerators(AccelTable{kRes,
+                               {{FCONTROL, 'C', kCmdCopy},
+                                {0, VK_NUMPAD0 + 5, kCmdPad5},
+                                {0, VK_RETURN, kCmdEnter},
+                                {0, VK_ESCAPE, kCmdClear}}});
+}
+
+// A form with fields for every kind of exchange.
+class TestForm : public FormView {
+public:
+    TestForm() : FormView(kForm) {}
+    std::string name, other, line, dropText;
+    int listIndex = -1, pick = -1, radio = -1, check = 0;
+    std::vector<UINT> commands;        // routed commands that reached the view
+    std::vector<WPARAM> notifications; // WM_COMMAND from its controls
+    bool toggled = false;
+
+    void DoDataExchange(DataExchange& dx) override {
+        dx.Text(10, name);
+        dx.Text(11, other);
+        dx.ListText(12, line);
+        dx.ComboIndex(13, pick);
+        dx.ComboText(14, dropText);
+        dx.Radio(20, radio);
+        dx.Check(23, check);
+    }
+    bool OnCmdMsg(UINT id) override {
+        if (id != kCmdToggle && id != kCmdPad5 && id != kCmdEnter && id != kCmdClear) return false;
+        commands.push_back(id);
+        if (id == kCmdToggle) toggled = !toggled;
+        return true;
+    }
+    bool OnUpdateCmdUI(CmdUI& cmd) override {
+        if (cmd.Id() != kCmdToggle) return false;
+        cmd.SetCheck(toggled);
+        return true;
+    }
+
+protected:
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (lParam != 0) {
+            notifications.push_back(wParam);
+            return true;
+        }
+        return FormView::OnCommand(wParam, lParam);
+    }
+};
+
+// A frame whose Copy command goes to the focus window, enabled only while
+// the focus is in an edit, and whose "Enabled" item follows a flag.
+class TestFrame : public FrameWnd {
+public:
+    bool enabled = false;
+    int copies = 0;
+    bool OnCmdMsg(UINT id) override {
+        if (id == kCmdCopy) {
+            ++copies;
+            if (HWND f = win::GetFocus()) win::SendMessage(f, win::WM_COPY, 0, 0);
+            return true;
+        }
+        return false;
+    }
+    bool OnUpdateCmdUI(CmdUI& cmd) override {
+        if (cmd.Id() == kCmdEnabled) {
+            cmd.Enable(enabled);
+            return true;
+        }
+        if (cmd.Id() == kCmdCopy) {
+            cmd.Enable(win::GetClassName(win::GetFocus()) == kEditClass);
+            return true;
+        }
+        return false;
+    }
+};
+
+class UiLayer : public qdtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        AddTestResources();
+    }
+    // A shown, active frame holding a TestForm.
+    void MakeFrame() {
+        frame = std::make_unique<TestFrame>();
+        ASSERT_TRUE(frame->LoadFrame(kRes, &doc, [] { return std::make_unique<TestForm>(); }));
+        form = dynamic_cast<TestForm*>(frame->GetActiveView());
+        ASSERT_NE(form, nullptr);
+        frame->InitialUpdateFrame(true);
+        frame->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame->Widget()));
+    }
+    void TearDown() override {
+        frame.reset();
+        UiTest::TearDown();
+    }
+    QWidget* W(int id) { return form->GetDlgItem(id)->Widget(); }
+
+    Document doc;
+    std::unique_ptr<TestFrame> frame;
+    TestForm* form = nullptr;
+};
+
+TEST_F(UiLayer, ControlsSitAtTheirDialogUnitsInPixelsOfTheTemplateFont) {
+    MakeFrame();
+    BaseUnits u = form->Units();
+    // DejaVu Sans 8 pt: a font that renders (no box glyphs) gives base
+    // units near those of the original dialog font, not double them.
+    EXPECT_GE(u.x, 5);
+    EXPECT_LE(u.x, 8);
+    EXPECT_GE(u.y, 11);
+    EXPECT_LE(u.y, 15);
+    Rect edit = form->MapDialogRect(Rect{40, 4, 120, 16});
+    EXPECT_EQ(W(10)->geometry(), QRect(edit.left, edit.top, edit.Width(), edit.Height()));
+    EXPECT_EQ(edit.left, MulDiv(40, u.x, 4));
+    EXPECT_EQ(edit.top, MulDiv(4, u.y, 8));
+    // Every control has its window, class and id.
+    EXPECT_EQ(win::GetClassName(form->GetDlgItemHandle(10)), kEditClass);
+    EXPECT_EQ(win::GetClassName(form->GetDlgItemHandle(12)), kListBoxClass);
+    EXPECT_EQ(win::GetClassName(form->GetDlgItemHandle(30)), kButtonClass);
+    EXPECT_EQ(win::GetParent(form->GetDlgItemHandle(10)), form->Handle());
+    EXPECT_EQ(form->GetDlgItem(99), nullptr);
+}
+
+TEST_F(UiLayer, DataExchangeRoundTripOnAnOffscreenForm) {
+    MakeFrame();
+    auto* list = form->Item<ListBox>(12);
+    auto* drop = form->Item<ComboBox>(13);
+    auto* combo = form->Item<ComboBox>(14);
+    list->AddString("555-1234 x12  Main office");
+    list->AddString("555-9876  Home");
+    for (const char* s : {"Name", "Date", "Phone"}) drop->AddString(s);
+    for (const char* s : {"zeta", "alpha", "mid"}) combo->AddString(s);
+    EXPECT_EQ(combo->GetLBText(0), "alpha") << "a sorted combo sorts what it is given";
+    EXPECT_EQ(drop->GetCurSel(), static_cast<int>(CB_ERR)) << "adding entries selects nothing";
+
+    // Showing: fields to controls.
+    form->name = "Ann O'Neil";
+    form->line = "555-98";   // the first line that begins with it
+    form->pick = 1;
+    form->dropText = "typed";
+    form->radio = 2;
+    form->check = 1;
+    ASSERT_TRUE(form->UpdateData(false));
+    EXPECT_EQ(static_cast<QLineEdit*>(W(10))->text(), "Ann O'Neil");
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(drop->GetText(), "Date");
+    EXPECT_EQ(combo->GetText(), "typed");
+    EXPECT_EQ(form->Item<Button>(22)->GetCheck(), BST_CHECKED);
+    EXPECT_EQ(form->Item<Button>(20)->GetCheck(), BST_UNCHECKED);
+
+    // A line nothing begins with leaves the selection as it was.
+    form->line = "999";
+    form->UpdateData(false);
+    EXPECT_EQ(list->GetCurSel(), 1);
+
+    // The user changes the controls; reading gives the new values.
+    QTest::keyClicks(W(11), "typed by hand");
+    form->Item<Button>(20)->Click();
+    list->UserSelect(0);
+    drop->UserSelect(2);
+    form->Item<Button>(23)->Click();
+    ASSERT_TRUE(form->UpdateData(true));
+    EXPECT_EQ(form->other, "typed by hand");
+    EXPECT_EQ(form->radio, 0);
+    EXPECT_EQ(form->line, "555-1234 x12  Main office");
+    EXPECT_EQ(form->pick, 2);
+    EXPECT_EQ(form->check, 0);
+    EXPECT_EQ(form->name, "Ann O'Neil");
+
+    // No selection reads as an empty line.
+    list->SetCurSel(-1);
+    form->UpdateData(true);
+    EXPECT_EQ(form->line, "");
+}
+
+TEST_F(UiLayer, ControlsNotifyTheirParentAndAnswerTheirMessages) {
+    MakeFrame();
+    HWND list = form->GetDlgItemHandle(12);
+    const char* lines[] = {"b\tsecond", "a\tfirst"};
+    SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(lines[0]));
+    SendMessage(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(lines[1]));
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessage(list, LB_GETTEXTLEN, 0, 0), 7);
+    EXPECT_EQ(SendMessage(list, LB_GETTEXTLEN, 5, 0), LB_ERR);
+    const int stops[] = {120, 190, 270};
+    SendMessage(list, LB_SETTABSTOPS, 3, reinterpret_cast<LPARAM>(stops));
+    BaseUnits u = form->Units();
+    EXPECT_EQ(form->Item<ListBox>(12)->TabStopPixels(),
+              (std::vector<int>{MulDiv(120, u.x, 4), MulDiv(190, u.x, 4), MulDiv(270, u.x, 4)}));
+
+    // Programmatic changes do not notify; the user's do.
+    form->notifications.clear();
+    SendMessage(list, LB_SETCURSEL, 1, 0);
+    EXPECT_TRUE(form->notifications.empty());
+    form->Item<ListBox>(12)->UserDoubleClick(0);
+    form->Item<Button>(30)->Click();
+    EXPECT_EQ(form->notifications, (std::vector<WPARAM>{MAKEWPARAM(12, LBN_SELCHANGE), MAKEWPARAM(12, LBN_DBLCLK),
+                                                        MAKEWPARAM(30, BN_CLICKED)}));
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+
+    // Edits: selection and replacement by message; the focus notifications.
+    HWND edit = form->GetDlgItemHandle(10);
+    SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("12345"));
+    SendMessage(edit, EM_SETSEL, 1, 3);
+    SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("x"));
+    EXPECT_EQ(win::GetWindowText(edit), "1x45");
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("5"));
+    EXPECT_EQ(form->GetDlgItemText(10), "5");
+    W(30)->setFocus();
+    form->notifications.clear();
+    W(10)->setFocus();
+    W(11)->setFocus();
+    std::vector<WPARAM> focus;
+    for (WPARAM n : form->notifications)
+        if (HIWORD(n) == EN_SETFOCUS || HIWORD(n) == EN_KILLFOCUS) focus.push_back(n);
+    EXPECT_EQ(focus, (std::vector<WPARAM>{MAKEWPARAM(10, EN_SETFOCUS), MAKEWPARAM(10, EN_KILLFOCUS),
+                                          MAKEWPARAM(11, EN_SETFOCUS)}));
+}
+
+TEST_F(UiLayer, FocusFollowsQtAndEditCommandsReachTheFocusedEdit) {
+    MakeFrame();
+    auto* name = form->Item<Edit>(10);
+    auto* other = form->Item<Edit>(11);
+    name->SetText("0123456789");
+    W(11)->setFocus();
+    EXPECT_EQ(win::GetFocus(), other->Handle());
+    W(30)->setFocus();
+    EXPECT_EQ(win::GetClassName(win::GetFocus()), kButtonClass);
+    EXPECT_FALSE(frame->GetMenuState(kCmdCopy).enabled) << "no edit has the focus";
+
+    win::SetFocus(name->Handle());   // the window layer moves Qt's focus too
+    EXPECT_TRUE(W(10)->hasFocus());
+    EXPECT_TRUE(frame->GetMenuState(kCmdCopy).enabled);
+    name->SetSel(2, 5);
+    SendMessage(win::GetFocus(), win::WM_COPY, 0, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), "234");
+    SendMessage(win::GetFocus(), win::WM_CUT, 0, 0);
+    EXPECT_EQ(name->GetText(), "0156789");
+    win::SetFocus(other->Handle());
+    SendMessage(win::GetFocus(), win::WM_PASTE, 0, 0);
+    EXPECT_EQ(other->GetText(), "234");
+}
+
+TEST_F(UiLayer, KeypadDigitsAndEnterAreAcceleratorsMainKeyboardDigitsAreTyped) {
+    MakeFrame();
+    QWidget* edit = W(10);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_5, Qt::KeypadModifier);
+    QTest::keyClick(edit, Qt::Key_5);
+    QTest::keyClick(edit, Qt::Key_7, Qt::KeypadModifier);   // no accelerator: typed
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(form->commands, (std::vector<UINT>{kCmdPad5, kCmdEnter, kCmdEnter, kCmdClear}));
+    EXPECT_EQ(static_cast<QLineEdit*>(edit)->text(), "57");
+
+    // Ctrl+C goes through the frame's command, not the edit's own copy; a
+    // disabled command's key is swallowed.
+    form->Item<Edit>(10)->SetSel(0, -1);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(frame->copies, 1);
+    EXPECT_EQ(QApplication::clipboard()->text(), "57");
+    W(30)->setFocus();
+    QTest::keyClick(W(30), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(frame->copies, 1);
+}
+
+TEST_F(UiLayer, MenuUpdateRulesRunBeforeTheMenuShowsAndCommandsAreRouted) {
+    MakeFrame();
+    EXPECT_EQ(frame->MenuTitles(), (std::vector<std::string>{"&File", "&Edit"}));
+    EXPECT_FALSE(frame->GetMenuState(kCmdEnabled).enabled);
+    frame->enabled = true;
+    EXPECT_TRUE(frame->GetMenuState(kCmdEnabled).enabled);
+    EXPECT_FALSE(frame->GetMenuState(kCmdToggle).checked);
+    EXPECT_TRUE(frame->ChooseMenuItem(kCmdToggle));   // routed to the view
+    EXPECT_TRUE(frame->GetMenuState(kCmdToggle).checked);
+    frame->enabled = false;
+    EXPECT_FALSE(frame->ChooseMenuItem(kCmdEnabled)) << "a disabled item cannot be chosen";
+    EXPECT_FALSE(frame->GetMenuState(4242).exists);
+
+    // Opening the menu runs the pass on the actions themselves.
+    auto* mw = static_cast<QMainWindow*>(frame->Widget());
+    QMenu* file = mw->menuBar()->actions().at(0)->menu();
+    frame->enabled = true;
+    emit file->aboutToShow();
+    EXPECT_TRUE(file->actions().at(2)->isEnabled());
+    EXPECT_TRUE(file->actions().at(0)->isChecked());
+}
+
+// A modal dialog with one text field.
+class AskDialog : public Dialog {
+public:
+    AskDialog() : Dialog(kAsk) {}
+    std::string answer = "before";
+    void DoDataExchange(DataExchange& dx) override { dx.Text(10, answer); }
+};
+
+TEST_F(UiLayer, ModalDialogsAreAnsweredFromTheScript) {
+    dialogs->Expect(kAsk, win::IDOK, [](Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "Ask");
+        EXPECT_EQ(d.GetDlgItemText(10), "before") << "fields shown at initialisation";
+        d.SetDlgItemText(10, "typed");
+    });
+    dialogs->ExpectTitle("Ask", win::IDCANCEL, [](Dialog& d) { d.SetDlgItemText(10, "thrown away"); });
+    AskDialog ok;
+    EXPECT_EQ(ok.DoModal(), win::IDOK);
+    EXPECT_EQ(ok.answer, "typed");
+    EXPECT_EQ(ok.Handle(), 0u) << "the window is gone after DoModal";
+    AskDialog cancel;
+    EXPECT_EQ(cancel.DoModal(), win::IDCANCEL);
+    EXPECT_EQ(cancel.answer, "before");
+    EXPECT_EQ(dialogs->Shown(), (std::vector<int>{kAsk, kAsk}));
+}
+
+TEST_F(UiLayer, AnUnexpectedModalDialogFailsTheTestAndIsCancelled) {
+    AskDialog d;
+    int result = 0;
+    EXPECT_NONFATAL_FAILURE(result = d.DoModal(), "unexpected modal dialog 901");
+    EXPECT_EQ(result, win::IDCANCEL);
+    Dialog missing(4711);
+    EXPECT_EQ(missing.DoModal(), -1) << "no template, no dialog";
+}
+
+// A modeless dialog that owns itself.
+class SelfDeleting : public Dialog {
+public:
+    explicit SelfDeleting(bool* gone) : Dialog(kAsk), gone_(gone) {}
+    ~SelfDeleting() override { *gone_ = true; }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+
+private:
+    bool* gone_;
+};
+
+TEST_F(UiLayer, ModelessDialogsLiveUntilClosedAndDeleteThemselves) {
+    bool gone = false;
+    auto* d = new SelfDeleting(&gone);
+    ASSERT_TRUE(d->Create(nullptr, true));
+    HWND h = win::FindWindow(nullptr, "Ask");
+    EXPECT_EQ(h, d->Handle());
+    EXPECT_TRUE(d->Widget()->isVisible());
+    QTest::keyClick(d->Widget(), Qt::Key_Escape);   // Esc is the cancel command
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(win::IsWindow(h));
+    EXPECT_EQ(win::FindWindow(nullptr, "Ask"), 0u);
+}
+
+TEST_F(UiLayer, ChildButtonsAreMadeAndDestroyedAtRunTime) {
+    MakeFrame();
+    AddImage(7001, [] { QImage i(37, 37, QImage::Format_RGB32); i.fill(Qt::white); return i; });
+    AddImage(7002, [] { QImage i(37, 37, QImage::Format_RGB32); i.fill(Qt::black); return i; });
+    BitmapButton key;
+    ASSERT_TRUE(key.CreateOwnerDrawn(Rect{10, 10, 47, 47}, form, 3000));
+    EXPECT_TRUE(key.LoadBitmaps(7001, 7002, 7001, 7001));
+    EXPECT_EQ(form->GetDlgItem(3000), &key);
+    EXPECT_TRUE(key.Widget()->isVisible());
+    EXPECT_EQ(key.StateBitmap(), 0);
+    SendMessage(key.Handle(), BM_SETSTATE, 1, 0);
+    EXPECT_EQ(key.StateBitmap(), 1);
+    EXPECT_EQ(SendMessage(key.Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);
+    SendMessage(key.Handle(), BM_SETSTATE, 0, 0);
+    key.EnableWindow(false);
+    EXPECT_EQ(key.StateBitmap(), 3);
+
+    Button speed;
+    ASSERT_TRUE(speed.Create("Unused", 0, Rect{100, 10, 160, 30}, form, 2000));
+    speed.Click();
+    EXPECT_EQ(form->notifications.back(), MAKEWPARAM(2000, BN_CLICKED));
+    win::DestroyWindow(speed.Handle());
+    EXPECT_EQ(form->GetDlgItem(2000), nullptr);
+    ASSERT_TRUE(speed.Create("Again", 0, Rect{100, 10, 160, 30}, form, 2000)) << "the object makes a new window";
+    EXPECT_EQ(form->GetDlgItemText(2000), "Again");
+}
+
+TEST_F(UiLayer, TheWindowLayerIsMirroredOntoTheWidgets) {
+    MakeFrame();
+    HWND h = frame->Handle();
+    win::SetWindowText(h, "A caption");
+    EXPECT_EQ(frame->Widget()->windowTitle(), "A caption");
+    win::ShowWindow(h, win::SW_HIDE);
+    EXPECT_FALSE(frame->Widget()->isVisible());
+    win::ShowWindow(h, win::SW_SHOW);
+    EXPECT_TRUE(frame->Widget()->isVisible());
+    // Posted work runs from Qt's event loop, never inline.
+    int ran = 0;
+    win::PostTask([&] { ++ran; });
+    EXPECT_EQ(ran, 0);
+    qdtest::ProcessEvents();
+    EXPECT_EQ(ran, 1);
+    // Closing the window is the window's WM_CLOSE; the default destroys it.
+    frame->Widget()->close();
+    EXPECT_FALSE(win::IsWindow(h));
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// quillmont-admin as its users run it: a real program, real SQLite files in
+// a temporary data directory, and a PostgreSQL server when QD_TEST_PG_HOST
+// names one.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/sql_cursor.h"
+#include "platform/sqlclient/admin.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+struct Result {
+    int exit = -1;
+    std::string out, err;
+};
+
+std::string Drain(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return s;
+}
+
+// Runs the tool with the arguments, standard input from `input`.
+Result Tool(const std::vector<std::string>& args, const std::string& input = "") {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(QD_ADMIN_TOOL));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(QD_ADMIN_TOOL, argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    ssize_t ignored = ::write(in[1], input.data(), input.size());
+    (void)ignored;
+    close(in[1]);
+    Result r;
+    r.out = Drain(out[0]);
+    r.err = Drain(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class AdminToolTest : public qdtest::WinTest {
+protected:
+    void SetUp() override {
+        WinTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("qd-admin-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        setenv("QD_DATA_DIR", dir_.c_str(), 1);
+        setenv("QD_PWHASH", "min", 1);
+        unsetenv("QD_DATABASES_CONF");
+        sqlclient::SetDataDirectory("");
+        CSqlCursor::ForgetLoginForTests();
+    }
+    void TearDown() override {
+        CSqlCursor::ForgetLoginForTests();
+        unsetenv("QD_DATA_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        WinTest::TearDown();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(AdminToolTest, DemoDatabaseServesALogInAndItsData) {
+    Result r = Tool({"create", "demo"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "demo.db"));
+    EXPECT_EQ(std::filesystem::status(dir_ / "demo.db").permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+    r = Tool({"add-account", "demo", "demo"}, "demo\n");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    r = Tool({"demo-data", "demo"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(Tool({"list-accounts", "demo"}).out, "DEMO\n");   // the tool's own account is gone
+
+    // The dialer's log-in, typed in lower case, reaches the account.
+    DbInit(DbInitCallback);
+    {
+        CSqlCursor cursor("demo", "demo", "demo");
+        ASSERT_TRUE(cursor.IsConnected());
+        ASSERT_EQ(cursor.ExecuteStatement("select count(*) from calllog where staff_rep = 'DEMO'"), 0);
+        ASSERT_EQ(cursor.CommitWithRetry(), 0);
+        int calls = 0;
+        DbBindColumn(cursor.Handle(), 1, kBindInteger, &calls, 0, 0, nullptr, nullptr);
+        ASSERT_EQ(DbFetch(cursor.Handle()), 0);
+        EXPECT_GT(calls, 30);
+        ASSERT_EQ(cursor.ExecuteStatement("select lastname from persons where id = 102"), 0);
+        char name[82] = {};
+        DbBindColumn(cursor.Handle(), 1, kBindText, name, sizeof name, 0, nullptr, nullptr);
+        ASSERT_EQ(DbFetch(cursor.Handle()), 0);
+        EXPECT_STREQ(name, "O'Rourke");
+    }
+    DbShutdown();
+}
+
+TEST_F(AdminToolTest, ClearErrors) {
+    ASSERT_EQ(Tool({"create", "office"}).exit, 0);
+    ASSERT_EQ(Tool({"add-account", "office", "maria"}, "s3cret\n").exit, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int exit;
+        std::string says;
+    } cases[] = {
+        {{"create", "office"}, "", 1, "exists already"},
+        {{"create", "../escape"}, "", 1, "not a valid database name"},
+        {{"demo-data", "nowhere"}, "", 1, "no database nowhere"},
+        {{"add-account", "nowhere", "maria"}, "pw\n", 1, "no database nowhere"},
+        {{"add-account", "office", "maria"}, "other\n", 1, "exists already"},
+        {{"add-account", "office", "MARIA"}, "other\n", 1, "exists already"},
+        {{"add-account", "office", "1abc"}, "pw\n", 1, "not a valid account name"},
+        {{"add-account", "office", "a"}, "pw\n", 1, "not a valid account name"},
+        {{"add-account", "office", "bad/name"}, "pw\n", 1, "not a valid account name"},
+        {{"add-account", "office", "x' or 1=1"}, "pw\n", 1, "not a valid account name"},
+        {{"add-account", "office", std::string(32, 'a')}, "pw\n", 1, "not a valid account name"},
+        {{"add-account", "office", "newbie"}, "", 1, "no password"},
+        {{"add-account", "office", "newbie"}, "p\n", 1, "2 to 31 characters"},
+        {{"add-account", "office", "newbie"}, "pass/word\n", 1, "\"/\""},
+        {{"add-account", "office", "newbie", "--password", "hunter22"}, "", 2, "never taken from the command line"},
+        {{"remove-account", "office", "nobody"}, "", 1, "no account NOBODY"},
+        {{"create", "office", "--pg-host", "/nonexistent-socket-dir", "--pg-port", "1"}, "", 1,
+         "cannot reach the PostgreSQL server"},
+        {{"frobnicate", "office"}, "", 2, "unknown command"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        Result r = Tool(c.args, c.input);
+        EXPECT_EQ(r.exit, c.exit) << line << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << line << "\n" << r.err;
+        EXPECT_EQ(r.err.find("hunter22"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Tool({"list-accounts", "office"}).out, "MARIA\n");
+    Result r = Tool({"remove-account", "office", "Maria"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(Tool({"list-accounts", "office"}).out, "");
+}
+
+TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
+    const char* host = std::getenv("QD_TEST_PG_HOST");
+    if (host == nullptr || *host == '\0') GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+    std::vector<std::string> pg = {"--pg-host", host};
+    if (const char* port = std::getenv("QD_TEST_PG_PORT")) pg.insert(pg.end(), {"--pg-port", port});
+    if (const char* user = std::getenv("QD_TEST_PG_USER")) pg.insert(pg.end(), {"--pg-admin", user});
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), pg.begin(), pg.end());
+        return args;
+    };
+    std::string db = "qdadm_" + std::to_string(getpid());
+    std::string user = "ADM" + std::to_string(getpid());
+    Result r = Tool(with({"create", db}));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    r = Tool(with({"create", db}));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
+    r = Tool(with({"create", "Upper-Case"}));
+    EXPECT_NE(r.err.find("not a valid database name"), std::string::npos) << r.err;
+    r = Tool(with({"add-account", db, user}), "pw42\n");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    r = Tool(with({"add-account", db, user}), "pw42\n");
+    EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
+    ASSERT_EQ(Tool(with({"demo-data", db})).exit, 0);
+    EXPECT_NE(Tool(with({"list-accounts", db})).out.find(user + "\n"), std::string::npos);
+    // The administrator role is out of reach (staff names are upper case,
+    // and only members of the staff role are removed).
+    std::string admin = std::getenv("QD_TEST_PG_USER") ? std::getenv("QD_TEST_PG_USER") : "postgres";
+    r = Tool(with({"remove-account", db, admin}));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(Tool(with({"list-accounts", db})).exit, 0);
+
+    // The dialer's log-in through the library, in lower case.
+    std::filesystem::path conf = dir_ / "databases.conf";
+    {
+        FILE* f = std::fopen(conf.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "[%s]\nbackend=postgresql\nhost=%s\n", db.c_str(), host);
+        if (const char* port = std::getenv("QD_TEST_PG_PORT")) std::fprintf(f, "port=%s\n", port);
+        std::fclose(f);
+    }
+    setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+    DbInit(DbInitCallback);
+    {
+        std::string lower = user;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        CSqlCursor cursor(db.c_str(), lower.c_str(), "pw42");
+        EXPECT_TRUE(cursor.IsConnected());
+        if (cursor.IsConnected()) {
+            // Staff accounts read the main application's tables but do not change them.
+            struct AnyBox : win::Prompter {
+                int n = 0;
+                int Ask(win::HWND, const std::string&, const std::string&, win::UINT) override { return ++n, win::IDOK; }
+            } any;
+            win::SetPrompter(&any);
+            EXPECT_NE(cursor.ExecuteStatement("delete from persons"), 0);
+            EXPECT_EQ(any.n, 1);
+            win::SetPrompter(boxes);
+        }
+    }
+    DbShutdown();
+    unsetenv("QD_DATABASES_CONF");
+    r = Tool(with({"remove-account", db, user}));
+    EXPECT_EQ(r.exit, 0) << r.err;
+}
+
+}  // namespace

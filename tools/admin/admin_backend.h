@@ -1,0 +1,45 @@
+// The two kinds of product database the administration tool looks after:
+// SQLite files of the client library and PostgreSQL databases.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct PgTarget {
+    std::string host;        // host name or socket directory
+    std::string port;        // empty: the default
+    std::string adminUser;   // empty: libpq's default
+};
+
+class AdminBackend {
+public:
+    virtual ~AdminBackend() = default;
+    // Each returns false with a message in *error.
+    virtual bool CreateDatabase(std::string* error) = 0;
+    virtual bool AddAccount(const std::string& user, const std::string& password, std::string* error) = 0;
+    virtual bool RemoveAccount(const std::string& user, std::string* error) = 0;
+    virtual bool ListAccounts(std::vector<std::string>* users, std::string* error) = 0;
+    // Runs the statements in one transaction.
+    virtual bool Run(const std::vector<std::string>& statements, std::string* error) = 0;
+    // Where the database is, for messages.
+    virtual std::string Where() const = 0;
+};
+
+std::unique_ptr<AdminBackend> MakeSqliteBackend(const std::string& database);
+std::unique_ptr<AdminBackend> MakePgBackend(const std::string& database, const PgTarget& target);
+
+// Account names: a letter, then letters, digits or "_", 2 to 31 in all.
+bool IsValidAccountName(const std::string& name);
+// Passwords: 2 to 31 printable characters, no blank, "/" or "~" (they
+// separate the fields of a log-in on the dialer's command line and in a
+// log-in switch).
+bool IsValidPassword(const std::string& password);
+// PostgreSQL database names the tool creates: lower-case letters, digits
+// and "_", starting with a letter, at most 63.
+bool IsValidPgDatabaseName(const std::string& name);
+std::string UpperAscii(std::string text);
+
+// The rights of the staff group role on the tables (PostgreSQL), run after
+// the tables are made.
+std::vector<std::string> PgGrantStatements();

@@ -1,0 +1,195 @@
+// PostgreSQL databases: made and looked after through libpq as an
+// administrator role. Staff accounts are login roles, members of the group
+// role quillmont_staff, which holds the rights the dialer needs on the
+// tables; their passwords go to the server already hashed.
+#include <libpq-fe.h>
+
+#include <memory>
+
+#include "tools/admin/admin_backend.h"
+
+namespace {
+
+constexpr const char* kStaffRole = "quillmont_staff";
+
+struct PgDeleter {
+    void operator()(PGconn* c) const { PQfinish(c); }
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using PgConn = std::unique_ptr<PGconn, PgDeleter>;
+using PgResult = std::unique_ptr<PGresult, PgDeleter>;
+
+std::string Trimmed(const char* text) {
+    std::string s = text ? text : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+class PgBackend : public AdminBackend {
+public:
+    PgBackend(std::string database, PgTarget target) : database_(std::move(database)), target_(std::move(target)) {}
+
+    std::string Where() const override {
+        return "PostgreSQL database " + database_ + " on " + (target_.host.empty() ? "the default server" : target_.host) +
+               (target_.port.empty() ? "" : ":" + target_.port);
+    }
+
+    bool CreateDatabase(std::string* error) override {
+        if (!IsValidPgDatabaseName(database_)) {
+            *error = "\"" + database_ + "\" is not a valid database name (lower-case letters, digits, \"_\")";
+            return false;
+        }
+        PgConn c = Open("postgres", error);
+        if (!c) return false;
+        const char* params[] = {database_.c_str()};
+        PgResult r(PQexecParams(c.get(), "select 1 from pg_database where datname = $1", 1, nullptr, params,
+                                nullptr, nullptr, 0));
+        if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
+        if (PQntuples(r.get()) > 0) {
+            *error = "database " + database_ + " exists already on the server";
+            return false;
+        }
+        // The name is checked above, so it can stand in the statement.
+        if (!Exec(c.get(), "create database " + database_, error)) return false;
+        // Backslashes stay ordinary characters in literals whatever the
+        // server's configuration says, so no value can end its literal.
+        if (!Exec(c.get(), "alter database " + database_ + " set standard_conforming_strings = on", error))
+            return false;
+        const char* role[] = {kStaffRole};
+        r.reset(PQexecParams(c.get(), "select 1 from pg_roles where rolname = $1", 1, nullptr, role, nullptr,
+                             nullptr, 0));
+        if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
+        if (PQntuples(r.get()) == 0 && !Exec(c.get(), std::string("create role ") + kStaffRole + " nologin", error))
+            return false;
+        return Exec(c.get(), "grant connect on database " + database_ + " to " + kStaffRole, error) &&
+               Exec(c.get(), "revoke connect on database " + database_ + " from public", error);
+    }
+
+    bool AddAccount(const std::string& user, const std::string& password, std::string* error) override {
+        PgConn c = Open(database_.c_str(), error);
+        if (!c) return false;
+        if (RoleExists(c.get(), user, error)) {
+            *error = "account " + user + " exists already on the server";
+            return false;
+        }
+        if (!error->empty()) return false;
+        char* hashed = PQencryptPasswordConn(c.get(), password.c_str(), user.c_str(), nullptr);
+        if (hashed == nullptr) {
+            *error = "cannot hash the password: " + Trimmed(PQerrorMessage(c.get()));
+            return false;
+        }
+        // The user name is checked (letters, digits, "_"); the password
+        // travels only as the server's own hash.
+        std::string statement = "create role \"" + user + "\" login password '" + hashed + "' in role " + kStaffRole;
+        PQfreemem(hashed);
+        return Exec(c.get(), statement, error);
+    }
+
+    bool RemoveAccount(const std::string& user, std::string* error) override {
+        PgConn c = Open(database_.c_str(), error);
+        if (!c) return false;
+        if (!RoleExists(c.get(), user, error)) {
+            if (error->empty()) *error = "no account " + user + " on the server";
+            return false;
+        }
+        // Only staff accounts: never an administrator or another role.
+        const char* params[] = {user.c_str(), kStaffRole};
+        PgResult r(PQexecParams(c.get(),
+                                "select 1 from pg_roles r where r.rolname = $1 and not r.rolsuper and "
+                                "pg_has_role(r.oid, (select oid from pg_roles where rolname = $2), 'member')",
+                                2, nullptr, params, nullptr, nullptr, 0));
+        if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
+        if (PQntuples(r.get()) == 0) {
+            *error = user + " is not a staff account; it is left alone";
+            return false;
+        }
+        return Exec(c.get(), "drop role \"" + user + "\"", error);
+    }
+
+    bool ListAccounts(std::vector<std::string>* users, std::string* error) override {
+        PgConn c = Open(database_.c_str(), error);
+        if (!c) return false;
+        const char* params[] = {kStaffRole};
+        PgResult r(PQexecParams(c.get(),
+                                "select m.rolname from pg_auth_members a join pg_roles m on m.oid = a.member "
+                                "join pg_roles g on g.oid = a.roleid where g.rolname = $1 order by 1",
+                                1, nullptr, params, nullptr, nullptr, 0));
+        if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
+        for (int i = 0; i < PQntuples(r.get()); ++i) users->emplace_back(PQgetvalue(r.get(), i, 0));
+        return true;
+    }
+
+    bool Run(const std::vector<std::string>& statements, std::string* error) override {
+        PgConn c = Open(database_.c_str(), error);
+        if (!c) return false;
+        // Dates are written month first, as the dialer writes them.
+        if (!Exec(c.get(), "set datestyle to 'ISO, MDY'", error) || !Exec(c.get(), "begin", error)) return false;
+        for (const std::string& s : statements) {
+            if (!Exec(c.get(), s, error)) {
+                *error += "\n  in: " + s;
+                return false;   // closing the connection rolls back
+            }
+        }
+        return Exec(c.get(), "commit", error);
+    }
+
+private:
+    PgConn Open(const char* dbname, std::string* error) {
+        const char* keys[] = {"host", "port", "user", "dbname", "connect_timeout", "application_name", nullptr};
+        const char* values[] = {target_.host.empty() ? nullptr : target_.host.c_str(),
+                                target_.port.empty() ? nullptr : target_.port.c_str(),
+                                target_.adminUser.empty() ? nullptr : target_.adminUser.c_str(),
+                                dbname,
+                                "10",
+                                "quillmont-admin",
+                                nullptr};
+        PgConn c(PQconnectdbParams(keys, values, 0));
+        if (!c || PQstatus(c.get()) != CONNECTION_OK) {
+            std::string why = c ? Trimmed(PQerrorMessage(c.get())) : "out of memory";
+            if (why.find("does not exist") != std::string::npos && std::string(dbname) == database_) {
+                *error = "no database " + database_ + " on the server; make it with: quillmont-admin create " +
+                         database_ + " --pg-host ...";
+            } else {
+                *error = "cannot reach the PostgreSQL server (" + Where() + "): " + why;
+            }
+            return nullptr;
+        }
+        PQclear(PQexec(c.get(), "set client_min_messages to warning"));
+        return c;
+    }
+
+    bool RoleExists(PGconn* c, const std::string& user, std::string* error) {
+        error->clear();
+        const char* params[] = {user.c_str()};
+        PgResult r(PQexecParams(c, "select 1 from pg_roles where rolname = $1", 1, nullptr, params, nullptr, nullptr, 0));
+        if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
+        return PQntuples(r.get()) > 0;
+    }
+
+    static bool Ok(PGresult* r, ExecStatusType want, std::string* error) {
+        if (r != nullptr && PQresultStatus(r) == want) return true;
+        *error = r ? Trimmed(PQresultErrorMessage(r)) : "no result from the server";
+        return false;
+    }
+
+    static bool Exec(PGconn* c, const std::string& statement, std::string* error) {
+        PgResult r(PQexec(c, statement.c_str()));
+        return Ok(r.get(), PGRES_COMMAND_OK, error);
+    }
+
+    std::string database_;
+    PgTarget target_;
+};
+
+}  // namespace
+
+std::unique_ptr<AdminBackend> MakePgBackend(const std::string& database, const PgTarget& target) {
+    return std::make_unique<PgBackend>(database, target);
+}
+
+std::vector<std::string> PgGrantStatements() {
+    std::string r = kStaffRole;
+    return {"grant select, insert on calllog to " + r, "grant select, insert, update on dfltphone to " + r,
+            "grant select on phonenumbers, persons, company to " + r,
+            "grant select, insert, update, delete on usersettings to " + r};
+}
