@@ -9,6 +9,7 @@ inline constexpr int IDS_APP_TITLE = 57344;
 
 // Dialog templates.
 inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_CONSOLE = 113;
 
 // Icons.
 inline constexpr int IDI_PROGRAM = 2;

@@ -4,3 +4,4 @@
 #include "platform/ui/ui.h"
 
 ui::DialogTemplate AboutBoxTemplate();   // 100
+ui::DialogTemplate ConsoleFormTemplate();   // 113
