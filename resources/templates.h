@@ -4,4 +4,6 @@
 #include "platform/ui/ui.h"
 
 ui::DialogTemplate AboutBoxTemplate();   // 100
+ui::DialogTemplate LoginTemplate();   // 106
 ui::DialogTemplate ConsoleFormTemplate();   // 113
+ui::DialogTemplate DeviceSelectTemplate();   // 160

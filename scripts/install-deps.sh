@@ -12,7 +12,7 @@ packages=(
   libsodium-dev
   dbus dbus-bin dbus-daemon
   sip-tester
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils openbox imagemagick
   fonts-dejavu-core
 )
 

@@ -554,7 +554,7 @@ void cBasicTapi::FillDeviceList(DeviceListControl& list, DeviceListing listing) 
             std::string lineName = caps.Text(caps->dwLineNameOffset, caps->dwLineNameSize);
             if (!lineName.empty()) entry = lineName;
         }
-        list.AddString(entry);
+        list.AddDevice(entry, static_cast<int>(i));
         win::TraceF("Type->'%s'\n", entry.c_str());
     }
 }

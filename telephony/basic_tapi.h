@@ -19,6 +19,13 @@ public:
     virtual ~DeviceListControl() = default;
     virtual void ResetContent() = 0;
     virtual int AddString(const std::string& text) = 0;
+    // One listed device: its entry text and the device id it was listed
+    // for. A list that must know which device an entry stands for (an
+    // unreadable device is left out, so the index is not the id) keeps it.
+    virtual int AddDevice(const std::string& text, int device) {
+        (void)device;
+        return AddString(text);
+    }
 };
 
 // Which dialog a device list is for.

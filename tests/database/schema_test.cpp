@@ -47,6 +47,7 @@ protected:
         std::vector<std::string> statements;
         if (GetParam() == Backend::kPostgres) {
             if (Env("QD_TEST_PG_HOST").empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+            if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
             database_ = "qdt_" + std::to_string(getpid()) + "_" + std::to_string(serial);
             user_ = "T" + std::to_string(getpid()) + "_" + std::to_string(serial);
             PgTarget target{Env("QD_TEST_PG_HOST"), Env("QD_TEST_PG_PORT"), Env("QD_TEST_PG_USER")};

@@ -164,6 +164,8 @@ TEST_F(AdminToolTest, ClearErrors) {
 TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     const char* host = std::getenv("QD_TEST_PG_HOST");
     if (host == nullptr || *host == '\0') GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+    // The administrator's password reaches libpq the usual way.
+    if (const char* pw = std::getenv("QD_TEST_PG_PASSWORD")) setenv("PGPASSWORD", pw, 1);
     std::vector<std::string> pg = {"--pg-host", host};
     if (const char* port = std::getenv("QD_TEST_PG_PORT")) pg.insert(pg.end(), {"--pg-port", port});
     if (const char* user = std::getenv("QD_TEST_PG_USER")) pg.insert(pg.end(), {"--pg-admin", user});
@@ -186,11 +188,11 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
     ASSERT_EQ(Tool(with({"demo-data", db})).exit, 0);
     EXPECT_NE(Tool(with({"list-accounts", db})).out.find(user + "\n"), std::string::npos);
-    // The administrator role is out of reach (staff names are upper case,
-    // and only members of the staff role are removed).
+    // Only members of the staff role are removed, never the administrator.
     std::string admin = std::getenv("QD_TEST_PG_USER") ? std::getenv("QD_TEST_PG_USER") : "postgres";
     r = Tool(with({"remove-account", db, admin}));
     EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("not a staff account"), std::string::npos) << r.err;
     EXPECT_EQ(Tool(with({"list-accounts", db})).exit, 0);
 
     // The dialer's log-in through the library, in lower case.

@@ -1,7 +1,10 @@
 // PostgreSQL databases: made and looked after through libpq as an
 // administrator role. Staff accounts are login roles, members of the group
 // role quillmont_staff, which holds the rights the dialer needs on the
-// tables; their passwords go to the server already hashed.
+// tables; their passwords go to the server already hashed. A staff member
+// DEMO logs in to the role demo (the client library folds role names to
+// lower case, as SQL folds unquoted names), with the password in the form
+// the dialer sends it.
 #include <libpq-fe.h>
 
 #include <memory>
@@ -18,6 +21,14 @@ struct PgDeleter {
 };
 using PgConn = std::unique_ptr<PGconn, PgDeleter>;
 using PgResult = std::unique_ptr<PGresult, PgDeleter>;
+
+std::string Role(const std::string& user) {
+    std::string r = user;
+    for (char& c : r) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return r;
+}
 
 std::string Trimmed(const char* text) {
     std::string s = text ? text : "";
@@ -65,11 +76,12 @@ public:
                Exec(c.get(), "revoke connect on database " + database_ + " from public", error);
     }
 
-    bool AddAccount(const std::string& user, const std::string& password, std::string* error) override {
+    bool AddAccount(const std::string& staff, const std::string& password, std::string* error) override {
+        const std::string user = Role(staff);
         PgConn c = Open(database_.c_str(), error);
         if (!c) return false;
         if (RoleExists(c.get(), user, error)) {
-            *error = "account " + user + " exists already on the server";
+            *error = "account " + staff + " exists already on the server";
             return false;
         }
         if (!error->empty()) return false;
@@ -85,11 +97,12 @@ public:
         return Exec(c.get(), statement, error);
     }
 
-    bool RemoveAccount(const std::string& user, std::string* error) override {
+    bool RemoveAccount(const std::string& staff, std::string* error) override {
+        const std::string user = Role(staff);
         PgConn c = Open(database_.c_str(), error);
         if (!c) return false;
         if (!RoleExists(c.get(), user, error)) {
-            if (error->empty()) *error = "no account " + user + " on the server";
+            if (error->empty()) *error = "no account " + staff + " on the server";
             return false;
         }
         // Only staff accounts: never an administrator or another role.
@@ -100,7 +113,7 @@ public:
                                 2, nullptr, params, nullptr, nullptr, 0));
         if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
         if (PQntuples(r.get()) == 0) {
-            *error = user + " is not a staff account; it is left alone";
+            *error = staff + " is not a staff account; it is left alone";
             return false;
         }
         return Exec(c.get(), "drop role \"" + user + "\"", error);
@@ -115,7 +128,7 @@ public:
                                 "join pg_roles g on g.oid = a.roleid where g.rolname = $1 order by 1",
                                 1, nullptr, params, nullptr, nullptr, 0));
         if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
-        for (int i = 0; i < PQntuples(r.get()); ++i) users->emplace_back(PQgetvalue(r.get(), i, 0));
+        for (int i = 0; i < PQntuples(r.get()); ++i) users->push_back(UpperAscii(PQgetvalue(r.get(), i, 0)));
         return true;
     }
 

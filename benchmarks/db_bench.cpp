@@ -1,0 +1,337 @@
+// Speed of the two statements the dialer runs on a large call log: the
+// caller-ID name lookup and one user's call list, read through the client
+// library exactly as the dialer reads them, against the same statements in
+// the backend's own shell (sqlite3 / psql) on the same data.
+//
+//   qd_db_bench sqlite DATA_DIR COLLATION_EXTENSION
+//   qd_db_bench postgresql HOST PORT ADMIN_ROLE
+//
+// calllog: 1,000,000 rows over 500 staff members (2,000 each).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/schema.h"
+#include "database/sql_cursor.h"
+#include "database/sql_text.h"
+#include "platform/sqlclient/admin.h"
+#include "platform/win/win.h"
+#include "tools/admin/admin_backend.h"
+
+namespace {
+
+constexpr int kStaff = 500;
+constexpr int kCallsEach = 2000;
+constexpr int kLookups = 2000;
+constexpr int kLists = 60;
+constexpr int kRounds = 15;
+constexpr int kShellLists = 20;   // per shell run
+const char* kUser = "S0250";
+const char* kPassword = "BENCHPW";
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string Phone(std::uint32_t n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%03u%07u", 200 + n % 800, 5550000 + n / 800 % 4449999);
+    return buf;
+}
+
+// Rows as the dialer writes them; the user's own numbers are returned for
+// the lookups.
+bool Load(AdminBackend* admin, std::vector<std::string>* userNumbers) {
+    std::mt19937 rng(42);
+    std::string error;
+    std::vector<std::string> batch;
+    std::string sql;
+    int rows = 0;
+    for (int s = 1; s <= kStaff; ++s) {
+        char staff[8];
+        std::snprintf(staff, sizeof staff, "S%04d", s);
+        for (int i = 0; i < kCallsEach; ++i) {
+            std::string phone = Phone(rng() % 200000);
+            if (std::string(staff) == kUser) userNumbers->push_back(phone);
+            int day = static_cast<int>(rng() % 730);
+            int year = 2024 + day / 365, doy = day % 365;
+            static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            int month = 0;
+            while (doy >= len[month]) doy -= len[month++];
+            char row[256];
+            std::snprintf(row, sizeof row, "%s('%s', 'Caller %u', '%s', '%i/%i/%i', '%i:%i', '', 0, %i, %u)",
+                          sql.empty() ? "" : ", ", staff, static_cast<unsigned>(rng() % 100000), phone.c_str(),
+                          month + 1, doy + 1, year, static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
+                          static_cast<int>(rng() % 3), static_cast<unsigned>(rng() % 1800));
+            if (sql.empty()) {
+                sql = "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, "
+                      "origin, calllen) values ";
+            }
+            sql += row;
+            if (++rows % 1000 == 0) {
+                batch.push_back(std::move(sql));
+                sql.clear();
+            }
+        }
+        if (batch.size() >= 100 || s == kStaff) {
+            if (!admin->Run(batch, &error)) {
+                std::fprintf(stderr, "load: %s\n", error.substr(0, 300).c_str());
+                return false;
+            }
+            batch.clear();
+            std::fprintf(stderr, "\rloaded %d rows", rows);
+        }
+    }
+    std::fprintf(stderr, "\n");
+    if (!admin->Run({"analyze"}, &error)) std::fprintf(stderr, "analyze: %s\n", error.c_str());
+    return true;
+}
+
+// The statements as the dialer makes them, for the logged-in user (the
+// shell scripts get the same user).
+std::string LookupStatement(const std::string& number, const std::string& user = CSqlCursor::GetLoginUser()) {
+    return "select name from calllog where phnum = " + SqlQuoteText(number) + " and staff_rep = " + SqlQuoteText(user);
+}
+
+std::string ListStatement(const std::string& user = CSqlCursor::GetLoginUser()) {
+    char where[128];
+    std::snprintf(where, sizeof where, " where staff_rep = '%s'", SqlEscapeText(user).c_str());
+    char statement[2048];
+    std::snprintf(statement, sizeof statement, "select name, phnum, calldate, calltime, calllen from calllog %s %s",
+                  where, " order by calldate desc, calltime desc");
+    return statement;
+}
+
+// The caller-ID lookup: every fetched row replaces the name.
+std::string Lookup(CSqlCursor& cursor, const std::string& number) {
+    std::string name = "from the line";
+    cursor.ExecuteStatement(LookupStatement(number).c_str());
+    cursor.CommitWithRetry();
+    char buffer[64] = {};
+    DbBindColumn(cursor.Handle(), 1, kBindText, buffer, sizeof buffer, 0, nullptr, nullptr);
+    while (DbFetch(cursor.Handle()) == 0) {
+        name = buffer;
+        buffer[0] = '\0';
+    }
+    return name;
+}
+
+// The Call Log's list: the same binds, formats and lines.
+std::vector<std::string> List(CSqlCursor& cursor) {
+    std::vector<std::string> lines;
+    char kind[32] = {};
+    DbGetParameter(cursor.Handle(), kParamServerKind, kind, sizeof kind);
+    cursor.ExecuteStatement(ListStatement().c_str());
+    cursor.CommitWithRetry();
+    char name[64] = {}, phnum[64] = {};
+    unsigned char date[12] = {}, time[12] = {};
+    std::int16_t dateLength = 0, timeLength = 0;
+    int seconds = 0;
+    float fseconds = 0;
+    DbHandle h = cursor.Handle();
+    DbBindColumn(h, 1, kBindText, name, 64, 0, nullptr, nullptr);
+    DbBindColumn(h, 2, kBindText, phnum, 64, 0, nullptr, nullptr);
+    DbBindColumn(h, 3, kBindDateTime, date, 12, 0, &dateLength, nullptr);
+    DbBindColumn(h, 4, kBindDateTime, time, 12, 0, &timeLength, nullptr);
+    if (static_cast<unsigned char>(kind[0]) == kServerKindSpecial)
+        DbBindColumn(h, 5, kBindFloat, &fseconds, 0, 0, nullptr, nullptr);
+    else
+        DbBindColumn(h, 5, kBindInteger, &seconds, 0, 0, nullptr, nullptr);
+    while (DbFetch(h) == 0) {
+        char d[16] = {}, t[16] = {}, duration[32], line[256];
+        DbFormatDate(d, sizeof d, date, dateLength, "mm/dd/yy", 0);
+        DbFormatDate(t, sizeof t, time, timeLength, "hh:mi", 0);
+        if (name[0] == '\0') std::snprintf(name, sizeof name, "Name Unavailable");
+        int s = static_cast<unsigned char>(kind[0]) == kServerKindSpecial ? static_cast<int>(fseconds) : seconds;
+        std::snprintf(duration, sizeof duration, "%i:%02i", s / 60, s % 60);
+        std::snprintf(line, sizeof line, "%-16.16s\t%-16.16s\t%s %s\t%s", name, phnum, d, t, duration);
+        lines.emplace_back(line);
+        name[0] = phnum[0] = '\0';
+        std::fill(std::begin(date), std::end(date), 0);
+        std::fill(std::begin(time), std::end(time), 0);
+        seconds = 0;
+    }
+    return lines;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Runs a shell command with the script on standard input; wall time.
+double RunShell(const std::string& command, const std::string& scriptPath, std::string* out = nullptr) {
+    std::string full = command + " < " + scriptPath + (out ? "" : " > /dev/null");
+    auto a = Clock::now();
+    FILE* p = popen(full.c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        if (out) out->append(buf, n);
+    int rc = pclose(p);
+    auto b = Clock::now();
+    if (rc != 0) std::fprintf(stderr, "shell failed: %s\n", full.c_str());
+    return Seconds(a, b);
+}
+
+struct Result {
+    double lookupUs, listMs, bareLookupUs, bareListMs;
+    std::size_t listRows;
+};
+
+void Print(const char* backend, const Result& r) {
+    std::printf("| %s | caller-ID lookup | %.1f us | %.1f us | %.2fx (target 3x) |\n", backend, r.lookupUs,
+                r.bareLookupUs, r.lookupUs / r.bareLookupUs);
+    std::printf("| %s | call list (%zu rows) | %.2f ms | %.2f ms | %.2fx (target 2x) |\n", backend, r.listRows,
+                r.listMs, r.bareListMs, r.listMs / r.bareListMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s sqlite DATA_DIR COLLATION_EXTENSION | postgresql HOST PORT ADMIN_ROLE\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string kindArg = argv[1];
+    const bool pg = kindArg == "postgresql";
+    if (pg && argc != 5) return 2;
+    win::SetTraceToStderr(false);
+    sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
+    std::string database;
+    std::unique_ptr<AdminBackend> admin;
+    PgTarget target;
+    std::string dir;
+    if (pg) {
+        target = PgTarget{argv[2], argv[3], argv[4]};
+        database = "qd_bench_" + std::to_string(getpid());
+        admin = MakePgBackend(database, target);
+        dir = "/tmp/qd-bench-conf-" + std::to_string(getpid());
+        std::system(("mkdir -p " + dir).c_str());
+        std::ofstream conf(dir + "/databases.conf");
+        conf << "[" << database << "]\nbackend=postgresql\nhost=" << target.host << "\nport=" << target.port << "\n";
+        conf.close();
+        setenv("QD_DATABASES_CONF", (dir + "/databases.conf").c_str(), 1);
+    } else {
+        dir = argv[2];
+        sqlclient::SetDataDirectory(dir);
+        database = "bench";
+        admin = MakeSqliteBackend(database);
+    }
+    std::string error;
+    std::vector<std::string> schema = SchemaStatements(pg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
+    if (pg)
+        for (auto& g : PgGrantStatements()) schema.push_back(g);
+    if (!admin->CreateDatabase(&error) || !admin->Run(schema, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (pg) admin->RemoveAccount(kUser, &error);   // roles outlive databases: one from an earlier run
+    if (!admin->AddAccount(kUser, kPassword, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::vector<std::string> numbers;
+    if (!Load(admin.get(), &numbers)) return 1;
+    // Half the lookups find the user's numbers, half find nothing.
+    std::vector<std::string> probes;
+    std::mt19937 rng(7);
+    for (int i = 0; i < kLookups; ++i)
+        probes.push_back(i % 2 ? numbers[rng() % numbers.size()] : Phone(200000 + rng() % 100000));
+
+    // The shell side: the same statements in sqlite3 or psql.
+    std::string lookupScript = dir + "/lookups.sql", listScript = dir + "/lists.sql", emptyScript = dir + "/empty.sql";
+    std::string shell, prelude;
+    if (pg) {
+        shell = "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " +
+                database;
+        prelude = "\\timing on\n\\o /dev/null\n";
+    } else {
+        shell = "sqlite3 -batch " + sqlclient::DatabaseFilePath(database);
+        prelude = ".load " + std::string(argv[3]) + "\n";
+    }
+    {
+        std::ofstream(emptyScript) << prelude;
+        std::ofstream lookups(lookupScript), lists(listScript);
+        lookups << prelude;
+        lists << prelude;
+        for (int i = 0; i < kLookups; ++i) lookups << LookupStatement(probes[static_cast<std::size_t>(i)], kUser) << ";\n";
+        for (int i = 0; i < kShellLists; ++i) lists << ListStatement(kUser) << ";\n";
+    }
+    // psql times each statement itself; the sqlite3 shell's timer counts
+    // whole milliseconds only, so there whole runs are timed, a run without
+    // statements taken away, and the rest divided by the statements run.
+    auto psqlTimes = [&](const std::string& script, std::vector<double>* into, double scale) {
+        std::string out;
+        RunShell(shell, script, &out);
+        for (std::size_t at = 0; (at = out.find("Time: ", at)) != std::string::npos; at += 6)
+            into->push_back(std::atof(out.c_str() + at + 6) * scale);
+    };
+
+    DbInit(DbInitCallback);
+    Result r{};
+    std::vector<double> lookupT, listT, bareLookupT, bareListT, emptyRuns, lookupRuns, listRuns;
+    {
+        CSqlCursor cursor(database.c_str(), kUser, kPassword);
+        if (!cursor.IsConnected() || CSqlCursor::GetLoginUser() != kUser) return 1;
+        for (int i = 0; i < 200; ++i) Lookup(cursor, probes[static_cast<std::size_t>(i)]);   // warm up
+        List(cursor);
+        // Rounds that take turns, so that a busy moment of the machine falls
+        // on both sides alike.
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kLookups / kRounds; ++i) {
+                auto a = Clock::now();
+                Lookup(cursor, probes[static_cast<std::size_t>(i)]);
+                lookupT.push_back(Seconds(a, Clock::now()) * 1e6);
+            }
+            for (int i = 0; i < kLists / kRounds; ++i) {
+                auto a = Clock::now();
+                r.listRows = List(cursor).size();
+                listT.push_back(Seconds(a, Clock::now()) * 1e3);
+            }
+            if (pg) {
+                psqlTimes(lookupScript, &bareLookupT, 1e3);
+                psqlTimes(listScript, &bareListT, 1.0);
+            } else {
+                emptyRuns.push_back(RunShell(shell, emptyScript));
+                lookupRuns.push_back(RunShell(shell, lookupScript));
+                listRuns.push_back(RunShell(shell, listScript));
+            }
+        }
+    }
+    DbShutdown();
+    r.lookupUs = Median(lookupT);
+    r.listMs = Median(listT);
+    if (pg) {
+        if (bareLookupT.empty() || bareListT.empty()) {
+            std::fprintf(stderr, "no timings from psql\n");
+            return 1;
+        }
+        r.bareLookupUs = Median(bareLookupT);
+        r.bareListMs = Median(bareListT);
+    } else {
+        double base = Median(emptyRuns);
+        r.bareLookupUs = (Median(lookupRuns) - base) / kLookups * 1e6;
+        r.bareListMs = (Median(listRuns) - base) / kShellLists * 1e3;
+    }
+    Print(pg ? "PostgreSQL" : "SQLite", r);
+    std::remove(lookupScript.c_str());
+    std::remove(listScript.c_str());
+    std::remove(emptyScript.c_str());
+    if (pg) {
+        admin->RemoveAccount(kUser, &error);
+        std::remove((dir + "/databases.conf").c_str());
+        rmdir(dir.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "dialogs/device_select_dlg.h"
+
+#include <string>
+
+#include "app/dialer_app.h"
+#include "telephony/basic_tapi.h"
+
+namespace {
+
+// The device drop-down as the engine fills it, keeping beside each entry
+// the device id it was listed for.
+class DeviceCombo : public DeviceListControl {
+public:
+    DeviceCombo(ui::ComboBox& combo, std::vector<int>& devices) : combo_(combo), devices_(devices) {}
+    void ResetContent() override {
+        combo_.ResetContent();
+        devices_.clear();
+    }
+    int AddString(const std::string& text) override { return AddDevice(text, -1); }
+    int AddDevice(const std::string& text, int device) override {
+        // The list is not sorted, so each entry lands at the end, in step
+        // with the ids.
+        int index = combo_.AddString(text);
+        if (index >= 0) devices_.push_back(device);
+        return index;
+    }
+
+private:
+    ui::ComboBox& combo_;
+    std::vector<int>& devices_;
+};
+
+}  // namespace
+
+CDeviceSelectDlg::CDeviceSelectDlg(cBasicTapi* tapi, ui::Wnd* parent)
+    : ui::Dialog(IDD_DEVICE_SELECT, parent), tapi_(tapi) {}
+
+// A modal dialog is placed centred on its owner (on the screen without one)
+// by the UI layer when it shows.
+bool CDeviceSelectDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    if (auto* combo = Item<ui::ComboBox>(IDC_DEVICE)) {
+        if (tapi_) {
+            DeviceCombo list(*combo, devices_);
+            tapi_->FillDeviceList(list, DeviceListing::kSelection);
+        }
+        combo->SetCurSel(-1);
+    }
+    return true;
+}
+
+int CDeviceSelectDlg::SelectedDevice() const {
+    auto* combo = Item<ui::ComboBox>(IDC_DEVICE);
+    int index = combo ? combo->GetCurSel() : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= devices_.size()) return -1;
+    return devices_[static_cast<std::size_t>(index)];
+}
+
+bool CDeviceSelectDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
+    if (win::LOWORD(wParam) == IDC_PROPERTIES && win::HIWORD(wParam) == ui::BN_CLICKED) {
+        OnProperties();
+        return true;
+    }
+    return ui::Dialog::OnCommand(wParam, lParam);
+}
+
+// The provider's own configuration dialog for the selected device; the
+// engine shows a failure.
+void CDeviceSelectDlg::OnProperties() {
+    if (tapi_) tapi_->ShowDeviceProperties(SelectedDevice(), Handle());
+}
+
+// Stores the chosen device as the user's "ID" setting (-1 when none is
+// chosen) and restarts the engine so that the device is the first one tried.
+void CDeviceSelectDlg::OnOK() {
+    int device = SelectedDevice();
+    const SettingsApi& api = theApp.settingsApi;
+    if (theApp.settingsOpen && api.SaveQMSettingToDB)
+        api.SaveQMSettingToDB(theApp.RecordUser(), "ID", std::to_string(device).c_str());
+    if (tapi_) {
+        tapi_->deviceId = device;
+        tapi_->ShutdownTapi();
+        tapi_->InitTapi();
+    }
+    EndDialog(win::IDOK);
+}

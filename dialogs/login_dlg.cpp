@@ -1,0 +1,167 @@
+#include "dialogs/login_dlg.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "database/sql_cursor.h"
+#include "database/sql_library.h"
+
+namespace {
+
+// The longest log-in piece and server name taken from the command line, and
+// the longest database name taken from a server's list.
+constexpr std::size_t kLoginPieceMax = 63;
+constexpr std::size_t kServerNameMax = 63;
+constexpr std::size_t kDatabaseNameMax = 31;
+// The database list: an area of 256 bytes of which the library may fill 255.
+constexpr int kListAreaSize = 256;
+constexpr int kListAreaUsed = 255;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == separator) {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+std::string ApplicationCommandLine() {
+    ui::App* app = ui::GetApp();
+    return app ? app->CommandLine() : std::string();
+}
+
+}  // namespace
+
+CLoginDlg::CLoginDlg(ui::Wnd* parent) : CLoginDlg(parent, ApplicationCommandLine()) {}
+
+CLoginDlg::CLoginDlg(ui::Wnd* parent, const std::string& commandLine)
+    : ui::Dialog(IDD_LOGIN, parent), commandLine_(commandLine) {}
+
+void CLoginDlg::DoDataExchange(ui::DataExchange& dx) {
+    dx.Text(IDC_SERVER, server);
+    dx.Text(IDC_USERNAME, userName);
+    dx.Text(IDC_PASSWORD, password);
+}
+
+std::string CLoginDlg::DatabaseText() const {
+    auto* combo = Item<ui::ComboBox>(IDC_DATABASE);
+    return combo ? combo->GetText() : std::string();
+}
+
+bool CLoginDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    server.clear();
+    userName.clear();
+    password.clear();
+    if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) combo->SetText("");
+    UpdateData(false);
+
+    ReadCommandLine();
+    UpdateData(false);
+
+    if (autoLogin_) {
+        autoLogin_ = false;
+        OnOK();
+    }
+    return true;
+}
+
+// /S<server>, /L<database>/<user>/<password> and /Login, in any order and
+// any case; a later log-in piece replaces an earlier one.
+void CLoginDlg::ReadCommandLine() {
+    std::string loginPiece;
+    bool haveLoginPiece = false;
+    for (const std::string& piece : Split(commandLine_, ' ')) {
+        if (piece.size() < 2) continue;
+        char kind = piece[1];
+        if (kind == 'L' || kind == 'l') {
+            if (EqualsIgnoringCase(piece, "/Login")) {
+                autoLogin_ = true;
+            } else {
+                loginPiece = piece.substr(0, kLoginPieceMax);
+                haveLoginPiece = true;
+            }
+        } else if (kind == 'S' || kind == 's') {
+            if (piece.size() > 2) server = piece.substr(2);
+        }
+    }
+    if (!haveLoginPiece) return;
+
+    std::vector<std::string> parts = Split(loginPiece, '/');
+    std::string database = parts.size() > 0 ? parts[0].substr(1) : std::string();
+    userName = parts.size() > 1 ? parts[1] : std::string();
+    password = parts.size() > 2 ? parts[2] : std::string();
+    if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) combo->SetText(database);
+}
+
+bool CLoginDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
+    if (win::LOWORD(wParam) == IDC_SERVER && win::HIWORD(wParam) == ui::EN_KILLFOCUS) {
+        OnKillFocusServer();
+        return true;
+    }
+    return ui::Dialog::OnCommand(wParam, lParam);
+}
+
+// Leaving the server field offers that server's databases in the drop-down
+// list. The list is not emptied first; a failing list adds nothing.
+void CLoginDlg::OnKillFocusServer() {
+    // Focus also leaves the field while the dialog is being closed.
+    if (Ended() || Handle() == 0) return;
+    ui::WaitCursor wait;
+    UpdateData(true);
+    if (!server.empty()) {
+        char area[kListAreaSize] = {};
+        std::string name = server.substr(0, kServerNameMax);
+        if (DbListDatabases(name.c_str(), area, kListAreaUsed) == kDbOk) {
+            if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) {
+                // Names one after another, each ended by a NUL, the list by
+                // an empty name; the first name is always taken.
+                std::size_t at = 0;
+                do {
+                    std::size_t length = strnlen(area + at, kListAreaUsed - at);
+                    combo->AddString(std::string(area + at, std::min(length, kDatabaseNameMax)));
+                    at += length + 1;
+                } while (at < static_cast<std::size_t>(kListAreaUsed) && area[at] != '\0');
+            }
+        }
+    }
+    UpdateData(true);
+}
+
+// Proves the typed log-in with a cursor of its own, which shows any
+// database error itself; the dialog closes only when it connected.
+void CLoginDlg::OnOK() {
+    UpdateData(true);
+    std::string database = DatabaseText();
+    if (database.empty() || userName.empty() || password.empty()) {
+        win::MessageBox(Handle(), "Please fill in the database name, username, and password.", "", win::MB_OK);
+        return;
+    }
+
+    ui::EnableWindow(GetDlgItemHandle(win::IDOK), false);
+    ui::EnableWindow(GetDlgItemHandle(win::IDCANCEL), false);
+    bool connected = false;
+    {
+        ui::WaitCursor wait;
+        CSqlCursor test(database.c_str(), userName.c_str(), password.c_str());
+        connected = test.IsConnected();
+    }
+    if (connected) {
+        EndDialog(win::IDOK);
+        return;
+    }
+    ui::EnableWindow(GetDlgItemHandle(win::IDOK), true);
+    ui::EnableWindow(GetDlgItemHandle(win::IDCANCEL), true);
+}

@@ -1,0 +1,46 @@
+// The "Log In" dialog: server, database, user name and password. It keeps
+// no connection: OK proves the typed log-in with a short-lived CSqlCursor,
+// which also makes it the remembered log-in; the caller then makes its own
+// cursor without arguments. It can fill itself from the program's command
+// line (/S server, /L database/user/password) and log in at once ("/Login").
+#pragma once
+
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "resources/resource_ids.h"
+
+class CLoginDlg : public ui::Dialog {
+public:
+    // Control ids of template 106.
+    static constexpr int IDC_SERVER = 1027;
+    static constexpr int IDC_DATABASE = 1028;
+    static constexpr int IDC_USERNAME = 1029;
+    static constexpr int IDC_PASSWORD = 1030;
+
+    // The command line is the running application's (the text after the
+    // program name).
+    explicit CLoginDlg(ui::Wnd* parent = nullptr);
+    // The same with the command line given (tests, callers with their own).
+    CLoginDlg(ui::Wnd* parent, const std::string& commandLine);
+
+    std::string server;
+    std::string userName;
+    std::string password;
+
+    // The database is not a field: it is the combo box's text.
+    std::string DatabaseText() const;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    bool OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
+    void DoDataExchange(ui::DataExchange& dx) override;
+
+private:
+    void OnKillFocusServer();
+    void ReadCommandLine();
+
+    std::string commandLine_;
+    bool autoLogin_ = false;
+};

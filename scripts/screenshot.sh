@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot-shell.png: the dialer's window on a private Xvfb
+# display with a window manager (so the caption is the real one), taken
+# with ImageMagick's import and trimmed to the window.
+#   scripts/screenshot.sh [output.png] [dialer arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshot-shell.png}
+[ $# -gt 0 ] && shift
+scripts/install-deps.sh
+scripts/build.sh release >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+QT_QPA_PLATFORM=xcb build/release/app/quillmont-dialer "$@" >/dev/null 2>&1 &
+pids+=($!)
+if ! timeout 10 xdotool search --sync --name "^Quillmont Dialer" >/dev/null; then
+  echo "the dialer's window did not appear" >&2
+  exit 1
+fi
+sleep 1   # let the window manager frame and the window paint
+
+import -window root "$work/root.png"
+mkdir -p "$(dirname "$out")"
+convert "$work/root.png" -trim +repage -bordercolor black -border 6 "$out"
+echo "wrote $out"

@@ -1,0 +1,130 @@
+#include <QPixmap>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "app/dialer_app.h"
+#include "resources/resource_ids.h"
+#include "tests/support/ui_fixtures.h"
+
+namespace {
+
+class AppStart : public qdtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        theApp.startHidden = 0;
+        theApp.parentWindow = 0;
+        theApp.cmdShow = win::SW_SHOWNORMAL;
+    }
+    void TearDown() override {
+        theApp.Shutdown();
+        UiTest::TearDown();
+    }
+    ui::FrameWnd* Frame() const { return theApp.MainWnd(); }
+};
+
+TEST_F(AppStart, RegistersTheDialerClassAndCreatesItsWindowWithIt) {
+    ASSERT_EQ(theApp.Start(""), 0);
+    win::WindowClass cls;
+    ASSERT_TRUE(win::GetClassInfo("DOVODIDO", &cls));
+    EXPECT_EQ(cls.style, 0x000Bu);
+    EXPECT_EQ(cls.icon, 2);
+    EXPECT_EQ(cls.background, 6);
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), Frame()->Handle());
+    EXPECT_EQ(win::ApplicationTitle(), "Quillmont Dialer");
+    EXPECT_EQ(Frame()->MenuTitles(), (std::vector<std::string>{"Set&up", "&Edit", "&Properties", "&Help"}));
+}
+
+TEST_F(AppStart, AClassAlreadyRegisteredCountsAsDone) {
+    win::WindowClass cls;
+    cls.name = "DOVODIDO";
+    ASSERT_NE(win::RegisterClass(cls), 0);
+    EXPECT_EQ(theApp.Start(""), 0);
+    EXPECT_NE(Frame(), nullptr);
+}
+
+TEST_F(AppStart, FailedRegistrationEndsWithMinusOneAndShowsNothing) {
+    win::FailNextRegisterClass();
+    EXPECT_EQ(theApp.Start("/H"), -1);
+    EXPECT_EQ(Frame(), nullptr);
+    EXPECT_TRUE(win::TopLevelWindows().empty());
+
+    win::FailNextRegisterClass();
+    char name[] = "quillmont-dialer";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(theApp.Run(1, argv), -1);
+    EXPECT_TRUE(win::TopLevelWindows().empty());
+    EXPECT_TRUE(boxes->Shown().empty());
+}
+
+TEST_F(AppStart, StartsHiddenOnlyWithTheHiddenSwitch) {
+    struct Case {
+        const char* line;
+        bool visible;
+    };
+    const Case cases[] = {{"", true}, {"/H", false}, {"-hide /P77", false}, {"/P77", true}, {"/Login /Ldb/u/p", true}};
+    for (const Case& c : cases) {
+        theApp.startHidden = 0;
+        theApp.cmdShow = win::SW_SHOWNORMAL;
+        ASSERT_EQ(theApp.Start(c.line), 0) << c.line;
+        ASSERT_NE(Frame(), nullptr);
+        EXPECT_EQ(win::IsWindowVisible(Frame()->Handle()), c.visible) << c.line;
+        EXPECT_EQ(Frame()->Widget()->isVisible(), c.visible) << c.line;
+        theApp.Shutdown();
+        win::ResetForTests();
+        ui::InstallHooks(false);
+    }
+}
+
+TEST_F(AppStart, TheFrameHasAFixedSizeNoMaximiseBoxAndTheDocumentInItsCaption) {
+    ASSERT_EQ(theApp.Start(""), 0);
+    EXPECT_EQ(Frame()->Style() & (ui::WS_MAXIMIZEBOX | ui::WS_THICKFRAME), 0u);
+    EXPECT_NE(Frame()->Style() & ui::WS_MINIMIZEBOX, 0u);
+    QWidget* w = Frame()->Widget();
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "Quillmont Dialer - Unknown");
+    EXPECT_EQ(w->windowTitle(), "Quillmont Dialer - Unknown");
+}
+
+TEST_F(AppStart, NewAndOpenNeverMakeASecondWindow) {
+    ASSERT_EQ(theApp.Start(""), 0);
+    ui::FrameWnd* frame = Frame();
+    ui::Document* doc = frame->GetActiveDocument();
+    EXPECT_TRUE(frame->TranslateAccelerator('N', ui::FCONTROL));
+    EXPECT_TRUE(frame->TranslateAccelerator('O', ui::FCONTROL));
+    EXPECT_TRUE(frame->TranslateAccelerator('S', ui::FCONTROL));
+    EXPECT_EQ(win::TopLevelWindows(), std::vector<win::HWND>{frame->Handle()});
+    EXPECT_EQ(Frame(), frame);
+    EXPECT_EQ(frame->GetActiveDocument(), doc);
+}
+
+TEST_F(AppStart, TheAboutBoxShowsIconNameAndVersion) {
+    ASSERT_EQ(theApp.Start(""), 0);
+    dialogs->Expect(IDD_ABOUTBOX, win::IDOK, [](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "About Quillmont Dialer");
+        ASSERT_NE(d.GetDlgItem(IDI_DIALER), nullptr);
+        EXPECT_EQ(win::GetClassName(d.GetDlgItemHandle(IDI_DIALER)), "Static");
+        EXPECT_EQ(ui::LoadImage(IDI_DIALER).size(), QSize(32, 32)) << "icon 158 is built in";
+        ASSERT_NE(d.GetDlgItem(win::IDOK), nullptr);
+        EXPECT_EQ(d.GetDlgItemText(win::IDOK), "OK");
+    });
+    EXPECT_TRUE(Frame()->ChooseMenuItem(ID_APP_ABOUT));
+    EXPECT_TRUE(dialogs->Done());
+}
+
+TEST_F(AppStart, TheMessageLoopRunsUntilTheFrameWindowIsDestroyed) {
+    // Posted before the loop exists; runs from it.
+    win::PostTask([] { win::SendMessage(win::FindWindow("DOVODIDO", nullptr), win::WM_CLOSE, 0, 0); });
+    char name[] = "quillmont-dialer";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(theApp.Run(1, argv), 0);
+    EXPECT_EQ(Frame(), nullptr);
+    EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), 0u);
+}
+
+}  // namespace

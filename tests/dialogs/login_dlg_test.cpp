@@ -1,0 +1,235 @@
+// The Log In dialog on a real SQLite file: filling itself from the command
+// line, logging in at once, refusing empty fields, a wrong password shown by
+// the cursor (never with the password), and the databases of a server.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/sql_cursor.h"
+#include "database/sql_library.h"
+#include "dialogs/login_dlg.h"
+#include "platform/sqlclient/admin.h"
+#include "resources/resources.h"
+#include "tests/support/ui_fixtures.h"
+
+namespace {
+
+constexpr const char* kEmptyFields = "Please fill in the database name, username, and password.";
+
+class LoginDlgTest : public qdtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        LoadDialerResources();
+        CSqlCursor::ForgetLoginForTests();
+        static int serial = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qd-login-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(dir_);
+        // No configured servers but the ones a test writes.
+        std::filesystem::path conf = dir_ / "databases.conf";
+        std::ofstream(conf).close();
+        ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+        sqlclient::SetDataDirectory(dir_.string());
+        sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
+        ASSERT_EQ(sqlclient::CreateDatabase("qdtest"), 0);
+        // The cursor sends the log-in in upper case.
+        ASSERT_EQ(sqlclient::AddAccount("qdtest", "TESTER", "SECRET"), 0);
+        DbInit(DbInitCallback);
+    }
+    void TearDown() override {
+        DbShutdown();
+        sqlclient::SetDataDirectory("");
+        ::unsetenv("QD_DATABASES_CONF");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        CSqlCursor::ForgetLoginForTests();
+        UiTest::TearDown();
+    }
+
+    static void Fill(ui::Dialog& d, const std::string& db, const std::string& user, const std::string& pw) {
+        d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE)->SetText(db);
+        d.SetDlgItemText(CLoginDlg::IDC_USERNAME, user);
+        d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, pw);
+    }
+    // What leaving the server field tells the dialog.
+    static void LeaveServerField(ui::Dialog& d) {
+        win::SendMessage(d.Handle(), win::WM_COMMAND, ui::MAKEWPARAM(CLoginDlg::IDC_SERVER, ui::EN_KILLFOCUS),
+                         static_cast<win::LPARAM>(d.GetDlgItemHandle(CLoginDlg::IDC_SERVER)));
+    }
+    static std::vector<std::string> Entries(ui::Dialog& d) {
+        auto* combo = d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE);
+        std::vector<std::string> entries;
+        for (int i = 0; i < combo->GetCount(); ++i) entries.push_back(combo->GetLBText(i));
+        return entries;
+    }
+    bool TraceMentions(const std::string& text) const {
+        for (const std::string& line : trace->Lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(LoginDlgTest, CommandLinePiecesFillTheFields) {
+    struct Case {
+        const char* commandLine;
+        const char* server;
+        const char* database;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"/Sdbhost /Lqdtest/tester/secret", "dbhost", "qdtest", "tester", "secret"},
+        {"/lqdtest/tester/secret /sdbhost", "dbhost", "qdtest", "tester", "secret"},
+        {"/L /S", "", "", "", ""},                            // two characters: nothing
+        {"/Lold/a/b /Lqdtest/tester", "", "qdtest", "tester", ""},   // the later piece wins
+        {"/Lqdtest//tester///secret", "", "qdtest", "tester", "secret"},   // empty parts skipped
+        {"/Hx /P123 /Qfoo x", "", "", "", ""},                 // other pieces ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        CLoginDlg dlg(nullptr, c.commandLine);
+        dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_SERVER), c.server);
+            EXPECT_EQ(static_cast<CLoginDlg&>(d).DatabaseText(), c.database);
+            EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_USERNAME), c.user);
+            EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), c.password);
+        });
+        EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);
+        EXPECT_TRUE(dialogs->Done());
+    }
+    // Without "/Login" nothing was tried, and Cancel remembers nothing.
+    EXPECT_FALSE(CSqlCursor::LoginValid());
+    EXPECT_FALSE(TraceMentions("Cursor"));
+}
+
+TEST_F(LoginDlgTest, AutoLoginInAnyCaseAndOrderLogsInWithoutAClick) {
+    CLoginDlg dlg(nullptr, "/login /Lqdtest/tester/secret /Sdbhost");
+    EXPECT_EQ(dlg.DoModal(), win::IDOK);   // no dialog for the script to answer
+    EXPECT_TRUE(dialogs->Shown().empty());
+    EXPECT_EQ(dlg.server, "dbhost");
+    EXPECT_EQ(dlg.userName, "tester");
+    EXPECT_TRUE(CSqlCursor::LoginValid());
+    EXPECT_EQ(CSqlCursor::GetLoginDatabase(), "QDTEST");
+    EXPECT_EQ(CSqlCursor::GetLoginUser(), "TESTER");
+    // The test cursor was closed again; the caller makes its own.
+    EXPECT_TRUE(trace->Contains("Cursor Successfully Disconnected.\n"));
+}
+
+TEST_F(LoginDlgTest, AnEmptyFieldIsRefusedWithoutConnecting) {
+    struct Case {
+        const char* database;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {{"", "tester", "secret"}, {"qdtest", "", "secret"}, {"qdtest", "tester", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.database) + "/" + c.user + "/" + c.password);
+        boxes->Expect(kEmptyFields, win::IDOK, "Quillmont Dialer", win::MB_OK);
+        CLoginDlg dlg(nullptr, "");
+        dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
+            Fill(d, c.database, c.user, c.password);
+            d.PressButton(win::IDOK);
+            EXPECT_FALSE(d.Ended());
+            EXPECT_TRUE(d.GetDlgItem(win::IDOK)->IsWindowEnabled());
+        });
+        EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);
+        EXPECT_TRUE(boxes->Done());
+    }
+    EXPECT_FALSE(TraceMentions("Cursor"));
+    EXPECT_FALSE(CSqlCursor::LoginValid());
+}
+
+// Records each message box with the state of the dialog's buttons and the
+// wait cursor at that moment.
+class WatchingPrompter : public win::Prompter {
+public:
+    struct Seen {
+        std::string text;
+        bool okEnabled;
+        bool cancelEnabled;
+        int waitDepth;
+    };
+    ui::Dialog* dialog = nullptr;
+    std::vector<Seen> seen;
+    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT) override {
+        seen.push_back({text, dialog->GetDlgItem(win::IDOK)->IsWindowEnabled(),
+                        dialog->GetDlgItem(win::IDCANCEL)->IsWindowEnabled(), ui::WaitCursorDepth()});
+        return win::IDOK;
+    }
+};
+
+TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAnotherTry) {
+    WatchingPrompter watch;
+    win::SetPrompter(&watch);
+    CLoginDlg dlg(nullptr, "/Lqdtest/tester/wrongpass");
+    dialogs->Expect(IDD_LOGIN, 0, [&](ui::Dialog& d) {
+        watch.dialog = &d;
+        d.PressButton(win::IDOK);
+        EXPECT_FALSE(d.Ended());
+        // Back to the state before the test, with the typed values.
+        EXPECT_TRUE(d.GetDlgItem(win::IDOK)->IsWindowEnabled());
+        EXPECT_TRUE(d.GetDlgItem(win::IDCANCEL)->IsWindowEnabled());
+        EXPECT_EQ(ui::WaitCursorDepth(), 0);
+        EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), "wrongpass");
+        d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
+        d.PressButton(win::IDOK);
+        EXPECT_TRUE(d.Ended());
+    });
+    EXPECT_EQ(dlg.DoModal(), win::IDOK);
+    win::SetPrompter(boxes);
+
+    ASSERT_EQ(watch.seen.size(), 1u);
+    const WatchingPrompter::Seen& box = watch.seen[0];
+    EXPECT_EQ(box.text.rfind("Database Error #401\n", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("QDTEST/TESTER"), std::string::npos) << box.text;
+    // During the test connection both buttons were disabled under the wait cursor.
+    EXPECT_FALSE(box.okEnabled);
+    EXPECT_FALSE(box.cancelEnabled);
+    EXPECT_GT(box.waitDepth, 0);
+    EXPECT_TRUE(CSqlCursor::LoginValid());
+
+    // The password is in no message and no trace, in either case.
+    for (const char* secret : {"wrongpass", "WRONGPASS", "secret", "SECRET"}) {
+        EXPECT_EQ(box.text.find(secret), std::string::npos) << secret;
+        EXPECT_FALSE(TraceMentions(secret)) << secret;
+    }
+}
+
+TEST_F(LoginDlgTest, LeavingTheServerFieldAddsItsDatabasesEachTime) {
+    ASSERT_EQ(sqlclient::CreateDatabase("sales"), 0);
+    CLoginDlg dlg(nullptr, "");
+    dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
+        // No server: nothing is asked for.
+        LeaveServerField(d);
+        EXPECT_TRUE(Entries(d).empty());
+        // A server nobody configured: the list fails, nothing is added or shown.
+        d.SetDlgItemText(CLoginDlg::IDC_SERVER, "nowhere");
+        LeaveServerField(d);
+        EXPECT_TRUE(Entries(d).empty());
+
+        d.SetDlgItemText(CLoginDlg::IDC_SERVER, "local");
+        LeaveServerField(d);
+        EXPECT_EQ(Entries(d), (std::vector<std::string>{"qdtest", "sales"}));
+        EXPECT_EQ(ui::WaitCursorDepth(), 0);
+        // The list is not emptied first.
+        LeaveServerField(d);
+        EXPECT_EQ(Entries(d), (std::vector<std::string>{"qdtest", "qdtest", "sales", "sales"}));
+        // A picked name is the database the log-in uses.
+        d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE)->UserSelect(2);
+        d.SetDlgItemText(CLoginDlg::IDC_USERNAME, "tester");
+        d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
+        EXPECT_EQ(static_cast<CLoginDlg&>(d).DatabaseText(), "sales");
+    });
+    EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);
+    EXPECT_EQ(dlg.server, "local");
+}
+
+}  // namespace
