@@ -3,14 +3,8 @@
 #include "frame/main_frame.h"
 #include "telephony/basic_tapi.h"
 
-#if __has_include("dialogs/login_dlg.h")
-#include "dialogs/login_dlg.h"
-#define QD_HAVE_LOGIN_DLG 1
-#endif
-#if __has_include("dialogs/device_select_dlg.h")
 #include "dialogs/device_select_dlg.h"
-#define QD_HAVE_DEVICE_SELECT_DLG 1
-#endif
+#include "dialogs/login_dlg.h"
 
 namespace {
 
@@ -47,24 +41,13 @@ void EnsurePlaceholderTemplate(int id, const char* title) {
 }  // namespace
 
 int RunLoginDialog(CMainFrame* frame) {
-#ifdef QD_HAVE_LOGIN_DLG
     CLoginDlg dlg(frame);
     return dlg.DoModal();
-#else
-    (void)frame;
-    return win::IDCANCEL;
-#endif
 }
 
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame) {
-#ifdef QD_HAVE_DEVICE_SELECT_DLG
     CDeviceSelectDlg dlg(tapi, frame);
     return dlg.DoModal();
-#else
-    (void)tapi;
-    (void)frame;
-    return win::IDCANCEL;
-#endif
 }
 
 ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* /*tapi*/, ui::Wnd** slot) {
