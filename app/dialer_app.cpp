@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "app/about_dlg.h"
-#include "app/shell_frame.h"
+#include "console/oper_doc.h"
+#include "console/oper_view.h"
+#include "frame/main_frame.h"
 #include "resources/resources.h"
 
 CDialerApp theApp;
@@ -29,8 +31,8 @@ bool CDialerApp::InitInstance() {
     ui::InitCommonControls();
     ParseCommandLine(CommandLine());
     docTemplate = new ui::SingleDocTemplate(
-        IDR_MAINFRAME, [] { return std::make_unique<ShellDoc>(); }, [] { return std::make_unique<ShellFrame>(); },
-        [] { return std::make_unique<ShellView>(); });
+        IDR_MAINFRAME, [] { return std::make_unique<COperDoc>(); }, [] { return std::make_unique<CMainFrame>(); },
+        [] { return std::make_unique<COperView>(); });
     AddDocTemplate(docTemplate);
     if (!CommandLine().empty() && startHidden == 1) cmdShow = win::SW_HIDE;
     OnCmdMsg(ID_FILE_NEW);

@@ -77,5 +77,7 @@ void LoadDialerResources() {
     ui::AddAccelerators(MainAccelerators());
     ui::AddImage(IDI_PROGRAM, ":/qd/icon2.png");
     ui::AddImage(IDI_DIALER, ":/qd/icon158.png");
-    for (const ui::DialogTemplate& t : {AboutBoxTemplate(), LoginTemplate(), DeviceSelectTemplate()}) ui::AddDialogTemplate(t);
+    for (const ui::DialogTemplate& t :
+         {AboutBoxTemplate(), LoginTemplate(), ConsoleFormTemplate(), DeviceSelectTemplate()})
+        ui::AddDialogTemplate(t);
 }

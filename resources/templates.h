@@ -5,4 +5,5 @@
 
 ui::DialogTemplate AboutBoxTemplate();   // 100
 ui::DialogTemplate LoginTemplate();   // 106
+ui::DialogTemplate ConsoleFormTemplate();   // 113
 ui::DialogTemplate DeviceSelectTemplate();   // 160

@@ -838,7 +838,8 @@ void InitCommonControls();
 // Installs what the layer needs in a running Qt application: the task
 // poster feeding Qt's event loop, the message-box prompter, the focus
 // tracker and the accelerator filter. Safe to call again (after
-// win::ResetForTests); prompter false leaves the current prompter alone.
+// win::ResetForTests); prompter false, or a prompter already set, leaves
+// the current prompter alone.
 void InstallHooks(bool prompter = true);
 // Runs deferred widget deletions (windows destroyed inside their own events).
 void FlushDeletes();

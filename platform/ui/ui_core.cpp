@@ -475,7 +475,8 @@ void InstallHooks(bool prompter) {
     });
     // Work queued before the poster existed runs from the loop as well.
     QMetaObject::invokeMethod(qApp, [] { win::RunPending(); }, Qt::QueuedConnection);
-    if (prompter) win::SetPrompter(&ThePrompter());
+    // A prompter set before (a test's script) keeps answering.
+    if (prompter && win::GetPrompter() == nullptr) win::SetPrompter(&ThePrompter());
     static QPointer<QApplication> hooked;
     if (hooked != qApp) {
         hooked = qobject_cast<QApplication*>(qApp);

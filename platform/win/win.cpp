@@ -478,6 +478,7 @@ std::uint16_t TagOf(HWND hwnd) { return static_cast<std::uint16_t>(hwnd >> 16); 
 void SetApplicationTitle(const std::string& title) { R().title = title; }
 const std::string& ApplicationTitle() { return R().title; }
 void SetPrompter(Prompter* prompter) { R().prompter = prompter; }
+Prompter* GetPrompter() { return R().prompter; }
 
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     Registry& r = R();

@@ -230,6 +230,7 @@ public:
     virtual int Ask(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
 };
 void SetPrompter(Prompter* prompter);   // null restores the default
+Prompter* GetPrompter();                // null: the default
 
 // ---------------------------------------------------------------- trace
 

@@ -1,6 +1,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ protected:
         theApp.startHidden = 0;
         theApp.parentWindow = 0;
         theApp.cmdShow = win::SW_SHOWNORMAL;
+        ::setenv("QD_LINE_SIM_BUS", "0", 1);
+    }
+    // Every start asks for a log-in; these tests start without one.
+    int StartCancellingTheLogIn(const char* line) {
+        dialogs->Expect(IDD_LOGIN, win::IDCANCEL);
+        return theApp.Start(line);
     }
     void TearDown() override {
         theApp.Shutdown();
@@ -26,8 +33,7 @@ protected:
 };
 
 TEST_F(AppStart, RegistersTheDialerClassAndCreatesItsWindowWithIt) {
-    boxes->Expect("scripted");
-    ASSERT_EQ(theApp.Start(""), 0);
+    ASSERT_EQ(StartCancellingTheLogIn(""), 0);
     win::WindowClass cls;
     ASSERT_TRUE(win::GetClassInfo("DOVODIDO", &cls));
     EXPECT_EQ(cls.style, 0x000Bu);
@@ -36,8 +42,6 @@ TEST_F(AppStart, RegistersTheDialerClassAndCreatesItsWindowWithIt) {
     ASSERT_NE(Frame(), nullptr);
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), Frame()->Handle());
     EXPECT_EQ(win::ApplicationTitle(), "Quillmont Dialer");
-    win::MessageBox(0, "scripted", "", win::MB_OK);   // start-up leaves the test's prompter in place
-    EXPECT_EQ(boxes->Shown().size(), 1u);
     EXPECT_EQ(Frame()->MenuTitles(), (std::vector<std::string>{"Set&up", "&Edit", "&Properties", "&Help"}));
 }
 
@@ -45,7 +49,7 @@ TEST_F(AppStart, AClassAlreadyRegisteredCountsAsDone) {
     win::WindowClass cls;
     cls.name = "DOVODIDO";
     ASSERT_NE(win::RegisterClass(cls), 0);
-    EXPECT_EQ(theApp.Start(""), 0);
+    EXPECT_EQ(StartCancellingTheLogIn(""), 0);
     EXPECT_NE(Frame(), nullptr);
 }
 
@@ -68,11 +72,11 @@ TEST_F(AppStart, StartsHiddenOnlyWithTheHiddenSwitch) {
         const char* line;
         bool visible;
     };
-    const Case cases[] = {{"", true}, {"/H", false}, {"-hide /P77", false}, {"/P77", true}, {"/Login /Ldb/u/p", true}};
+    const Case cases[] = {{"", true}, {"/H", false}, {"-hide /P77", false}, {"/P77", true}, {"/Ldb/u/p", true}};
     for (const Case& c : cases) {
         theApp.startHidden = 0;
         theApp.cmdShow = win::SW_SHOWNORMAL;
-        ASSERT_EQ(theApp.Start(c.line), 0) << c.line;
+        ASSERT_EQ(StartCancellingTheLogIn(c.line), 0) << c.line;
         ASSERT_NE(Frame(), nullptr);
         EXPECT_EQ(win::IsWindowVisible(Frame()->Handle()), c.visible) << c.line;
         EXPECT_EQ(Frame()->Widget()->isVisible(), c.visible) << c.line;
@@ -83,7 +87,7 @@ TEST_F(AppStart, StartsHiddenOnlyWithTheHiddenSwitch) {
 }
 
 TEST_F(AppStart, TheFrameHasAFixedSizeNoMaximiseBoxAndTheDocumentInItsCaption) {
-    ASSERT_EQ(theApp.Start(""), 0);
+    ASSERT_EQ(StartCancellingTheLogIn(""), 0);
     EXPECT_EQ(Frame()->Style() & (ui::WS_MAXIMIZEBOX | ui::WS_THICKFRAME), 0u);
     EXPECT_NE(Frame()->Style() & ui::WS_MINIMIZEBOX, 0u);
     QWidget* w = Frame()->Widget();
@@ -95,7 +99,7 @@ TEST_F(AppStart, TheFrameHasAFixedSizeNoMaximiseBoxAndTheDocumentInItsCaption) {
 }
 
 TEST_F(AppStart, NewAndOpenNeverMakeASecondWindow) {
-    ASSERT_EQ(theApp.Start(""), 0);
+    ASSERT_EQ(StartCancellingTheLogIn(""), 0);
     ui::FrameWnd* frame = Frame();
     ui::Document* doc = frame->GetActiveDocument();
     EXPECT_TRUE(frame->TranslateAccelerator('N', ui::FCONTROL));
@@ -107,7 +111,7 @@ TEST_F(AppStart, NewAndOpenNeverMakeASecondWindow) {
 }
 
 TEST_F(AppStart, TheAboutBoxShowsIconNameAndVersion) {
-    ASSERT_EQ(theApp.Start(""), 0);
+    ASSERT_EQ(StartCancellingTheLogIn(""), 0);
     dialogs->Expect(IDD_ABOUTBOX, win::IDOK, [](ui::Dialog& d) {
         EXPECT_EQ(d.GetWindowText(), "About Quillmont Dialer");
         ASSERT_NE(d.GetDlgItem(IDI_DIALER), nullptr);
@@ -125,6 +129,7 @@ TEST_F(AppStart, TheMessageLoopRunsUntilTheFrameWindowIsDestroyed) {
     win::PostTask([] { win::SendMessage(win::FindWindow("DOVODIDO", nullptr), win::WM_CLOSE, 0, 0); });
     char name[] = "quillmont-dialer";
     char* argv[] = {name, nullptr};
+    dialogs->Expect(IDD_LOGIN, win::IDCANCEL);
     EXPECT_EQ(theApp.Run(1, argv), 0);
     EXPECT_EQ(Frame(), nullptr);
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), 0u);

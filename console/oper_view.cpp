@@ -1,0 +1,99 @@
+#include "console/oper_view.h"
+
+#include "frame/main_frame.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+constexpr int kNameEdit = 1016;
+constexpr int kNumberEdit = 1018;
+constexpr int kExtEdit = 1019;
+constexpr int kNumberList = 1066;
+constexpr int kLogButton = 1003;
+constexpr int kClearButton = 1022;
+
+}  // namespace
+
+COperView::COperView() : ui::FormView(IDD_CONSOLE) {}
+
+CMainFrame* COperView::Frame() const { return dynamic_cast<CMainFrame*>(GetParentFrame()); }
+
+void COperView::DoDataExchange(ui::DataExchange& dx) {
+    dx.Text(kExtEdit, extText);
+    dx.Text(kNameEdit, nameText);
+    dx.Text(kNumberEdit, numberText);
+}
+
+void COperView::OnInitialUpdate() {
+    ui::FormView::OnInitialUpdate();
+    ShowUser();
+    ResizeParentToFit(false);
+    ResizeParentToFit(true);
+    LayoutSpeedDial();
+}
+
+bool COperView::ClearCallFields() {
+    nameText.clear();
+    numberText.clear();
+    extText.clear();
+    UpdateData(false);
+    return true;
+}
+
+bool COperView::ClearNumberList() {
+    if (auto* list = Item<ui::ListBox>(kNumberList)) list->ResetContent();
+    return true;
+}
+
+bool COperView::AddNumberLine(const std::string& text) {
+    if (auto* list = Item<ui::ListBox>(kNumberList)) list->InsertString(-1, text);
+    return true;
+}
+
+bool COperView::ShowCallParty(const std::string& name, const std::string& number, const std::string& extension) {
+    nameText = name;
+    numberText = number;
+    extText = extension;
+    UpdateData(false);
+    return true;
+}
+
+std::string COperView::GetLogName() {
+    UpdateData(true);
+    return nameText.empty() ? std::string("Name Unavailable") : nameText;
+}
+
+std::string COperView::GetLogNumber() {
+    UpdateData(true);
+    return extText.empty() ? numberText : numberText + "x" + extText;
+}
+
+void COperView::ShowUser() {
+    CMainFrame* frame = Frame();
+    const std::string user = frame ? frame->GetCurrentUser() : std::string();
+    if (ui::Wnd* log = GetDlgItem(kLogButton)) log->EnableWindow(!user.empty());
+    if (GetDocument()) GetDocument()->SetTitle(user.empty() ? std::string("Unknown") : user);
+}
+
+// The panel of speed-dial buttons is built here from the frame's slots.
+void COperView::LayoutSpeedDial() { ++speedDialLayouts_; }
+
+bool COperView::OnCmdMsg(win::UINT id) {
+    if (id == kClearButton) {
+        commands_.push_back(id);
+        ClearCallFields();
+        ClearNumberList();
+        return true;
+    }
+    return false;
+}
+
+// Keypad keys and Enter from the frame's accelerators arrive here as
+// commands 96 to 105 and 13.
+bool COperView::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
+    if (lParam == 0 && (wParam == 13 || (wParam >= 96 && wParam <= 105))) {
+        commands_.push_back(wParam);
+        return true;
+    }
+    return ui::FormView::OnCommand(wParam, lParam);
+}

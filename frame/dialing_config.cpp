@@ -1,0 +1,99 @@
+// The user's calling card and number-format pieces, from their dfltphone row.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "database/sql_cursor.h"
+#include "database/sql_library.h"
+#include "database/sql_text.h"
+#include "frame/main_frame.h"
+#include "telephony/basic_tapi.h"
+
+namespace {
+
+template <std::size_t N>
+std::string Column(const char (&buffer)[N]) {
+    return std::string(buffer, strnlen(buffer, N - 1));
+}
+
+}  // namespace
+
+void CMainFrame::DefaultNumberFormat() {
+    countrylead = "+";
+    countrytrail = " ";
+    arealead = "(";
+    areatrail = ") ";
+    basepunc = "-";
+    basedigitsoffset = 3;
+    offsetfromleft = 1;
+    extlead = "x";
+    desclead = "/";
+}
+
+int CMainFrame::LoadDialingConfig() {
+    tapi->SetCallingCard("", "", "", "", 11, 0);
+    DefaultNumberFormat();
+    if (!cursor) return 0;
+
+    char statement[CSqlCursor::kStatementSize];
+    const int n = std::snprintf(statement, sizeof statement,
+                                "select ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, "
+                                "countrylead, countrytrail, arealead, areatrail, basepunc, basedigitsoffset, "
+                                "offsetfromleft, extlead, desclead from dfltphone where staff_rep = %s",
+                                SqlQuoteText(CSqlCursor::GetLoginUser()).c_str());
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof statement && cursor->ExecuteStatement(statement) == kDbOk &&
+        cursor->CommitWithRetry() == kDbOk) {
+        char accessCode[255] = {}, cardNumber[255] = {};
+        char intlPrefix[16] = {}, ldPrefix[16] = {};
+        std::int32_t dialSeq = 0, cardUse = 0, digitsOffset = 0, fromLeft = 0;
+        char cLead[16] = {}, cTrail[16] = {}, aLead[16] = {}, aTrail[16] = {}, punc[16] = {};
+        char eLead[16] = {}, dLead[16] = {};
+        const DbHandle h = cursor->Handle();
+        int column = 1;
+        auto text = [&](char* buffer, int size) {
+            DbBindColumn(h, column++, kBindText, buffer, size, 0, nullptr, nullptr);
+        };
+        auto integer = [&](std::int32_t* value) {
+            DbBindColumn(h, column++, kBindInteger, value, 0, 0, nullptr, nullptr);
+        };
+        text(accessCode, sizeof accessCode);
+        text(cardNumber, sizeof cardNumber);
+        text(intlPrefix, sizeof intlPrefix);
+        text(ldPrefix, sizeof ldPrefix);
+        integer(&dialSeq);
+        integer(&cardUse);
+        text(cLead, sizeof cLead);
+        text(cTrail, sizeof cTrail);
+        text(aLead, sizeof aLead);
+        text(aTrail, sizeof aTrail);
+        text(punc, sizeof punc);
+        integer(&digitsOffset);
+        integer(&fromLeft);
+        text(eLead, sizeof eLead);
+        text(dLead, sizeof dLead);
+        if (DbFetch(h) == kDbOk) {
+            tapi->SetCallingCard(Column(accessCode), Column(cardNumber), Column(intlPrefix), Column(ldPrefix),
+                                 dialSeq, cardUse);
+            countrylead = Column(cLead);
+            countrytrail = Column(cTrail);
+            arealead = Column(aLead);
+            areatrail = Column(aTrail);
+            basepunc = Column(punc);
+            basedigitsoffset = digitsOffset;
+            offsetfromleft = fromLeft;
+            extlead = Column(eLead);
+            desclead = Column(dLead);
+        }
+    }
+    LoadProfileSettings();
+    return 1;
+}
+
+void CMainFrame::ResetDialingConfig() {
+    userName.clear();
+    tapi->cardAccessCode.clear();
+    tapi->cardNumber.clear();
+    tapi->cardIntlPrefix.clear();
+    tapi->cardLdPrefix.clear();
+    DefaultNumberFormat();
+}

@@ -1,0 +1,240 @@
+// The main frame's life: construction, window creation with the start-up
+// log-in, the Log In command, dialing, closing and destruction.
+#include "frame/main_frame.h"
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "app/dialer_app.h"
+#include "console/oper_view.h"
+#include "database/sql_cursor.h"
+#include "database/sql_library.h"
+#include "frame/frame_dialogs.h"
+#include "frame/messages.h"
+#include "settings/settings_store.h"
+#include "telephony/basic_tapi.h"
+
+namespace {
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    const std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+    win::CoInitialize(nullptr);
+    theApp.settingsApi = SettingsApi{};
+    std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
+    theApp.settingsOpen = 0;
+    theApp.librariesLoaded = 0;
+    // Initialises the line and tries to open one; the user's settings cannot
+    // be read yet (the store opens at window creation).
+    tapi = std::make_unique<cBasicTapi>();
+    DbInit(DbInitCallback);
+    DefaultNumberFormat();
+    theApp.librariesLoaded = LoadSiblingLibraries();
+}
+
+CMainFrame::~CMainFrame() {
+    // WM_DESTROY must reach this class's handler while it still exists.
+    Destroy();
+    DbShutdown();
+    tapi.reset();
+}
+
+bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
+    loginRequested = 0;
+    ParseFrameCommandLine();
+    if (theApp.parentWindow != 0) {
+        parentWnd = theApp.parentWindow;
+        if (win::IsWindow(parentWnd)) cs.owner = parentWnd;
+    } else {
+        parentWnd = 0;
+    }
+    cs.style &= ~(ui::WS_MAXIMIZEBOX | ui::WS_THICKFRAME);
+    cs.className = kDialerClassName;
+    return ui::FrameWnd::PreCreateWindow(cs);
+}
+
+void CMainFrame::ParseFrameCommandLine() { ParseFrameCommandLine(theApp.CommandLine()); }
+
+// Tokens are taken whole, however long: a credentials token cut short would
+// log in as somebody else or with another password; the cursor refuses a
+// log-in too long for its connect text.
+void CMainFrame::ParseFrameCommandLine(const std::string& commandLine) {
+    std::istringstream tokens(commandLine);
+    std::string token;
+    std::string credentials;
+    bool haveCredentials = false;
+    while (tokens >> token) {
+        if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
+        if (EqualsIgnoringCase(token, "/Login")) {
+            loginRequested = 1;
+        } else {
+            credentials = token;
+            haveCredentials = true;
+        }
+    }
+    if (!haveCredentials) return;
+    std::vector<std::string> pieces;
+    std::size_t i = 0;
+    while (i < credentials.size() && pieces.size() < 3) {
+        while (i < credentials.size() && credentials[i] == '/') ++i;
+        std::size_t end = credentials.find('/', i);
+        if (end == std::string::npos) end = credentials.size();
+        if (end > i) pieces.push_back(credentials.substr(i, end - i));
+        i = end;
+    }
+    cmdDatabase = pieces.size() > 0 ? pieces[0].substr(1) : std::string();
+    cmdUser = pieces.size() > 1 ? pieces[1] : std::string();
+    cmdPassword = pieces.size() > 2 ? pieces[2] : std::string();
+}
+
+int CMainFrame::OnCreate() {
+    if (ui::FrameWnd::OnCreate() == -1) return -1;
+
+    bool goOn = false;
+    if (loginRequested) {
+        // A log-in that does not connect shows its database error there.
+        cursor = std::make_unique<CSqlCursor>(cmdDatabase.c_str(), cmdUser.c_str(), cmdPassword.c_str());
+        if (cursor->IsConnected()) {
+            userName = CSqlCursor::GetLoginUser();
+            LoadDialingConfig();
+            loggedIn = 1;
+            goOn = true;
+        }
+    }
+    if (!goOn) {
+        if (LoginWithDialog() == 0) {
+            ResetDialingConfig();
+        } else {
+            goOn = true;
+        }
+    }
+    if (goOn) {
+        OpenUserSettings();
+        configured = 0;
+        if (theApp.settingsOpen == 1 &&
+            theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0)
+            configured = 1;
+        if (configured == 0 && parentWnd == 0) {
+            win::MessageBox(Handle(), "Dialer needs to be configured.", "", win::MB_OK);
+            ShowDeviceSelection();
+        }
+    }
+    LoadSpeedDials();
+    tapi->RegisterWindow(Handle());
+    NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
+    return 0;
+}
+
+void CMainFrame::OpenUserSettings() {
+    if (OpenSettingsStore(CSqlCursor::GetLoginDatabase().c_str(), CSqlCursor::GetLoginUser().c_str(),
+                          CSqlCursor::GetLoginPassword().c_str()) != 1)
+        return;
+    // The engine read its settings before the store was open: take the
+    // location values and the configured device now, and move to that
+    // device when the line open is another one.
+    const int openDevice = tapi->hLine != 0 ? tapi->deviceId : -1;
+    if (tapi->LoadSettings() == 1) {
+        if (tapi->deviceId < 0) {
+            tapi->deviceId = openDevice;   // no device configured: keep the line found
+        } else if (tapi->deviceId != openDevice) {
+            tapi->ShutdownTapi();
+            tapi->InitTapi();
+        }
+    }
+    // The Properties settings are kept in the same store.
+    LoadProfileSettings();
+}
+
+int CMainFrame::LoginWithDialog() {
+    loggedIn = 0;
+    if (RunLoginDialog(this) != win::IDOK) return 0;
+    // Connects with the log-in the dialog remembered; the old cursor goes.
+    cursor = std::make_unique<CSqlCursor>();
+    if (cursor->IsConnected()) {
+        userName = CSqlCursor::GetLoginUser();
+        LoadDialingConfig();
+        loggedIn = 1;
+    }
+    return 1;
+}
+
+void CMainFrame::OnLogIn() {
+    LoginWithDialog();
+    if (COperView* console = Console()) console->ShowUser();
+}
+
+int CMainFrame::DialNumber(const std::string& number) {
+    if (configured == 0) {
+        if (theApp.settingsOpen == 1 &&
+            theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0) {
+            configured = 1;
+        } else {
+            int answer = win::MessageBox(Handle(), "Dialer needs to be configured.\nDo you want to configure it now?",
+                                         "Quillmont Dialer", win::MB_YESNO | win::MB_ICONEXCLAMATION);
+            if (answer != win::IDYES) return 0;
+            ShowDeviceSelection();
+            return 1;
+        }
+    }
+    callOrigin = 1;
+    tapi->MakeCall(number);
+    return 1;
+}
+
+int CMainFrame::SendKeypadDigit(const std::string& digit) {
+    if (tapi->hCall != 0) tapi->SendDigits(digit);
+    return 1;
+}
+
+int CMainFrame::ShowDeviceSelection() { return RunDeviceSelectionDialog(tapi.get(), this); }
+
+void CMainFrame::OnClose() {
+    if (theApp.startHidden == 1) {
+        ShowWindow(win::SW_HIDE);
+        if (parentWnd != 0) {
+            win::SetFocus(parentWnd);
+            win::BringWindowToTop(parentWnd);
+        }
+        return;
+    }
+    if (currentCall != 0) {
+        int answer = win::MessageBox(Handle(),
+                                     "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
+                                     "Exit QM Operator", win::MB_YESNO);
+        if (answer == win::IDNO) return;
+    }
+    tapi->ShutdownTapi();
+    UnregisterOutsideWindows(Handle());
+    CloseSettingsStore();
+    // Nothing may read or write settings through a closed store.
+    theApp.settingsOpen = 0;
+    win::CoUninitialize();
+    ui::FrameWnd::OnClose();
+}
+
+void CMainFrame::OnDestroy() {
+    // The modeless windows the frame owns go with it.
+    for (ui::Wnd* owned : {callLogDialog, configDialog})
+        if (owned != nullptr) win::DestroyWindow(owned->Handle());
+    if (theApp.startHidden == 1) {
+        ShowWindow(win::SW_HIDE);
+    } else {
+        cursor.reset();
+        DbShutdown();
+        win::SendMessage(win::HWND_BROADCAST, UWM_DIALER_CLOSING, Handle(), 0);
+    }
+    ui::FrameWnd::OnDestroy();
+}
+
+COperView* CMainFrame::Console() const { return dynamic_cast<COperView*>(GetActiveView()); }

@@ -1,0 +1,150 @@
+// The main frame: the dialer's only top-level window. It owns what lives as
+// long as the program (the telephony engine, the database cursor, the
+// logged-in user, the call record, the speed-dial slots and the user's
+// settings), logs the user in when its window is created, and receives
+// every private message, menu command and accelerator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "platform/win/win.h"
+
+class CSqlCursor;
+class cBasicTapi;
+class COperView;
+
+class CMainFrame : public ui::FrameWnd {
+public:
+    static constexpr int kSpeedDialSlots = 24;
+    static constexpr int kSlotTexts = 4;   // label, name, number, extension
+    enum SlotText { kSlotLabel = 0, kSlotName = 1, kSlotNumber = 2, kSlotExtension = 3 };
+    static constexpr int kRegisteredWindows = 16;
+    // Limits on reading a slot back: the whole value and each piece.
+    static constexpr std::size_t kSlotValueSize = 128;
+    static constexpr std::size_t kSlotPieceSize = 64;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // ---- life cycle and log-in
+    bool PreCreateWindow(ui::CreateStruct& cs) override;
+    // Reads "/Login" and the /L credentials from the program's command line.
+    void ParseFrameCommandLine();
+    void ParseFrameCommandLine(const std::string& commandLine);
+    // 1 when the user confirmed the Log In dialog, 0 when cancelled.
+    int LoginWithDialog();
+    // 1 when the call was started or the user chose to configure; 0 when
+    // the user declined to configure.
+    int DialNumber(const std::string& number);
+    int SendKeypadDigit(const std::string& digit);
+    std::string GetCurrentUser() const { return userName; }
+    int ShowDeviceSelection();
+
+    // ---- routing
+    int ShowCallLog();        // 1: a new window, 0: the open one re-shown
+    int ShowDialerConfig();   // same
+    int AnswerCurrentCall();
+    int HangUpCurrentCall();
+    void RegisterOutsideWindow(win::HWND w);
+    int UnregisterOutsideWindows(win::HWND w);
+    win::LRESULT NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+
+    // ---- profile settings and speed dials
+    void LoadSpeedDials();
+    void SaveSpeedDials();
+    int SetupSpeedDial();
+    void SpeedDialSlot(int slot);
+    // Copies the text up to the separator (or its end) into out, at most
+    // outSize - 1 characters and a terminator; returns the characters
+    // consumed: the whole field plus one, 0 for an empty text.
+    static int SplitField(const char* text, char separator, char* out, std::size_t outSize);
+
+    // ---- dialing configuration
+    // 1 when a database cursor was available, else 0.
+    int LoadDialingConfig();
+    void ResetDialingConfig();
+
+    // The console, when the frame has one.
+    COperView* Console() const;
+
+    // ---- fields, in this order
+    win::HWND parentWnd = 0;
+    std::uint32_t configured = 0;
+    std::unique_ptr<CSqlCursor> cursor;
+    std::string userName;
+    ui::Wnd* callLogDialog = nullptr;
+    ui::Wnd* configDialog = nullptr;
+    std::int64_t callStart = 0;
+    std::int64_t callEnd = 0;
+    std::int64_t callLength = 0;
+    std::string speedDial[kSpeedDialSlots][kSlotTexts];
+    std::uint32_t ringing = 0;
+    std::uint32_t wasConnected = 0;
+    std::unique_ptr<cBasicTapi> tapi;
+    std::uint32_t currentCall = 0;
+    win::HWND registeredWindows[kRegisteredWindows] = {};
+    std::uint32_t loggedIn = 0;
+    std::int32_t audibleRing = 0;
+    std::int32_t openOnCallerId = 0;
+    std::int32_t callOrigin = 0;
+    std::uint32_t loginRequested = 0;
+    std::string cmdDatabase;
+    std::string cmdUser;
+    std::string cmdPassword;
+    std::string entityId;
+    std::string entityType;
+    std::string countrylead;
+    std::string countrytrail;
+    std::string arealead;
+    std::string areatrail;
+    std::string basepunc;
+    std::int32_t basedigitsoffset = 0;
+    std::int32_t offsetfromleft = 0;
+    std::string extlead;
+    std::string desclead;
+    std::int32_t showKeyPresses = 0;
+
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
+    bool OnCmdMsg(win::UINT id) override;
+    bool OnUpdateCmdUI(ui::CmdUI& cmd) override;
+
+    // The close command (WM_CLOSE, menu Exit, UWM_EXIT_DIALER).
+    void OnClose() override;
+
+    // ---- call records and dial requests (handlers of the private messages)
+    win::LRESULT OnCallOffering(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnCallerId(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnCallConnected(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnCallProceeding(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnCallIdle(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnCallDisconnected(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnDialRequest(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnSwitchLogin(win::WPARAM wParam, win::LPARAM lParam);
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    // The Log In command (menu 32771).
+    void OnLogIn();
+    // Opens the per-user settings store for the log-in just made and reads
+    // what depends on it.
+    void OpenUserSettings();
+    // Reads the three Properties settings (0 each while the store is closed).
+    void LoadProfileSettings();
+    enum class Toggle { kAudibleAlert, kOpenOnCallerId, kShowKeyPresses };
+    void ToggleSetting(Toggle which);
+    void SendToConsole(win::WPARAM command);
+    void SendToFocus(win::UINT message);
+    static bool FocusIsTextField();
+    int ShowModelessWindow(ui::Wnd*& slot, int templateId);
+    // The number-format pieces to their defaults.
+    void DefaultNumberFormat();
+    // Does a call message concern the call the frame follows?
+    bool FollowsCall(win::LPARAM call) const;
+};

@@ -1,0 +1,107 @@
+// The user's profile: the three Properties settings and the 24 speed-dial
+// slots, kept in the per-user settings store under the log-in record's user.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/dialer_app.h"
+#include "console/oper_view.h"
+#include "frame/main_frame.h"
+#include "telephony/basic_tapi.h"
+
+namespace {
+
+constexpr const char* kNotSaved = "User Profile Settings could not be saved.";
+
+std::string SlotKey(int slot) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s%i", "SpeedDial", slot);
+    return key;
+}
+
+}  // namespace
+
+void CMainFrame::ToggleSetting(Toggle which) {
+    std::int32_t* field = nullptr;
+    const char* key = nullptr;
+    std::int32_t on = 1;
+    switch (which) {
+    case Toggle::kAudibleAlert: field = &audibleRing; key = "AudibleRing"; break;
+    case Toggle::kOpenOnCallerId: field = &openOnCallerId; key = "OpenOnCallerID"; break;
+    case Toggle::kShowKeyPresses: field = &showKeyPresses; key = "ShowKeyPresses"; on = 100; break;
+    }
+    *field = *field == 0 ? on : 0;
+    if (theApp.settingsOpen == 1) {
+        theApp.settingsApi.SaveQMSettingToDB(theApp.RecordUser(), key, std::to_string(*field).c_str());
+    } else {
+        win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
+    }
+}
+
+void CMainFrame::LoadProfileSettings() {
+    if (theApp.settingsOpen == 1) {
+        const SettingsApi& api = theApp.settingsApi;
+        openOnCallerId = api.GetQMSettingFromDBInt(theApp.RecordUser(), "OpenOnCallerID", 0);
+        audibleRing = api.GetQMSettingFromDBInt(theApp.RecordUser(), "AudibleRing", 0);
+        showKeyPresses = api.GetQMSettingFromDBInt(theApp.RecordUser(), "ShowKeyPresses", 0);
+    } else {
+        openOnCallerId = 0;
+        audibleRing = 0;
+        showKeyPresses = 0;
+    }
+}
+
+void CMainFrame::SaveSpeedDials() {
+    if (theApp.settingsOpen == 0) {
+        win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
+        return;
+    }
+    for (int i = 0; i < kSpeedDialSlots; ++i) {
+        const std::string* s = speedDial[i];
+        const std::string value = s[kSlotLabel] + "~" + s[kSlotName] + "~" + s[kSlotNumber] + "~" + s[kSlotExtension];
+        theApp.settingsApi.SaveQMSettingToDB(theApp.RecordUser(), SlotKey(i).c_str(), value.c_str());
+    }
+}
+
+// A value longer than the read buffer is cut to it, and so is each piece;
+// the pieces after a long one still start after its separator.
+void CMainFrame::LoadSpeedDials() {
+    if (theApp.settingsOpen != 1) return;
+    for (int i = 0; i < kSpeedDialSlots; ++i) {
+        char value[kSlotValueSize] = {};
+        if (theApp.settingsApi.GetQMSettingFromDB(theApp.RecordUser(), SlotKey(i).c_str(), nullptr, value,
+                                                  sizeof value) != 0)
+            continue;
+        value[sizeof value - 1] = '\0';
+        const std::size_t length = std::strlen(value);
+        std::size_t start = 0;
+        for (int piece = 0; piece < kSlotTexts; ++piece) {
+            char text[kSlotPieceSize] = {};
+            if (start < length) start += static_cast<std::size_t>(SplitField(value + start, '~', text, sizeof text));
+            if (text[0] != '\0') speedDial[i][piece] = text;
+        }
+    }
+}
+
+int CMainFrame::SplitField(const char* text, char separator, char* out, std::size_t outSize) {
+    if (text == nullptr || text[0] == '\0') return 0;
+    std::size_t n = 0;
+    while (text[n] != '\0' && text[n] != separator) ++n;
+    if (out != nullptr && outSize > 0) {
+        const std::size_t copied = n < outSize - 1 ? n : outSize - 1;
+        std::memcpy(out, text, copied);
+        out[copied] = '\0';
+    }
+    return static_cast<int>(n + 1);
+}
+
+// The Speed Dial Setup dialog comes with the other dialogs; until then the
+// slots are only changed through the store.
+int CMainFrame::SetupSpeedDial() { return 1; }
+
+void CMainFrame::SpeedDialSlot(int slot) {
+    if (slot < 0 || slot >= kSpeedDialSlots) return;
+    const std::string* s = speedDial[slot];
+    if (COperView* console = Console()) console->ShowCallParty(s[kSlotName], s[kSlotNumber], s[kSlotExtension]);
+    tapi->MakeCall(s[kSlotNumber]);
+}

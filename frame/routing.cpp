@@ -1,0 +1,196 @@
+// The frame's message map and command map: private messages from the
+// telephony engine and the main application, menu commands with their
+// update rules, accelerators; the registered outside windows and the
+// notifications to the main application.
+#include <cinttypes>
+
+#include "app/dialer_app.h"
+#include "console/oper_view.h"
+#include "frame/frame_dialogs.h"
+#include "frame/main_frame.h"
+#include "frame/messages.h"
+#include "resources/resource_ids.h"
+#include "telephony/basic_tapi.h"
+
+namespace {
+
+win::HWND AsWindow(win::WPARAM w) { return static_cast<win::HWND>(w); }
+
+}  // namespace
+
+win::LRESULT CMainFrame::WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    switch (msg) {
+    case UWM_CALL_IDLE: return OnCallIdle(wParam, lParam);
+    case UWM_CALL_DIALTONE:
+        win::OutputDebugString("MF: Dialtone.\n");
+        return 0;
+    case UWM_CALL_OFFERING: return OnCallOffering(wParam, lParam);
+    case UWM_CALLER_ID: return OnCallerId(wParam, lParam);
+    case UWM_CALL_SPARE: return 0;
+    case UWM_CALL_CONNECTED: return OnCallConnected(wParam, lParam);
+    case UWM_CALL_PROCEEDING: return OnCallProceeding(wParam, lParam);
+    case UWM_CALL_HOLD:
+        win::OutputDebugString("MF: Call Hold.\n");
+        return 0;
+    case UWM_CALL_DISCONNECTED: return OnCallDisconnected(wParam, lParam);
+    case UWM_REGISTER_WINDOW:
+        RegisterOutsideWindow(AsWindow(wParam));
+        return 1;
+    case UWM_UNREGISTER_WINDOW:
+        win::ReplyMessage(1);
+        UnregisterOutsideWindows(AsWindow(wParam));
+        return 1;
+    case UWM_DIAL_REQUEST: return OnDialRequest(wParam, lParam);
+    case UWM_SHOW_DIALER:
+        win::ReplyMessage(1);
+        ShowWindow(win::SW_SHOW);
+        return 1;
+    case UWM_OPEN_CALL_LOG:
+        ShowCallLog();
+        return 1;
+    case UWM_OPEN_CONFIG:
+        ShowDialerConfig();
+        return 1;
+    case UWM_EXIT_DIALER:
+        win::ReplyMessage(1);
+        theApp.startHidden = 0;
+        OnClose();
+        return 1;
+    case UWM_HIDE_DIALER:
+        win::ReplyMessage(1);
+        ShowWindow(win::SW_HIDE);
+        return 1;
+    case UWM_QUERY_CALL_ACTIVE: return currentCall != 0 ? 1 : 0;
+    case UWM_SWITCH_LOGIN: return OnSwitchLogin(wParam, lParam);
+    default: return ui::FrameWnd::WindowProc(msg, wParam, lParam);
+    }
+}
+
+bool CMainFrame::OnCmdMsg(win::UINT id) {
+    switch (id) {
+    case ID_SETUP_LOGIN: OnLogIn(); return true;
+    case ID_SETUP_VIEW_LOG: ShowCallLog(); return true;
+    case ID_SETUP_SPEED_DIAL: SetupSpeedDial(); return true;
+    case ID_SETUP_CONFIG: ShowDialerConfig(); return true;
+    case ID_SETUP_EXIT: win::SendMessage(Handle(), win::WM_CLOSE, 0, 0); return true;
+    case ID_EDIT_CUT: SendToFocus(win::WM_CUT); return true;
+    case ID_EDIT_COPY: SendToFocus(win::WM_COPY); return true;
+    case ID_EDIT_PASTE: SendToFocus(win::WM_PASTE); return true;
+    case ID_PROPERTIES_AUDIBLE_ALERT: ToggleSetting(Toggle::kAudibleAlert); return true;
+    case ID_PROPERTIES_OPEN_ON_CALLER_ID: ToggleSetting(Toggle::kOpenOnCallerId); return true;
+    case ID_PROPERTIES_SHOW_KEYPRESSES: ToggleSetting(Toggle::kShowKeyPresses); return true;
+    case ID_KEYPAD_ENTER: SendToConsole(13); return true;
+    // The document holds no data: new, open and save have nothing to do,
+    // and a new document must never make a second console.
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_FILE_SAVE: return true;
+    default:
+        if (id >= ID_KEYPAD_0 && id <= ID_KEYPAD_0 + 9) {
+            SendToConsole(96 + (id - ID_KEYPAD_0));
+            return true;
+        }
+        return false;
+    }
+}
+
+bool CMainFrame::OnUpdateCmdUI(ui::CmdUI& cmd) {
+    switch (cmd.Id()) {
+    case ID_SETUP_LOGIN: cmd.Enable(loggedIn == 0); return true;
+    case ID_SETUP_VIEW_LOG: cmd.Enable(loggedIn == 1); return true;
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE: cmd.Enable(FocusIsTextField()); return true;
+    case ID_PROPERTIES_AUDIBLE_ALERT: cmd.SetCheck(audibleRing != 0); return true;
+    case ID_PROPERTIES_OPEN_ON_CALLER_ID: cmd.SetCheck(openOnCallerId != 0); return true;
+    case ID_PROPERTIES_SHOW_KEYPRESSES: cmd.SetCheck(showKeyPresses != 0); return true;
+    default: return false;
+    }
+}
+
+void CMainFrame::SendToConsole(win::WPARAM command) {
+    if (ui::View* view = GetActiveView()) win::SendMessage(view->Handle(), win::WM_COMMAND, command, 0);
+}
+
+void CMainFrame::SendToFocus(win::UINT message) {
+    if (win::HWND focus = win::GetFocus()) win::SendMessage(focus, message, 0, 0);
+}
+
+bool CMainFrame::FocusIsTextField() {
+    win::HWND focus = win::GetFocus();
+    return focus != 0 && win::GetClassName(focus) == ui::kEditClass;
+}
+
+int CMainFrame::ShowCallLog() { return ShowModelessWindow(callLogDialog, kCallLogTemplate); }
+
+int CMainFrame::ShowDialerConfig() { return ShowModelessWindow(configDialog, kDialerConfigTemplate); }
+
+// Only a window this frame created counts: its object clears the frame's
+// pointer when its window goes, so a window of the same title that belongs
+// to someone else is never taken for it.
+int CMainFrame::ShowModelessWindow(ui::Wnd*& slot, int templateId) {
+    int result = 0;
+    if (slot == nullptr || !win::IsWindow(slot->Handle())) {
+        slot = CreateModelessWindow(templateId, this, tapi.get(), &slot);
+        if (slot == nullptr) return 0;
+        result = 1;
+    }
+    slot->ShowWindow(win::SW_RESTORE);
+    win::SetActiveWindow(slot->Handle());
+    return result;
+}
+
+int CMainFrame::AnswerCurrentCall() {
+    tapi->AnswerCall();
+    return 1;
+}
+
+int CMainFrame::HangUpCurrentCall() {
+    tapi->HangupCall();
+    return 1;
+}
+
+void CMainFrame::RegisterOutsideWindow(win::HWND w) {
+    win::ReplyMessage(1);
+    const bool exists = win::IsWindow(w);
+    bool placed = false;
+    for (win::HWND& entry : registeredWindows) {
+        if (entry != 0 && win::IsWindow(entry)) continue;
+        if (exists && !placed) {
+            entry = w;
+            placed = true;
+            win::OutputDebugString("Window Registered.\n");
+        } else {
+            entry = 0;
+        }
+    }
+    if (placed) {
+        win::SendMessage(w, UWM_DIALER_WINDOW, Handle(), 0);
+    } else {
+        win::MessageBox(Handle(), "Window Not Registered", "", win::MB_OK);
+    }
+}
+
+int CMainFrame::UnregisterOutsideWindows(win::HWND w) {
+    int removed = 0;
+    for (win::HWND& entry : registeredWindows) {
+        if (entry != 0 && (entry == w || !win::IsWindow(entry))) {
+            entry = 0;
+            ++removed;
+            win::OutputDebugString("Window Unregistered.\n");
+        }
+    }
+    return removed;
+}
+
+win::LRESULT CMainFrame::NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    win::TraceF("Call Handle: %p\n", reinterpret_cast<void*>(static_cast<std::uintptr_t>(currentCall)));
+    const win::HWND main = theApp.parentWindow;
+    if (win::IsIconic(main) && lParam != 0) {
+        win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
+    } else {
+        win::BringWindowToTop(main);
+    }
+    win::SendMessage(win::IsWindow(main) ? main : win::HWND_BROADCAST, message, wParam, lParam);
+    return 0;
+}
