@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot-shell.png: the dialer's window on a private Xvfb
+# Makes docs/screenshot.png: the dialer's window on a private Xvfb
 # display with a window manager (so the caption is the real one), taken
 # with ImageMagick's import and trimmed to the window.
 #   scripts/screenshot.sh [output.png] [dialer arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/screenshot-shell.png}
+out=${1:-docs/screenshot.png}
 [ $# -gt 0 ] && shift
+# Without arguments: the demo log-in, so the caption shows the demo user.
+[ $# -eq 0 ] && set -- /Login /Ldemo/demo/demo
 scripts/install-deps.sh
 scripts/build.sh release >/dev/null
+scripts/demo-setup.sh build/release >/dev/null
 
 work=$(mktemp -d)
 pids=()

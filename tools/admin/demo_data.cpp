@@ -74,6 +74,16 @@ std::vector<std::string> DemoDataStatements(std::time_t today) {
         "insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse) "
         "values ('FRONTDESK', '', '', '', '', 0, 0)");
 
+    // The demo user's per-user settings: the first line device, so the
+    // dialer starts configured, and two speed dials.
+    out.emplace_back("insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', 'ID', '0')");
+    out.emplace_back(
+        "insert into usersettings (staff_rep, setting_key, setting_value) "
+        "values ('DEMO', 'SpeedDial0', 'Ada~Lindqvist, Ada M, Dr.~6175550142~')");
+    out.emplace_back(
+        "insert into usersettings (staff_rep, setting_key, setting_value) "
+        "values ('DEMO', 'SpeedDial1', 'Freight~Northwind Freight~8005550100~12')");
+
     // A month of calls: a few a day for DEMO, fewer for FRONTDESK.
     struct Call { const char* name; const char* phnum; const char* type; int id; int origin; };
     const Call calls[] = {
