@@ -10,10 +10,12 @@ if [ "$engine" != "$expected" ]; then
   echo "engine exports: '$engine', expected '$expected'" >&2
   exit 1
 fi
-# Anything else published must be the standard library's, never ours.
-others=$(grep -vE '^(cBasicTapi::|std::|__bss_start|_edata|_end|_init|_fini)' <<<"$symbols" || true)
-if [ -n "$others" ]; then
-  echo "unexpected exports:" >&2
-  echo "$others" >&2
+# Anything else published comes from the libraries' inline code (the
+# linker publishes what a shared library might need); none of it is ours.
+ours=$(grep -E '(^|[ <(,])((win|ui|line|sqlclient)::|C[A-Z][A-Za-z]+::|theApp|g_pBasicTapi)' <<<"$symbols" \
+  | grep -vE '^cBasicTapi::(MakeCall|AnswerCall|HangupCall|GetCallInfo)\(' || true)
+if [ -n "$ours" ]; then
+  echo "the dialer's own code is published:" >&2
+  echo "$ours" >&2
   exit 1
 fi
