@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 #include "app/dialer_app.h"
@@ -39,7 +38,8 @@ CMainFrame::CMainFrame() {
     // be read yet (the store opens at window creation).
     tapi = std::make_unique<cBasicTapi>();
     DbInit(DbInitCallback);
-    DefaultNumberFormat();
+    // The number-format pieces stay empty until a log-in loads them or a
+    // cancelled one resets them to their defaults.
     theApp.librariesLoaded = LoadSiblingLibraries();
 }
 
@@ -70,11 +70,16 @@ void CMainFrame::ParseFrameCommandLine() { ParseFrameCommandLine(theApp.CommandL
 // log in as somebody else or with another password; the cursor refuses a
 // log-in too long for its connect text.
 void CMainFrame::ParseFrameCommandLine(const std::string& commandLine) {
-    std::istringstream tokens(commandLine);
-    std::string token;
     std::string credentials;
     bool haveCredentials = false;
-    while (tokens >> token) {
+    // Tokens are separated by blanks only: a tab belongs to its token, as
+    // the Log In dialog reads it.
+    std::size_t at = 0;
+    while (at < commandLine.size()) {
+        const std::size_t blank = commandLine.find(' ', at);
+        const std::size_t end = blank == std::string::npos ? commandLine.size() : blank;
+        const std::string token = commandLine.substr(at, end - at);
+        at = end + 1;
         if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
         if (EqualsIgnoringCase(token, "/Login")) {
             loginRequested = 1;

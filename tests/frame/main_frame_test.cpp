@@ -34,6 +34,9 @@ constexpr const char* kLogin = "/Login /Ldemo/demo/secret";
 constexpr const char* kConfigure = "Dialer needs to be configured.";
 constexpr const char* kConfigureNow = "Dialer needs to be configured.\nDo you want to configure it now?";
 constexpr const char* kNotSaved = "User Profile Settings could not be saved.";
+constexpr const char* kWrongPassword = "Database Error #401\nlog-in failed for user \"DEMO\"\nDEMO/DEMO\n";
+constexpr const char* kExitDuringCall =
+    "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?";
 
 int Accept() { return 1; }
 
@@ -92,6 +95,24 @@ public:
         for (const Msg& m : got) n += m.msg == msg;
         return n;
     }
+};
+
+// Passes message boxes on to the script and notes, for each, whether the
+// program that sent the message being handled had already been released
+// with its answer when the box came up.
+class ReleaseWatch : public win::Prompter {
+public:
+    explicit ReleaseWatch(win::Prompter* next) : next_(next) { win::SetPrompter(this); }
+    ~ReleaseWatch() override { win::SetPrompter(next_); }
+    std::vector<bool> released;
+    int Ask(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type) override {
+        // A second ReplyMessage is refused once the sender has its answer.
+        released.push_back(win::InSendMessage() && !win::ReplyMessage(0));
+        return next_->Ask(owner, text, caption, type);
+    }
+
+private:
+    win::Prompter* next_;
 };
 
 class MainFrameTest : public qdtest::UiTest {
@@ -178,6 +199,7 @@ TEST(FrameCommandLine, LogInSwitchAndCredentialsByTheSecondCharacter) {
         {"xldb/u/p /H /P12", 0, "ldb", "u", "p"},        // only the second character selects
         {"/Logins/u/p", 0, "ogins", "u", "p"},          // not "/Login": credentials
         {"/Sserver /Ldb/u/p/extra", 0, "db", "u", "p"},
+        {"/Ldb/user/p\tw /Login", 1, "db", "user", "p\tw"},   // only blanks separate tokens
     };
     for (const Case& c : cases) {
         CMainFrame frame;
@@ -187,6 +209,12 @@ TEST(FrameCommandLine, LogInSwitchAndCredentialsByTheSecondCharacter) {
         EXPECT_EQ(frame.cmdUser, c.user) << c.line;
         EXPECT_EQ(frame.cmdPassword, c.password) << c.line;
     }
+    // Until a log-in loads them (or a cancelled one resets them), the
+    // number-format pieces are empty.
+    CMainFrame fresh;
+    EXPECT_EQ(fresh.countrylead + fresh.countrytrail + fresh.arealead + fresh.areatrail + fresh.basepunc +
+                  fresh.extlead + fresh.desclead,
+              "");
 }
 
 TEST(FrameSplitField, TakesOneFieldAndCountsWhatItConsumed) {
@@ -278,6 +306,23 @@ TEST_F(MainFrameTest, UnconfiguredWithoutAMainWindowSaysSoAndOffersDeviceSelecti
     ASSERT_EQ(Start(kLogin), 0);
     EXPECT_EQ(Frame()->configured, 0u);
     EXPECT_TRUE(boxes->Done());
+}
+
+TEST_F(MainFrameTest, ALogInSwitchThatDoesNotConnectShowsTheErrorAndThenTheDialog) {
+    Setting("ID", "0");
+    // The frame's own attempt fails, then the dialog's automatic one.
+    boxes->Expect(kWrongPassword);
+    boxes->Expect(kWrongPassword);
+    dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), "wrong");
+        d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
+    });
+    ASSERT_EQ(Start("/Login /Ldemo/demo/wrong"), 0);
+    EXPECT_TRUE(boxes->Done());
+    EXPECT_EQ(Frame()->loggedIn, 1u);
+    EXPECT_EQ(theApp.settingsOpen, 1);
+    EXPECT_EQ(Frame()->configured, 1u);
+    EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
 }
 
 TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
@@ -581,11 +626,16 @@ TEST_F(MainFrameTest, SixteenLiveWindowsRegisterTheSeventeenthIsRefused) {
         EXPECT_EQ(windows[i]->got.back().wParam, FrameWindow());
         EXPECT_EQ(windows[i]->got.back().lParam, 0);
     }
-    boxes->Expect("Window Not Registered");
-    EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle()), 1);
-    EXPECT_EQ(windows[16]->Count(UWM_DIALER_WINDOW), 0);
-    boxes->Expect("Window Not Registered");
-    EXPECT_EQ(Send(UWM_REGISTER_WINDOW, 0x12345), 1);
+    {
+        // The sender has its answer before the refusal is shown.
+        ReleaseWatch watch(boxes);
+        boxes->Expect("Window Not Registered");
+        EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle()), 1);
+        EXPECT_EQ(windows[16]->Count(UWM_DIALER_WINDOW), 0);
+        boxes->Expect("Window Not Registered");
+        EXPECT_EQ(Send(UWM_REGISTER_WINDOW, 0x12345), 1);
+        EXPECT_EQ(watch.released, (std::vector<bool>{true, true}));
+    }
 
     // A dead entry's place goes to the next registration.
     const win::HWND dead = windows[5]->Handle();
@@ -626,14 +676,20 @@ TEST_F(MainFrameTest, ClosingDuringACallAsksFirst) {
     ASSERT_EQ(Frame()->DialNumber("5550123"), 1);
     Pump();
     ASSERT_NE(Frame()->currentCall, 0u);
-    boxes->Expect("If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
-                  win::IDNO, "Exit QM Operator", win::MB_YESNO);
+    boxes->Expect(kExitDuringCall, win::IDNO, "Exit QM Operator", win::MB_YESNO);
     EXPECT_TRUE(Frame()->ChooseMenuItem(ID_SETUP_EXIT));
     ASSERT_NE(Frame(), nullptr);
     EXPECT_TRUE(win::IsWindow(FrameWindow()));
     EXPECT_EQ(theApp.settingsOpen, 1);
-    boxes->Expect("If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
-                  win::IDYES);
+    {
+        // The main application's exit request asks too, after releasing it.
+        ReleaseWatch watch(boxes);
+        boxes->Expect(kExitDuringCall, win::IDNO, "Exit QM Operator", win::MB_YESNO);
+        EXPECT_EQ(Send(UWM_EXIT_DIALER), 1);
+        ASSERT_NE(Frame(), nullptr);
+        EXPECT_EQ(watch.released, (std::vector<bool>{true}));
+    }
+    boxes->Expect(kExitDuringCall, win::IDYES);
     win::SendMessage(FrameWindow(), win::WM_CLOSE, 0, 0);
     EXPECT_EQ(Frame(), nullptr);
 }
