@@ -3,7 +3,9 @@
 namespace {
 
 // Text columns of calllog are unbounded on purpose: a call record must never
-// be refused for a long name or number. The readers cut what they show.
+// be refused for a long name or number, nor for a server role whose name is
+// longer than the accounts the administration tool makes. The readers cut
+// what they show.
 std::string CallLog(SchemaBackend b) {
     bool pg = b == SchemaBackend::kPostgres;
     std::string date = pg ? "date not null"
@@ -11,7 +13,7 @@ std::string CallLog(SchemaBackend b) {
     std::string time = pg ? "time not null"
                           : std::string("varchar(5) not null collate ") + kTimeCollation;
     return "create table calllog ("
-           "staff_rep varchar(32) not null, "
+           "staff_rep text not null, "
            "name text not null default '', "
            "phnum text not null default '', "
            "calldate " + date + ", "

@@ -18,7 +18,15 @@ kinds=("$@")
 if [ -x scripts/pg-test.sh ]; then
   pgdir=$(mktemp -d /tmp/qd-pg.XXXXXX)
   trap 'scripts/pg-test.sh stop "$pgdir" || true; rm -rf "$pgdir"' EXIT
-  eval "$(scripts/pg-test.sh start "$pgdir")"
+  # Without a server the PostgreSQL cases skip, saying so; CI sets
+  # QD_REQUIRE_PG so that they cannot be skipped there unnoticed.
+  if pgenv=$(scripts/pg-test.sh start "$pgdir"); then
+    eval "$pgenv"
+  else
+    tail -n 20 "$pgdir/log" >&2 2>/dev/null || true
+    echo "PostgreSQL did not start: its tests will be skipped" >&2
+    if [ -n "${QD_REQUIRE_PG:-}" ]; then exit 1; fi
+  fi
 fi
 
 export QT_QPA_PLATFORM=offscreen

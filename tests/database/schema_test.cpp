@@ -222,6 +222,13 @@ TEST_P(SchemaTest, CallerIdLookupFindsTheUsersOwnCalls) {
     EXPECT_EQ(Single(lookup), "Tomas O'Rourke");
     EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = 'SOMEONEELSE'"),
               "<no row>");
+    // A server role may have a longer name than the tool's accounts: its
+    // calls are still logged and found.
+    const std::string longRep(60, 'R');
+    Write("insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen) "
+          "values ('" + longRep + "', 'Long Name Rep', '2125550117', '3/5/2007', '9:7', '', 0, 2, 0)");
+    EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = '" + longRep + "'"),
+              "Long Name Rep");
 }
 
 TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {
@@ -269,6 +276,20 @@ TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {
     EXPECT_EQ(names(" and calldate >= '1/1/2007'"),
               (std::vector<std::string>{"Middle morning", "Middle noon", "Late"}));
     EXPECT_EQ(names(" and name like 'Middle%'"), (std::vector<std::string>{"Middle morning", "Middle noon"}));
+    // Dates typed as the list shows them (two-digit years), and the other
+    // filters and orders of the Call Log.
+    EXPECT_EQ(names(" and calldate >= '03/05/07'  and calldate <= '10/01/07'"),
+              (std::vector<std::string>{"Middle morning", "Middle noon", "Late"}));
+    EXPECT_EQ(names(" and calldate <= '12/31/06'"), (std::vector<std::string>{"Early"}));
+    EXPECT_EQ(names(" and phnum like '3%'"), (std::vector<std::string>{"Middle morning"}));
+    auto ordered = [&](const std::string& order) {
+        std::vector<std::string> out;
+        for (auto& r : Read("select name, phnum, calldate, calltime, calllen from calllog " + where + " " + order, 5))
+            out.push_back(r[1]);
+        return out;
+    };
+    EXPECT_EQ(ordered(" order by name"), (std::vector<std::string>{"2", "1", "3", "4"}));
+    EXPECT_EQ(ordered(" order by phnum"), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
 TEST_P(SchemaTest, EntityNameAndNumbers) {

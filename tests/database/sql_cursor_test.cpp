@@ -241,7 +241,8 @@ TEST_F(SqlCursorTest, StatementErrorsAndTheirMessages) {
 }
 
 TEST_F(SqlCursorTest, CommitRetries) {
-    struct Box { std::string text; int answer; };
+    // Every box has the application's title as caption; the question has Yes and No.
+    struct Box { std::string text; int answer; win::UINT type = win::MB_OK; };
     const std::string locked =
         "Another user is using the record you are trying to update.  Would you like to try again?";
     struct Case {
@@ -254,8 +255,8 @@ TEST_F(SqlCursorTest, CommitRetries) {
         {"plain", {0}, {}, 0, 1},
         {"three time-outs are silent", {1805, 1805, 1805, 0}, {}, 0, 4},
         {"the fourth is shown once", {1805, 1805, 1805, 1805, 0}, {{"Database timeout error,\n", win::IDOK}}, 1805, 4},
-        {"locked, No", {1801, 0}, {{locked, win::IDNO}}, 1801, 1},
-        {"locked, Yes", {1801, 1801, 0}, {{locked, win::IDYES}, {locked, win::IDYES}}, 0, 3},
+        {"locked, No", {1801, 0}, {{locked, win::IDNO, win::MB_YESNO}}, 1801, 1},
+        {"locked, Yes", {1801, 1801, 0}, {{locked, win::IDYES, win::MB_YESNO}, {locked, win::IDYES, win::MB_YESNO}}, 0, 3},
         {"other error", {3001}, {{"Database Error #3001\nbackend says no\n", win::IDOK}}, 3001, 1},
     };
     CSqlCursor c("demo", "alice", "secret");
@@ -264,7 +265,7 @@ TEST_F(SqlCursorTest, CommitRetries) {
         ASSERT_EQ(c.ExecuteStatement("insert into calllog (name) values ('x')"), 0);
         script.commits = k.commits;
         script.commitCalls = 0;
-        for (const Box& b : k.boxes) boxes->Expect(b.text, b.answer);
+        for (const Box& b : k.boxes) boxes->Expect(b.text, b.answer, "Quillmont Dialer", b.type);
         EXPECT_EQ(c.CommitWithRetry(), k.result);
         EXPECT_EQ(script.commitCalls, k.attempts);
         EXPECT_TRUE(boxes->Done());

@@ -142,6 +142,8 @@ TEST_F(AdminToolTest, ClearErrors) {
         {{"add-account", "office", "newbie"}, "p\n", 1, "2 to 31 characters"},
         {{"add-account", "office", "newbie"}, "pass/word\n", 1, "\"/\""},
         {{"add-account", "office", "newbie", "--password", "hunter22"}, "", 2, "never taken from the command line"},
+        {{"add-account", "office", "newbie", "--password=hunter22"}, "", 2, "never taken from the command line"},
+        {{"add-account", "office", "newbie", "hunter22"}, "", 2, "never taken from the command line"},
         {{"remove-account", "office", "nobody"}, "", 1, "no account NOBODY"},
         {{"create", "office", "--pg-host", "/nonexistent-socket-dir", "--pg-port", "1"}, "", 1,
          "cannot reach the PostgreSQL server"},

@@ -114,9 +114,12 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         } else if (a.rfind("--", 0) == 0) {
-            return Usage("unknown option " + a + (a.find("pass") != std::string::npos
-                                                      ? " (passwords are never taken from the command line)"
-                                                      : ""));
+            // Only the option's name: a value given as "--name=value" may be a
+            // password and is never repeated.
+            std::string name = a.substr(0, a.find('='));
+            return Usage("unknown option " + name + (name.find("pass") != std::string::npos
+                                                         ? " (passwords are never taken from the command line)"
+                                                         : ""));
         } else {
             words.push_back(a);
         }
@@ -125,7 +128,10 @@ int main(int argc, char** argv) {
     const std::string command = words[0];
     const std::string database = words[1];
     const bool needsUser = command == "add-account" || command == "remove-account";
-    if (needsUser && words.size() != 3) return Usage(command + " needs DATABASE and USER");
+    if (needsUser && words.size() != 3) {
+        return Usage(command + " needs DATABASE and USER, nothing more" +
+                     (command == "add-account" ? " (passwords are never taken from the command line)" : ""));
+    }
     if (!needsUser && words.size() != 2) return Usage("too many arguments");
     if (sodium_init() < 0) return Fail("cannot start the crypto library");
 
