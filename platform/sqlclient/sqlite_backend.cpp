@@ -129,8 +129,8 @@ public:
         sqlite3_progress_handler(db_.get(), 1000, &SqliteConnection::Progress, this);
     }
 
-    DbStatus Execute(const std::string& statement, Rows* rows, Failure* failure) override {
-        *rows = Rows{};
+    DbStatus Execute(const std::string& statement, std::unique_ptr<Rows>* rows, Failure* failure) override {
+        rows->reset();
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         deadline_ = Clock::now() + std::chrono::milliseconds(statementMs_);
@@ -148,25 +148,29 @@ public:
             rc = sqlite3_exec(db_.get(), "BEGIN", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return Failed(rc, writes, failure);
         }
-        rows->columns = sqlite3_column_count(stmt.get());
+        // Every row is read now, before the commit that the reading usage
+        // makes next: a statement left stepping would keep its read
+        // transaction (and the snapshot) open after the commit, for as long
+        // as the caller does not read to the end.
+        const int columns = sqlite3_column_count(stmt.get());
+        auto copied = std::make_unique<CopiedRows>(columns);
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            std::vector<std::optional<std::string>> row;
-            row.reserve(static_cast<std::size_t>(rows->columns));
-            for (int c = 0; c < rows->columns; ++c) {
-                if (sqlite3_column_type(stmt.get(), c) == SQLITE_NULL) {
-                    row.emplace_back();
+            for (int c = 0; c < columns; ++c) {
+                const unsigned char* text = nullptr;
+                if (sqlite3_column_type(stmt.get(), c) != SQLITE_NULL) {
+                    text = sqlite3_column_text(stmt.get(), c);
+                    if (text == nullptr) return Failed(SQLITE_NOMEM, writes, failure);
+                }
+                if (text == nullptr) {
+                    copied->Add(nullptr, 0);
                 } else {
-                    const unsigned char* text = sqlite3_column_text(stmt.get(), c);
-                    int n = sqlite3_column_bytes(stmt.get(), c);
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)));
+                    copied->Add(reinterpret_cast<const char*>(text),
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), c)));
                 }
             }
-            rows->values.push_back(std::move(row));
         }
-        if (rc != SQLITE_DONE) {
-            *rows = Rows{};
-            return Failed(rc, writes, failure);
-        }
+        if (rc != SQLITE_DONE) return Failed(rc, writes, failure);
+        *rows = std::move(copied);
         return kDbOk;
     }
 
