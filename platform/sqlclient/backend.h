@@ -30,6 +30,14 @@ public:
 class CopiedRows final : public Rows {
 public:
     explicit CopiedRows(int columns) : columns_(columns) {}
+    // Room for a block of `bytes` and `values` values, so that a statement
+    // like the one before needs no growing.
+    void Reserve(std::size_t bytes, std::size_t values) {
+        text_.reserve(bytes);
+        slots_.reserve(values);
+    }
+    std::size_t Bytes() const { return text_.size(); }
+    std::size_t Values() const { return slots_.size(); }
     // Appends one value to the row being built; nullptr for NULL.
     void Add(const char* text, std::size_t length) {
         if (text == nullptr) {
