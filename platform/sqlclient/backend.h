@@ -76,8 +76,9 @@ struct Failure {
 class Connection {
 public:
     virtual ~Connection() = default;
-    // Runs one statement, beginning a transaction first if none is open. On
-    // failure the open transaction is rolled back.
+    // Runs one statement, beginning a transaction first if none is open (a
+    // backend may end at once a transaction that only read). On failure the
+    // open transaction is rolled back.
     // rows receives the statement's rows (nullptr for a statement without).
     virtual DbStatus Execute(const std::string& statement, std::unique_ptr<Rows>* rows, Failure* failure) = 0;
     // Commits the open transaction, if any.

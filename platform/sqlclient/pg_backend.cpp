@@ -1,5 +1,6 @@
 // The PostgreSQL backend: a server with its own roles and passwords. Every
-// connection reads dates month first (the product writes "3/5/2007"), and
+// connection reads dates month first (the product writes "3/5/2007"), reads
+// backslashes in literals as ordinary characters, and
 // carries the lock and statement time-outs, so that a held record ends in
 // 1801 and a slow statement in 1805 instead of a wait without end. Role
 // names are folded to lower case, as SQL folds unquoted names: the dialer
