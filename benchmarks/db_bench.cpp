@@ -31,8 +31,8 @@ namespace {
 constexpr int kStaff = 500;
 constexpr int kCallsEach = 2000;
 constexpr int kLookups = 2000;
-constexpr int kLists = 60;
-constexpr int kRounds = 15;
+constexpr int kLists = 80;
+constexpr int kRounds = 20;
 constexpr int kShellLists = 20;   // per shell run
 const char* kUser = "S0250";
 const char* kPassword = "BENCHPW";
@@ -167,17 +167,12 @@ std::vector<std::string> List(CSqlCursor& cursor) {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Runs a shell command with the script on standard input; wall time.
-double RunShell(const std::string& command, const std::string& scriptPath, std::string* out = nullptr) {
-    std::string full = command + " < " + scriptPath + (out ? "" : " > /dev/null");
+// Runs a shell command with the script on standard input and its output
+// to /dev/null; wall time.
+double RunShell(const std::string& command, const std::string& scriptPath) {
+    std::string full = command + " < " + scriptPath + " > /dev/null";
     auto a = Clock::now();
-    FILE* p = popen(full.c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        if (out) out->append(buf, n);
-    int rc = pclose(p);
+    int rc = std::system(full.c_str());
     auto b = Clock::now();
     if (rc != 0) std::fprintf(stderr, "shell failed: %s\n", full.c_str());
     return Seconds(a, b);
@@ -185,14 +180,15 @@ double RunShell(const std::string& command, const std::string& scriptPath, std::
 
 struct Result {
     double lookupUs, listMs, bareLookupUs, bareListMs;
+    double lookupRatio, listRatio;  // medians of the rounds' own ratios
     std::size_t listRows;
 };
 
 void Print(const char* backend, const Result& r) {
     std::printf("| %s | caller-ID lookup | %.1f us | %.1f us | %.2fx (target 3x) |\n", backend, r.lookupUs,
-                r.bareLookupUs, r.lookupUs / r.bareLookupUs);
+                r.bareLookupUs, r.lookupRatio);
     std::printf("| %s | call list (%zu rows) | %.2f ms | %.2f ms | %.2fx (target 2x) |\n", backend, r.listRows,
-                r.listMs, r.bareListMs, r.listMs / r.bareListMs);
+                r.listMs, r.bareListMs, r.listRatio);
 }
 
 }  // namespace
@@ -255,7 +251,7 @@ int main(int argc, char** argv) {
     if (pg) {
         shell = "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " +
                 database;
-        prelude = "\\timing on\n\\o /dev/null\n";
+        prelude = "\\set ON_ERROR_STOP on\n";
     } else {
         shell = "sqlite3 -batch " + sqlclient::DatabaseFilePath(database);
         prelude = ".load " + std::string(argv[3]) + "\n";
@@ -268,62 +264,54 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kLookups; ++i) lookups << LookupStatement(probes[static_cast<std::size_t>(i)], kUser) << ";\n";
         for (int i = 0; i < kShellLists; ++i) lists << ListStatement(kUser) << ";\n";
     }
-    // psql times each statement itself; the sqlite3 shell's timer counts
-    // whole milliseconds only, so there whole runs are timed, a run without
-    // statements taken away, and the rest divided by the statements run.
-    auto psqlTimes = [&](const std::string& script, std::vector<double>* into, double scale) {
-        std::string out;
-        RunShell(shell, script, &out);
-        for (std::size_t at = 0; (at = out.find("Time: ", at)) != std::string::npos; at += 6)
-            into->push_back(std::atof(out.c_str() + at + 6) * scale);
-    };
+    // Both shells are timed the same way: whole runs with the rows written
+    // to /dev/null (the shell reads them and prints them, as the Call Log
+    // reads and formats them), a run without statements (start, log-in,
+    // extension) taken away, and the rest divided by the statements run.
+    // psql's own timer would leave out the printing, and the sqlite3 shell's
+    // counts whole milliseconds only.
 
     DbInit(DbInitCallback);
     Result r{};
-    std::vector<double> lookupT, listT, bareLookupT, bareListT, emptyRuns, lookupRuns, listRuns;
+    std::vector<double> lookupT, listT, bareLookupT, bareListT, lookupRatios, listRatios;
     {
         CSqlCursor cursor(database.c_str(), kUser, kPassword);
         if (!cursor.IsConnected() || CSqlCursor::GetLoginUser() != kUser) return 1;
         for (int i = 0; i < 200; ++i) Lookup(cursor, probes[static_cast<std::size_t>(i)]);   // warm up
         List(cursor);
         // Rounds that take turns, so that a busy moment of the machine falls
-        // on both sides alike.
+        // on both sides alike; each round's own ratio compares the two sides
+        // at the same moment, and the ratio reported is their median.
         for (int round = 0; round < kRounds; ++round) {
+            std::vector<double> lookups, lists;
             for (int i = 0; i < kLookups / kRounds; ++i) {
                 auto a = Clock::now();
                 Lookup(cursor, probes[static_cast<std::size_t>(i)]);
-                lookupT.push_back(Seconds(a, Clock::now()) * 1e6);
+                lookups.push_back(Seconds(a, Clock::now()) * 1e6);
             }
             for (int i = 0; i < kLists / kRounds; ++i) {
                 auto a = Clock::now();
                 r.listRows = List(cursor).size();
-                listT.push_back(Seconds(a, Clock::now()) * 1e3);
+                lists.push_back(Seconds(a, Clock::now()) * 1e3);
             }
-            if (pg) {
-                psqlTimes(lookupScript, &bareLookupT, 1e3);
-                psqlTimes(listScript, &bareListT, 1.0);
-            } else {
-                emptyRuns.push_back(RunShell(shell, emptyScript));
-                lookupRuns.push_back(RunShell(shell, lookupScript));
-                listRuns.push_back(RunShell(shell, listScript));
-            }
+            double empty = RunShell(shell, emptyScript);
+            double bareLookup = (RunShell(shell, lookupScript) - empty) / kLookups * 1e6;
+            double bareList = (RunShell(shell, listScript) - empty) / kShellLists * 1e3;
+            bareLookupT.push_back(bareLookup);
+            bareListT.push_back(bareList);
+            lookupRatios.push_back(Median(lookups) / bareLookup);
+            listRatios.push_back(Median(lists) / bareList);
+            lookupT.insert(lookupT.end(), lookups.begin(), lookups.end());
+            listT.insert(listT.end(), lists.begin(), lists.end());
         }
     }
     DbShutdown();
     r.lookupUs = Median(lookupT);
     r.listMs = Median(listT);
-    if (pg) {
-        if (bareLookupT.empty() || bareListT.empty()) {
-            std::fprintf(stderr, "no timings from psql\n");
-            return 1;
-        }
-        r.bareLookupUs = Median(bareLookupT);
-        r.bareListMs = Median(bareListT);
-    } else {
-        double base = Median(emptyRuns);
-        r.bareLookupUs = (Median(lookupRuns) - base) / kLookups * 1e6;
-        r.bareListMs = (Median(listRuns) - base) / kShellLists * 1e3;
-    }
+    r.bareLookupUs = Median(bareLookupT);
+    r.bareListMs = Median(bareListT);
+    r.lookupRatio = Median(lookupRatios);
+    r.listRatio = Median(listRatios);
     Print(pg ? "PostgreSQL" : "SQLite", r);
     std::remove(lookupScript.c_str());
     std::remove(listScript.c_str());

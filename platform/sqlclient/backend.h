@@ -4,7 +4,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,10 +12,59 @@
 
 namespace sqlclient::detail {
 
-// The rows of one statement, read in full; a missing value is NULL.
-struct Rows {
-    int columns = 0;
-    std::vector<std::vector<std::optional<std::string>>> values;
+// The rows of one statement, read in full when it ran, so that they stay
+// readable after the transaction ends. Values are read in place: no copy per
+// value or per row.
+class Rows {
+public:
+    virtual ~Rows() = default;
+    virtual int Columns() const = 0;
+    virtual std::size_t Count() const = 0;
+    // Row r, column c (both from 0): the value as NUL-terminated text and its
+    // length, or nullptr for NULL.
+    virtual const char* Value(std::size_t r, int c, std::size_t* length) const = 0;
+};
+
+// Rows copied into one block of text, for a backend whose own values do not
+// outlive the statement. Adding a row costs no allocation of its own.
+class CopiedRows final : public Rows {
+public:
+    explicit CopiedRows(int columns) : columns_(columns) {}
+    // Room for a block of `bytes` and `values` values, so that a statement
+    // like the one before needs no growing.
+    void Reserve(std::size_t bytes, std::size_t values) {
+        text_.reserve(bytes);
+        slots_.reserve(values);
+    }
+    std::size_t Bytes() const { return text_.size(); }
+    std::size_t Values() const { return slots_.size(); }
+    // Appends one value to the row being built; nullptr for NULL.
+    void Add(const char* text, std::size_t length) {
+        if (text == nullptr) {
+            slots_.push_back({0, kNull});
+            return;
+        }
+        slots_.push_back({text_.size(), length});
+        text_.append(text, length);
+        text_.push_back('\0');
+    }
+    int Columns() const override { return columns_; }
+    std::size_t Count() const override { return columns_ ? slots_.size() / static_cast<std::size_t>(columns_) : 0; }
+    const char* Value(std::size_t r, int c, std::size_t* length) const override {
+        const Slot& s = slots_[r * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)];
+        if (s.length == kNull) return nullptr;
+        *length = s.length;
+        return text_.data() + s.start;
+    }
+
+private:
+    static constexpr std::size_t kNull = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::size_t start, length;
+    };
+    int columns_;
+    std::string text_;
+    std::vector<Slot> slots_;
 };
 
 // A failure: the status and the backend's message (password already gone).
@@ -27,9 +76,11 @@ struct Failure {
 class Connection {
 public:
     virtual ~Connection() = default;
-    // Runs one statement, beginning a transaction first if none is open. On
-    // failure the open transaction is rolled back.
-    virtual DbStatus Execute(const std::string& statement, Rows* rows, Failure* failure) = 0;
+    // Runs one statement, beginning a transaction first if none is open (a
+    // backend may end at once a transaction that only read). On failure the
+    // open transaction is rolled back.
+    // rows receives the statement's rows (nullptr for a statement without).
+    virtual DbStatus Execute(const std::string& statement, std::unique_ptr<Rows>* rows, Failure* failure) = 0;
     // Commits the open transaction, if any.
     virtual DbStatus Commit(Failure* failure) = 0;
     virtual char ServerKind() const = 0;

@@ -1,6 +1,5 @@
 #include "platform/sqlclient/datetime.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace sqlclient::detail {
@@ -151,39 +150,49 @@ bool FormatDateTime(const DbDateTime& value, const char* picture, char* area, st
     area[0] = '\0';
     if (picture == nullptr || *picture == '\0') return false;
     if (value.parts == 0) return true;
-    std::string out;
-    char piece[8];
+    // Written straight into the area, digit by digit: no locale, no format
+    // string to read, no allocation. The Call Log formats two values a row.
+    std::size_t at = 0;
+    auto put = [&](int v, int digits) {
+        if (at + static_cast<std::size_t>(digits) >= areaSize) return false;
+        for (int i = digits - 1; i >= 0; --i, v /= 10) area[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
+        at += static_cast<std::size_t>(digits);
+        return true;
+    };
     for (const char* p = picture; *p;) {
-        auto starts = [&](const char* token) { return std::strncmp(p, token, std::strlen(token)) == 0; };
-        if (starts("yyyy")) {
-            std::snprintf(piece, sizeof piece, "%04d", value.year);
+        bool fits;
+        if (p[0] == 'y' && p[1] == 'y' && p[2] == 'y' && p[3] == 'y') {
+            fits = put(value.year < 0 ? 0 : value.year % 10000, 4);
             p += 4;
-        } else if (starts("yy")) {
-            std::snprintf(piece, sizeof piece, "%02d", value.year % 100);
+        } else if (p[0] == 'y' && p[1] == 'y') {
+            fits = put(value.year < 0 ? 0 : value.year % 100, 2);
             p += 2;
-        } else if (starts("mm")) {
-            std::snprintf(piece, sizeof piece, "%02d", value.month);
+        } else if (p[0] == 'm' && p[1] == 'm') {
+            fits = put(value.month % 100, 2);
             p += 2;
-        } else if (starts("dd")) {
-            std::snprintf(piece, sizeof piece, "%02d", value.day);
+        } else if (p[0] == 'd' && p[1] == 'd') {
+            fits = put(value.day % 100, 2);
             p += 2;
-        } else if (starts("hh")) {
-            std::snprintf(piece, sizeof piece, "%02d", value.hour);
+        } else if (p[0] == 'h' && p[1] == 'h') {
+            fits = put(value.hour % 100, 2);
             p += 2;
-        } else if (starts("mi")) {
-            std::snprintf(piece, sizeof piece, "%02d", value.minute);
+        } else if (p[0] == 'm' && p[1] == 'i') {
+            fits = put(value.minute % 100, 2);
             p += 2;
-        } else if (starts("ss")) {
-            std::snprintf(piece, sizeof piece, "%02d", value.second);
+        } else if (p[0] == 's' && p[1] == 's') {
+            fits = put(value.second % 100, 2);
             p += 2;
         } else {
-            piece[0] = *p++;
-            piece[1] = '\0';
+            fits = at + 1 < areaSize;
+            if (fits) area[at++] = *p;
+            ++p;
         }
-        out += piece;
+        if (!fits) {
+            area[0] = '\0';
+            return false;
+        }
     }
-    if (out.size() + 1 > areaSize) return false;
-    std::memcpy(area, out.c_str(), out.size() + 1);
+    area[at] = '\0';
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The PostgreSQL backend: a server with its own roles and passwords. Every
-// connection reads dates month first (the product writes "3/5/2007"), and
+// connection reads dates month first (the product writes "3/5/2007"), reads
+// backslashes in literals as ordinary characters, and
 // carries the lock and statement time-outs, so that a held record ends in
 // 1801 and a slow statement in 1805 instead of a wait without end. Role
 // names are folded to lower case, as SQL folds unquoted names: the dialer
@@ -7,6 +8,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -108,43 +111,103 @@ DbStatus ResultFailure(PGconn* conn, const PGresult* result, Failure* failure) {
     return status;
 }
 
+// The rows of a query, read from the server's result where it lies.
+class PgRows final : public Rows {
+public:
+    explicit PgRows(ResultPtr result)
+        : result_(std::move(result)), columns_(PQnfields(result_.get())), count_(PQntuples(result_.get())) {}
+    int Columns() const override { return columns_; }
+    std::size_t Count() const override { return static_cast<std::size_t>(count_); }
+    const char* Value(std::size_t r, int c, std::size_t* length) const override {
+        int row = static_cast<int>(r);
+        if (PQgetisnull(result_.get(), row, c)) return nullptr;
+        *length = static_cast<std::size_t>(PQgetlength(result_.get(), row, c));
+        return PQgetvalue(result_.get(), row, c);
+    }
+
+private:
+    ResultPtr result_;
+    int columns_;
+    int count_;
+};
+
+// Whether a statement begins as a query does; such a statement is first
+// tried on its own in a read-only transaction.
+bool LooksLikeQuery(const std::string& statement) {
+    std::size_t i = 0;
+    while (i < statement.size() && (std::isspace(static_cast<unsigned char>(statement[i])) || statement[i] == '(')) ++i;
+    auto word = [&](const char* w) {
+        std::size_t n = std::strlen(w);
+        if (statement.size() - i < n) return false;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (std::tolower(static_cast<unsigned char>(statement[i + k])) != w[k]) return false;
+        }
+        return i + n == statement.size() || !std::isalnum(static_cast<unsigned char>(statement[i + n]));
+    };
+    return word("select") || word("with");
+}
+
 class PgConnection : public Connection {
 public:
     explicit PgConnection(ConnPtr conn) : conn_(std::move(conn)) {}
 
     DbStatus Setup(Failure* failure) {
         Timeouts t = CurrentTimeouts();
-        std::string sql = "SET DateStyle = 'ISO, MDY'; SET lock_timeout = " + std::to_string(t.lockWaitMs) +
+        // Month-first dates whatever the server's locale, and backslashes as
+        // ordinary characters in literals whatever the server's default, so
+        // that a value can never end the literal it is written in.
+        std::string sql = "SET DateStyle = 'ISO, MDY'; SET standard_conforming_strings = on; "
+                          "SET lock_timeout = " + std::to_string(t.lockWaitMs) +
                           "; SET statement_timeout = " + std::to_string(t.statementMs);
         return Run(sql.c_str(), failure);
     }
 
-    DbStatus Execute(const std::string& statement, Rows* rows, Failure* failure) override {
-        *rows = Rows{};
-        if (!inTransaction_) {
-            if (DbStatus s = Run("BEGIN", failure); s != kDbOk) return s;
-            inTransaction_ = true;
-        }
-        // One statement only: the extended protocol refuses a second one.
-        ResultPtr result(PQexecParams(conn_.get(), statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-        ExecStatusType st = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-        if (st == PGRES_TUPLES_OK) {
-            int n = PQntuples(result.get());
-            rows->columns = PQnfields(result.get());
-            rows->values.reserve(static_cast<std::size_t>(n));
-            for (int r = 0; r < n; ++r) {
-                std::vector<std::optional<std::string>> row;
-                row.reserve(static_cast<std::size_t>(rows->columns));
-                for (int c = 0; c < rows->columns; ++c) {
-                    if (PQgetisnull(result.get(), r, c)) {
-                        row.emplace_back();
-                    } else {
-                        row.emplace_back(std::string(PQgetvalue(result.get(), r, c),
-                                                     static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
-                    }
-                }
-                rows->values.push_back(std::move(row));
+    // A statement outside a transaction goes out with its BEGIN in one round
+    // trip. A query outside a transaction is first sent on its own in a
+    // read-only transaction together with its COMMIT, in one round trip: the
+    // reading usage's DbCommit then has nothing left to do. Under read
+    // committed, the only level the library runs, the query sees what it would
+    // have seen in a transaction of its own. The server refuses anything that
+    // would write (or lock rows) in such a transaction; that statement is then
+    // run the usual way, in a transaction that stays open until DbCommit.
+    DbStatus Execute(const std::string& statement, std::unique_ptr<Rows>* rows, Failure* failure) override {
+        rows->reset();
+        if (!inTransaction_ && LooksLikeQuery(statement)) {
+            std::array<ResultPtr, 3> r;
+            if (!Pipeline({"BEGIN READ ONLY", statement.c_str(), "COMMIT"}, r.data())) {
+                return ResultFailure(conn_.get(), nullptr, failure);
             }
+            ExecStatusType st = Status(r[1]);
+            bool done = st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY;
+            if (done && Status(r[2]) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r[2].get()), "COMMIT") == 0) {
+                if (st == PGRES_TUPLES_OK) *rows = std::make_unique<PgRows>(std::move(r[1]));
+                return kDbOk;
+            }
+            if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) ResultPtr(PQexec(conn_.get(), "ROLLBACK"));
+            const ResultPtr& failed = Status(r[0]) != PGRES_COMMAND_OK ? r[0] : done ? r[2] : r[1];
+            const char* state = failed ? PQresultErrorField(failed.get(), PG_DIAG_SQLSTATE) : nullptr;
+            if (state == nullptr || std::strcmp(state, "25006") != 0) {
+                return ResultFailure(conn_.get(), failed.get(), failure);
+            }
+            // It writes: run it the usual way below.
+        }
+        ResultPtr result;
+        if (!inTransaction_) {
+            std::array<ResultPtr, 2> r;
+            if (!Pipeline({"BEGIN", statement.c_str()}, r.data())) return ResultFailure(conn_.get(), nullptr, failure);
+            if (Status(r[0]) != PGRES_COMMAND_OK) {
+                if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) ResultPtr(PQexec(conn_.get(), "ROLLBACK"));
+                return ResultFailure(conn_.get(), r[0].get(), failure);
+            }
+            inTransaction_ = true;
+            result = std::move(r[1]);
+        } else {
+            // One statement only: the extended protocol refuses a second one.
+            result.reset(PQexecParams(conn_.get(), statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        }
+        ExecStatusType st = Status(result);
+        if (st == PGRES_TUPLES_OK) {
+            *rows = std::make_unique<PgRows>(std::move(result));
             return kDbOk;
         }
         if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) return kDbOk;
@@ -177,6 +240,39 @@ public:
     }
 
 private:
+    static ExecStatusType Status(const ResultPtr& r) { return r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR; }
+
+    // Sends the statements (each by the extended protocol, so each is one
+    // statement only) and a single sync, then reads one result for each:
+    // one round trip. After a failure the server skips the rest (their
+    // results say so) up to the sync. False when the pipeline itself could
+    // not be used (connection lost).
+    bool Pipeline(std::initializer_list<const char*> statements, ResultPtr* results) {
+        PGconn* c = conn_.get();
+        if (!PQenterPipelineMode(c)) return false;
+        bool sent = true;
+        for (const char* sql : statements) {
+            sent = sent && PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        }
+        sent = sent && PQpipelineSync(c);
+        for (std::size_t i = 0; sent && i < statements.size(); ++i) {
+            // A statement's result, then a NULL that ends it.
+            while (PGresult* r = PQgetResult(c)) {
+                if (!results[i]) {
+                    results[i].reset(r);
+                } else {
+                    PQclear(r);
+                }
+            }
+        }
+        if (sent) {
+            ResultPtr sync(PQgetResult(c));
+            sent = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+        }
+        if (!PQexitPipelineMode(c)) sent = false;
+        return sent;
+    }
+
     DbStatus Run(const char* sql, Failure* failure) {
         ResultPtr result(PQexec(conn_.get(), sql));
         if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return kDbOk;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/backend.h"

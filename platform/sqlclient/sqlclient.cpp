@@ -32,9 +32,10 @@ struct Binding {
 struct Cursor {
     std::unique_ptr<detail::Connection> connection;
     std::string password;  // only to keep it out of error texts
-    detail::Rows rows;
+    std::unique_ptr<detail::Rows> rows;  // none: a statement without rows
     std::size_t next = 0;
-    std::map<int, Binding> bindings;
+    std::vector<Binding> bindings;  // by column from 1; type 0: not bound
+    int Columns() const { return rows ? rows->Columns() : 0; }
 };
 
 struct Fault {
@@ -118,12 +119,29 @@ bool IsCommit(const std::string& statement) {
     return s == "commit" || s == "commitwork";
 }
 
-DbStatus ToInteger(const std::string& text, std::int32_t* out) {
-    const char* p = text.c_str();
+// A whole number from a value's text: plain decimal digits the quick way,
+// anything else (blanks, a fraction, an exponent) by strtod, cut towards 0.
+DbStatus ToInteger(const char* text, std::int32_t* out) {
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (*p >= '0' && *p <= '9') {
+        std::int64_t v = 0;
+        const char* digits = p;
+        while (*p >= '0' && *p <= '9' && p - digits < 11) v = v * 10 + (*p++ - '0');
+        if (*p == '\0') {
+            if (negative) v = -v;
+            if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min()) {
+                return kDbSqlError;
+            }
+            *out = static_cast<std::int32_t>(v);
+            return kDbOk;
+        }
+    }
     char* end = nullptr;
-    double d = std::strtod(p, &end);
+    double d = std::strtod(text, &end);
     while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (end == p || *end != '\0' || !std::isfinite(d)) return kDbSqlError;
+    if (end == text || *end != '\0' || !std::isfinite(d)) return kDbSqlError;
     d = std::trunc(d);
     if (d > std::numeric_limits<std::int32_t>::max() || d < std::numeric_limits<std::int32_t>::min()) {
         return kDbSqlError;
@@ -132,12 +150,14 @@ DbStatus ToInteger(const std::string& text, std::int32_t* out) {
     return kDbOk;
 }
 
-DbStatus Store(const Binding& b, int column, const std::optional<std::string>& value) {
+// Stores one value (NUL-terminated text of `length` bytes, nullptr for NULL)
+// in a bound buffer. No allocation unless the value does not fit its type.
+DbStatus Store(const Binding& b, int column, const char* value, std::size_t length) {
     std::int16_t stored = 0;
     switch (b.type) {
         case kBindText: {
-            std::size_t n = value ? std::min(value->size(), static_cast<std::size_t>(b.size - 1)) : 0;
-            if (n) std::memcpy(b.buffer, value->data(), n);
+            std::size_t n = value ? std::min(length, static_cast<std::size_t>(b.size - 1)) : 0;
+            if (n) std::memcpy(b.buffer, value, n);
             static_cast<char*>(b.buffer)[n] = '\0';
             stored = static_cast<std::int16_t>(std::min<std::size_t>(n, 32767));
             break;
@@ -145,8 +165,8 @@ DbStatus Store(const Binding& b, int column, const std::optional<std::string>& v
         case kBindInteger: {
             std::int32_t v = 0;
             if (value) {
-                if (ToInteger(*value, &v) != kDbOk) {
-                    return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a whole number: " + *value);
+                if (ToInteger(value, &v) != kDbOk) {
+                    return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a whole number: " + value);
                 }
                 stored = 4;
             }
@@ -157,9 +177,9 @@ DbStatus Store(const Binding& b, int column, const std::optional<std::string>& v
             float v = 0;
             if (value) {
                 char* end = nullptr;
-                double d = std::strtod(value->c_str(), &end);
-                if (end == value->c_str()) {
-                    return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a number: " + *value);
+                double d = std::strtod(value, &end);
+                if (end == value) {
+                    return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a number: " + value);
                 }
                 v = static_cast<float>(d);
                 stored = 4;
@@ -169,10 +189,12 @@ DbStatus Store(const Binding& b, int column, const std::optional<std::string>& v
         }
         case kBindDateTime: {
             DbDateTime v{};
-            if (value && detail::ParseDateTime(value->data(), value->size(), &v)) stored = kDateTimeSize;
+            if (value && detail::ParseDateTime(value, length, &v)) stored = kDateTimeSize;
             std::memcpy(b.buffer, &v, sizeof v);
             break;
         }
+        default:
+            return kDbOk;  // not bound
     }
     if (b.length) *b.length = stored;
     return kDbOk;
@@ -303,7 +325,7 @@ DbStatus DbExecute(DbHandle handle, const char* statement, int length) {
     std::lock_guard lock(stateMutex);
     Cursor* cursor = Find(handle);
     if (cursor == nullptr) return Fail(kDbBadHandle, DefaultText(kDbBadHandle));
-    cursor->rows = {};
+    cursor->rows.reset();
     cursor->next = 0;
     cursor->bindings.clear();
     if (statement == nullptr) return Fail(kDbBadArgument, "no statement");
@@ -326,7 +348,7 @@ DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int b
     std::lock_guard lock(stateMutex);
     Cursor* cursor = Find(handle);
     if (cursor == nullptr) return Fail(kDbBadHandle, DefaultText(kDbBadHandle));
-    if (column < 1 || column > cursor->rows.columns) {
+    if (column < 1 || column > cursor->Columns()) {
         return Fail(kDbBadArgument, "the statement has no column " + std::to_string(column));
     }
     if (buffer == nullptr) return Fail(kDbBadArgument, "no buffer for column " + std::to_string(column));
@@ -339,7 +361,8 @@ DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int b
         default: return Fail(kDbBadArgument, "unknown bind type " + std::to_string(type));
     }
     if (!sizeOk) return Fail(kDbBadArgument, "buffer of column " + std::to_string(column) + " is too small");
-    cursor->bindings[column] = Binding{type, buffer, bufferSize, valueLength};
+    if (cursor->bindings.size() <= static_cast<std::size_t>(column)) cursor->bindings.resize(static_cast<std::size_t>(column) + 1);
+    cursor->bindings[static_cast<std::size_t>(column)] = Binding{type, buffer, bufferSize, valueLength};
     return kDbOk;
 }
 
@@ -349,10 +372,14 @@ DbStatus DbFetch(DbHandle handle) {
     if (cursor == nullptr) return Fail(kDbBadHandle, DefaultText(kDbBadHandle));
     DbStatus injected;
     if (TakeFault(FaultOp::Fetch, &injected)) return injected;
-    if (cursor->next >= cursor->rows.values.size()) return kDbNoMoreRows;
-    const auto& row = cursor->rows.values[cursor->next++];
-    for (const auto& [column, binding] : cursor->bindings) {
-        if (DbStatus s = Store(binding, column, row[static_cast<std::size_t>(column - 1)]); s != kDbOk) return s;
+    if (!cursor->rows || cursor->next >= cursor->rows->Count()) return kDbNoMoreRows;
+    const std::size_t row = cursor->next++;
+    for (std::size_t column = 1; column < cursor->bindings.size(); ++column) {
+        const Binding& binding = cursor->bindings[column];
+        if (binding.type == 0) continue;
+        std::size_t length = 0;
+        const char* value = cursor->rows->Value(row, static_cast<int>(column - 1), &length);
+        if (DbStatus s = Store(binding, static_cast<int>(column), value, length); s != kDbOk) return s;
     }
     return kDbOk;
 }

@@ -97,7 +97,10 @@ DbStatus OpenFile(const std::string& name, DbPtr* out, Failure* failure) {
         return Fail(failure, kDbUnknownDatabase, "database \"" + name + "\" does not exist");
     }
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // No mutex of SQLite's own: a connection is only ever used under the
+    // client library's lock (or by one administration call), and the lock
+    // each value read would take costs more than reading it.
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK) {
         return Fail(failure, kDbIoError, std::string("cannot open database \"") + name + "\": " +
@@ -129,8 +132,8 @@ public:
         sqlite3_progress_handler(db_.get(), 1000, &SqliteConnection::Progress, this);
     }
 
-    DbStatus Execute(const std::string& statement, Rows* rows, Failure* failure) override {
-        *rows = Rows{};
+    DbStatus Execute(const std::string& statement, std::unique_ptr<Rows>* rows, Failure* failure) override {
+        rows->reset();
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         deadline_ = Clock::now() + std::chrono::milliseconds(statementMs_);
@@ -148,25 +151,36 @@ public:
             rc = sqlite3_exec(db_.get(), "BEGIN", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return Failed(rc, writes, failure);
         }
-        rows->columns = sqlite3_column_count(stmt.get());
+        // Every row is read now, before the commit that the reading usage
+        // makes next: a statement left stepping would keep its read
+        // transaction (and the snapshot) open after the commit, for as long
+        // as the caller does not read to the end.
+        const int columns = sqlite3_column_count(stmt.get());
+        auto copied = std::make_unique<CopiedRows>(columns);
+        if (columns > 0) copied->Reserve(lastBytes_, lastValues_);
         while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-            std::vector<std::optional<std::string>> row;
-            row.reserve(static_cast<std::size_t>(rows->columns));
-            for (int c = 0; c < rows->columns; ++c) {
-                if (sqlite3_column_type(stmt.get(), c) == SQLITE_NULL) {
-                    row.emplace_back();
+            for (int c = 0; c < columns; ++c) {
+                // No text is NULL, or no memory to make the text.
+                const unsigned char* text = sqlite3_column_text(stmt.get(), c);
+                if (text == nullptr && sqlite3_column_type(stmt.get(), c) != SQLITE_NULL) {
+                    return Failed(SQLITE_NOMEM, writes, failure);
+                }
+                if (text == nullptr) {
+                    copied->Add(nullptr, 0);
                 } else {
-                    const unsigned char* text = sqlite3_column_text(stmt.get(), c);
-                    int n = sqlite3_column_bytes(stmt.get(), c);
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)));
+                    copied->Add(reinterpret_cast<const char*>(text),
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), c)));
                 }
             }
-            rows->values.push_back(std::move(row));
         }
-        if (rc != SQLITE_DONE) {
-            *rows = Rows{};
-            return Failed(rc, writes, failure);
+        if (rc != SQLITE_DONE) return Failed(rc, writes, failure);
+        if (columns > 0) {
+            // The size of this result, for the next: the dialer runs the same
+            // few statements again and again.
+            lastBytes_ = std::min<std::size_t>(copied->Bytes(), kMaxReserve);
+            lastValues_ = std::min<std::size_t>(copied->Values(), kMaxReserve / 16);
         }
+        *rows = std::move(copied);
         return kDbOk;
     }
 
@@ -205,7 +219,10 @@ private:
         if (!sqlite3_get_autocommit(db_.get())) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
+    static constexpr std::size_t kMaxReserve = 1 << 20;
+
     DbPtr db_;
+    std::size_t lastBytes_ = 0, lastValues_ = 0;
     int statementMs_ = 0;
     Clock::time_point deadline_{};
     std::string name_;

@@ -307,6 +307,80 @@ TEST_P(BackendTest, BindTypes) {
     EXPECT_EQ(DbFetch(h_), kDbNoMoreRows);
 }
 
+TEST_P(BackendTest, TextWithBackslashesAndQuotesRoundTrips) {
+    // A server whose default reads backslashes as escapes: the library's own
+    // setting on the connection must win over it.
+    if (pg_) ::setenv("PGOPTIONS", "-c standard_conforming_strings=off", 1);
+    DbHandle h = Connect();
+    ::unsetenv("PGOPTIONS");
+    ASSERT_NE(h, 0);
+    MakeTable();
+    const std::string values[] = {"O'Brien \\", "ends in backslash\\", "a\\' or n = n --", "\\\\'\\"};
+    int id = 10;
+    for (const std::string& v : values) {
+        std::string literal;  // the text literal rule: quotes doubled, nothing else touched
+        for (char c : v) literal += c == '\'' ? std::string("''") : std::string(1, c);
+        Exec(h, "insert into " + table_ + " (id, name) values (" + std::to_string(id++) + ", '" + literal + "')");
+    }
+    EXPECT_EQ(Column(h, "select name from " + table_ + " where id >= 10 order by id"),
+              std::vector<std::string>(std::begin(values), std::end(values)));
+    DbDisconnect(h);
+}
+
+TEST_P(BackendTest, QueriesSeeTheirTransactionAndLockingOnesHoldIt) {
+    MakeTable();
+    // A query after an uncommitted write runs in the same transaction.
+    std::string insert = "insert into " + table_ + " (id, n) values (2, 5)";
+    ASSERT_EQ(DbExecute(h_, insert.c_str(), 0), kDbOk);
+    std::string query = "select n from " + table_ + " where id = 2";
+    ASSERT_EQ(DbExecute(h_, query.c_str(), 0), kDbOk);
+    std::int32_t n = 0;
+    ASSERT_EQ(DbBindColumn(h_, 1, kBindInteger, &n, 0, 0, nullptr, nullptr), kDbOk);
+    ASSERT_EQ(DbFetch(h_), kDbOk);
+    EXPECT_EQ(n, 5);
+    SetTimeouts(200, 30000);
+    DbHandle other = Connect();
+    EXPECT_EQ(Column(other, query), std::vector<std::string>{});  // not committed yet
+    ASSERT_EQ(DbCommit(h_), kDbOk);
+    EXPECT_EQ(Column(other, query), std::vector<std::string>{"5"});
+    if (pg_) {
+        // A query that locks rows keeps its transaction open until DbCommit.
+        DbHandle locker = Connect();
+        std::string lock = "select n from " + table_ + " where id = 1 for update";
+        ASSERT_EQ(DbExecute(locker, lock.c_str(), 0), kDbOk);
+        std::string update = "update " + table_ + " set n = 3 where id = 1";
+        EXPECT_EQ(DbExecute(other, update.c_str(), 0), kDbRecordLocked);
+        EXPECT_EQ(DbCommit(locker), kDbOk);
+        Exec(other, update);
+        DbDisconnect(locker);
+    }
+    DbDisconnect(other);
+}
+
+TEST_P(BackendTest, WholeNumbersFromText) {
+    struct Case {
+        const char* text;
+        DbStatus status;
+        std::int32_t value;
+    } cases[] = {{"2147483647", kDbOk, 2147483647},  {"-2147483648", kDbOk, -2147483647 - 1},
+                 {"2147483648", kDbSqlError, 0},    {"-2147483649", kDbSqlError, 0},
+                 {"000000000000012", kDbOk, 12},    {"+7", kDbOk, 7},
+                 {" 12 ", kDbOk, 12},               {"3.9", kDbOk, 3},
+                 {"-", kDbSqlError, 0},             {"12abc", kDbSqlError, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string sql = std::string("select '") + c.text + "'";
+        ASSERT_EQ(DbExecute(h_, sql.c_str(), 0), kDbOk);
+        std::int32_t n = -1;
+        ASSERT_EQ(DbBindColumn(h_, 1, kBindInteger, &n, 0, 0, nullptr, nullptr), kDbOk);
+        EXPECT_EQ(DbFetch(h_), c.status);
+        if (c.status == kDbOk) {
+            EXPECT_EQ(n, c.value);
+        }
+    }
+    EXPECT_EQ(DbCommit(h_), kDbOk);
+}
+
 TEST_P(BackendTest, DatesAndTimesSortAndCompareChronologically) {
     MakeTable();
     const char* rows[][2] = {{"12/31/2006", "23:59"}, {"3/5/2007", "9:5"},  {"3/10/2007", "10:0"},
@@ -520,9 +594,23 @@ TEST(DateTimeTest, FormatsByPicture) {
     char area[17];
     ASSERT_EQ(DbFormatDate(area, sizeof area, &v, sizeof v, "yyyy-mm-dd hh:mi", 0), kDbOk);
     EXPECT_STREQ(area, "2007-03-05 09:05");
-    char tiny[5];
-    EXPECT_EQ(DbFormatDate(tiny, sizeof tiny, &v, sizeof v, "mm/dd/yy", 0), kDbBadArgument);
-    EXPECT_STREQ(tiny, "");
+    v.second = 7;
+    struct Case {
+        const char* picture;
+        int areaSize;
+        const char* text;  // nullptr: refused
+    } cases[] = {{"mm/dd/yy", 9, "03/05/07"}, {"mm/dd/yy", 8, nullptr}, {"hh:mi", 6, "09:05"},
+                 {"hh:mi", 5, nullptr},       {"hh:mi:ss", 9, "09:05:07"}, {"dd.mm.yyyy y", 13, "05.03.2007 y"},
+                 {"mi", 2, nullptr},          {"", 9, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        char out[16];
+        std::memset(out, 'Z', sizeof out);
+        DbStatus status = DbFormatDate(out, c.areaSize, &v, sizeof v, c.picture, 0);
+        EXPECT_EQ(status, c.text ? kDbOk : kDbBadArgument);
+        EXPECT_STREQ(out, c.text ? c.text : "");
+        EXPECT_EQ(out[c.areaSize], 'Z');  // nothing past the area
+    }
     EXPECT_EQ(DbFormatDate(area, sizeof area, &v, 4, "mm/dd/yy", 0), kDbBadArgument);
 }
 
