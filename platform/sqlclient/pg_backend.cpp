@@ -226,7 +226,16 @@ public:
             failure->message = "the transaction was rolled back";
             return kDbSqlError;
         }
-        return ResultFailure(conn_.get(), result.get(), failure);
+        // The server has rolled the work back. A lock or serialization
+        // status would invite the caller to commit again, and that commit,
+        // with nothing left to do, would report success for work that is lost.
+        DbStatus status = ResultFailure(conn_.get(), result.get(), failure);
+        if (status == kDbRecordLocked || status == kDbTimeout) {
+            failure->status = kDbSqlError;
+            failure->message = "the transaction was rolled back: " + failure->message;
+            return kDbSqlError;
+        }
+        return status;
     }
 
     char ServerKind() const override { return kServerKindPostgres; }

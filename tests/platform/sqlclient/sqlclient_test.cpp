@@ -228,6 +228,28 @@ TEST_P(BackendTest, RecordHeldByAnotherConnectionIs1801) {
     DbDisconnect(other);
 }
 
+// A commit the server refused has thrown the work away: it must never look
+// like a lock the caller could commit past.
+TEST_P(BackendTest, ACommitThatLostTheWorkIsNeverReportedAsALock) {
+    if (!pg_) GTEST_SKIP() << "only a server checks deferred constraints at commit";
+    MakeTable();
+    std::string fn = table_ + "_refuse";
+    Exec(h_, "create function " + fn + "() returns trigger language plpgsql as "
+             "$$ begin raise exception 'held elsewhere' using errcode = '55P03'; end $$");
+    Exec(h_, "create constraint trigger " + fn + " after insert on " + table_ +
+             " deferrable initially deferred for each row execute function " + fn + "()");
+    std::string insert = "insert into " + table_ + " (id, n) values (2, 5)";
+    ASSERT_EQ(DbExecute(h_, insert.c_str(), 0), kDbOk);
+    DbStatus status = DbCommit(h_);
+    EXPECT_NE(status, kDbOk);
+    EXPECT_NE(status, kDbRecordLocked);
+    EXPECT_NE(status, kDbTimeout);
+    EXPECT_NE(ErrorText(status).find("rolled back"), std::string::npos) << ErrorText(status);
+    EXPECT_EQ(Column(h_, "select count(*) from " + table_), std::vector<std::string>{"1"});
+    Exec(h_, "drop table " + table_);
+    Exec(h_, "drop function " + fn + "()");
+}
+
 TEST_P(BackendTest, StatementPastItsTimeoutIs1805) {
     SetTimeouts(3000, 200);
     DbHandle slow = Connect();
