@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dialer_app.h"
+#include "frame/messages.h"
 #include "resources/resource_ids.h"
 #include "tests/support/ui_fixtures.h"
 
@@ -125,6 +126,16 @@ TEST_F(AppStart, TheAboutBoxShowsIconNameAndVersion) {
 }
 
 TEST_F(AppStart, TheMessageLoopRunsUntilTheFrameWindowIsDestroyed) {
+    // Another program's window hears the dialer close exactly once: ending
+    // the loop must not close the frame a second time.
+    struct Listener : win::Window {
+        int closings = 0;
+        win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
+            if (msg == UWM_DIALER_CLOSING) ++closings;
+            return win::Window::WindowProc(msg, wp, lp);
+        }
+    } main;
+    ASSERT_NE(main.Create("Main", "main"), 0u);
     // Posted before the loop exists; runs from it.
     win::PostTask([] { win::SendMessage(win::FindWindow("DOVODIDO", nullptr), win::WM_CLOSE, 0, 0); });
     char name[] = "quillmont-dialer";
@@ -133,6 +144,7 @@ TEST_F(AppStart, TheMessageLoopRunsUntilTheFrameWindowIsDestroyed) {
     EXPECT_EQ(theApp.Run(1, argv), 0);
     EXPECT_EQ(Frame(), nullptr);
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), 0u);
+    EXPECT_EQ(main.closings, 1);
 }
 
 }  // namespace
