@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
@@ -115,6 +116,9 @@ TEST_F(AppStart, TheAboutBoxShowsIconNameAndVersion) {
     ASSERT_EQ(StartCancellingTheLogIn(""), 0);
     dialogs->Expect(IDD_ABOUTBOX, win::IDOK, [](ui::Dialog& d) {
         EXPECT_EQ(d.GetWindowText(), "About Quillmont Dialer");
+        QStringList texts;
+        for (QLabel* l : d.Widget()->findChildren<QLabel*>()) texts << l->text();
+        EXPECT_TRUE(texts.contains("Quillmont Dialer Version 7.2")) << texts.join('|').toStdString();
         ASSERT_NE(d.GetDlgItem(IDI_DIALER), nullptr);
         EXPECT_EQ(win::GetClassName(d.GetDlgItemHandle(IDI_DIALER)), "Static");
         EXPECT_EQ(ui::LoadImage(IDI_DIALER).size(), QSize(32, 32)) << "icon 158 is built in";
