@@ -29,8 +29,9 @@
 //   understand the usual messages (EM_SETSEL, LB_ADDSTRING, CB_SETCURSEL,
 //   BM_SETSTATE, WM_CUT/WM_COPY/WM_PASTE...) and notify their parent with
 //   WM_COMMAND (id, notification code, control handle). Qt's keyboard focus
-//   is kept in win::GetFocus. LB_GETTEXT and CB_GETLBTEXT copy the whole
-//   entry: size the buffer with ...GETTEXTLEN first, or use GetText(i).
+//   is kept in win::GetFocus. Every message that writes text into a
+//   caller's buffer is told the buffer's size and cuts the text to fit
+//   (see LB_GETTEXT below); GetText(i) and GetLBText(i) give whole entries.
 // * Menu and accelerator commands arrive at the frame as WM_COMMAND with
 //   lParam 0 and are routed: active view, document, frame, application
 //   (each one's OnCmdMsg). Before a menu shows, and before an accelerator
@@ -110,6 +111,12 @@ inline constexpr UINT LB_DELETESTRING = 0x0182;
 inline constexpr UINT LB_RESETCONTENT = 0x0184;
 inline constexpr UINT LB_SETCURSEL = 0x0186;
 inline constexpr UINT LB_GETCURSEL = 0x0188;
+// LB_GETTEXT and CB_GETLBTEXT: wParam = MAKEWPARAM(index, buffer size in
+// characters, terminator included), lParam = the buffer. At most size - 1
+// characters and a terminator are copied; the result is the count copied,
+// or LB_ERR / CB_ERR for a bad index, no buffer or a size of 0 (so a
+// caller that gives only an index gets an error, never an overrun).
+// WM_GETTEXT: wParam = buffer size, lParam = buffer, the same cut.
 inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
@@ -363,8 +370,9 @@ class FrameWnd;
 class View;
 
 // A window object with a widget. Subclasses that handle WM_DESTROY must
-// call Destroy() in their own destructor (by the time ~Wnd runs, the
-// derived part is gone).
+// call DestroyFromDestructor() in their own destructor (by the time ~Wnd
+// runs, the derived part is gone); Destroy() there would also run
+// PostNcDestroy, which deletes a self-owned object a second time.
 class Wnd : public win::Window, public win::WindowHost, public CmdTarget {
 public:
     Wnd();
@@ -802,7 +810,8 @@ public:
     // when InitInstance failed or made no main window, 0 to run the loop.
     // Leaves the message-box prompter alone (Run installs the on-screen one).
     int Start(const std::string& commandLine);
-    // ExitInstance, then frame and document are destroyed.
+    // Frame and document are destroyed (the loop has ended), then
+    // ExitInstance runs; its result is the exit code.
     int Shutdown();
 
     void AddDocTemplate(SingleDocTemplate* tmpl);   // takes ownership

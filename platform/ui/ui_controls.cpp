@@ -609,9 +609,10 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return static_cast<LRESULT>(GetText(i).size());
     }
     case LB_GETTEXT: {
-        int i = Index(wParam);
-        if (i < 0 || i >= GetCount()) return LB_ERR;
-        return CopyOut(GetText(i), lParam);
+        int i = win::LOWORD(wParam);
+        std::size_t size = win::HIWORD(wParam);
+        if (i >= GetCount() || lParam == 0 || size == 0) return LB_ERR;
+        return CopyOut(GetText(i), lParam, size);
     }
     case LB_FINDSTRING: return FindString(Index(wParam), lParam ? Text(lParam) : "");
     case LB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
@@ -805,9 +806,10 @@ LRESULT ComboBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return static_cast<LRESULT>(GetLBText(i).size());
     }
     case CB_GETLBTEXT: {
-        int i = Index(wParam);
-        if (i < 0 || i >= GetCount()) return CB_ERR;
-        return CopyOut(GetLBText(i), lParam);
+        int i = win::LOWORD(wParam);
+        std::size_t size = win::HIWORD(wParam);
+        if (i >= GetCount() || lParam == 0 || size == 0) return CB_ERR;
+        return CopyOut(GetLBText(i), lParam, size);
     }
     case CB_FINDSTRINGEXACT: return FindStringExact(Index(wParam), lParam ? Text(lParam) : "");
     case CB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
@@ -816,9 +818,7 @@ LRESULT ComboBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         // The window text of a combo box is its current text.
         std::string t = GetText();
         if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
-        if (wParam == 0 || lParam == 0) return 0;
-        if (t.size() > wParam - 1) t.resize(wParam - 1);
-        return CopyOut(t, lParam);
+        return CopyOut(t, lParam, static_cast<std::size_t>(wParam));
     }
     default: return Wnd::WindowProc(msg, wParam, lParam);
     }

@@ -126,10 +126,13 @@ BaseUnits UnitsOf(const QFont& font) {
 
 bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
-LRESULT CopyOut(const std::string& text, LPARAM buffer) {
-    if (buffer == 0) return static_cast<LRESULT>(text.size());
-    std::memcpy(reinterpret_cast<char*>(buffer), text.c_str(), text.size() + 1);
-    return static_cast<LRESULT>(text.size());
+LRESULT CopyOut(const std::string& text, LPARAM buffer, std::size_t size) {
+    if (buffer == 0 || size == 0) return 0;
+    char* out = reinterpret_cast<char*>(buffer);
+    std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<LRESULT>(n);
 }
 
 }  // namespace detail
@@ -173,7 +176,7 @@ void Notify(const QWidget* control, UINT code) {
 Wnd::Wnd() = default;
 
 Wnd::~Wnd() {
-    Destroy();
+    DestroyFromDestructor();
     DropWidget();
     owned_.clear();
 }
@@ -338,12 +341,8 @@ LRESULT Wnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
         SetWindowText(lParam ? Text(lParam) : "");
         return 1;
-    case WM_GETTEXT: {
-        if (wParam == 0 || lParam == 0) return 0;
-        std::string t = GetWindowText();
-        if (t.size() > wParam - 1) t.resize(wParam - 1);
-        return CopyOut(t, lParam);
-    }
+    case WM_GETTEXT:
+        return CopyOut(GetWindowText(), lParam, static_cast<std::size_t>(wParam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(GetWindowText().size());
     default:
@@ -624,7 +623,10 @@ bool App::OnCmdMsg(UINT id) {
 void App::MainWindowDestroyed(FrameWnd* frame) {
     if (frame != mainWnd_) return;
     mainWnd_ = nullptr;
-    QCoreApplication::quit();
+    // exit, not quit: quit first asks every open window to close, and the
+    // frame's widget, still on screen while its window is destroyed, would
+    // send the frame WM_CLOSE again from inside its own WM_DESTROY.
+    QCoreApplication::exit(0);
 }
 
 int App::Start(const std::string& commandLine) {

@@ -205,7 +205,7 @@ QWidget* DialogParentWidget(Wnd* parent) {
 
 Dialog::Dialog(int templateId, Wnd* parent) : templateId_(templateId), parent_(parent) {}
 
-Dialog::~Dialog() { Destroy(); }
+Dialog::~Dialog() { DestroyFromDestructor(); }
 
 const DialogTemplate* Dialog::Template() const { return FindDialogTemplate(templateId_); }
 

@@ -135,7 +135,7 @@ FrameWnd::FrameWnd() : impl_(std::make_unique<Impl>()) {}
 
 FrameWnd::~FrameWnd() {
     // WM_DESTROY must still reach this class's handler.
-    Destroy();
+    DestroyFromDestructor();
     view_.reset();
 }
 

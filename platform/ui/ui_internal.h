@@ -28,8 +28,9 @@ int MenuBarHeight(const QWidget* widget);
 // Index from a WPARAM that may carry -1.
 inline int Index(WPARAM w) { return static_cast<int>(static_cast<std::intptr_t>(w)); }
 inline const char* Text(LPARAM l) { return reinterpret_cast<const char*>(l); }
-// Copies text and a terminator into a caller's buffer (the caller sized it
-// by the matching ...TEXTLEN message); returns the length.
-LRESULT CopyOut(const std::string& text, LPARAM buffer);
+// Copies at most size - 1 characters of text and a terminator into a
+// caller's buffer of size characters; returns the count copied (0 and
+// nothing written for no buffer or size 0).
+LRESULT CopyOut(const std::string& text, LPARAM buffer, std::size_t size);
 
 }  // namespace ui::detail

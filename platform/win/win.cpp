@@ -24,6 +24,7 @@ struct WindowRecord {
     HWND owner = 0;
     bool visible = false;
     bool iconic = false;
+    bool destroying = false;
     int flashes = 0;
 };
 
@@ -167,17 +168,26 @@ HWND Window::Create(const std::string& className, const std::string& title, HWND
     r.windows[h] = rec;
     r.order.push_back(h);
     hwnd_ = h;
-    if (WindowProc(WM_CREATE, 0, 0) == -1) {
+    LRESULT created = WindowProc(WM_CREATE, 0, 0);
+    // The handler may have destroyed the window itself, and a self-owned
+    // object may be gone with it: only the registry may be asked.
+    if (!r.Find(h)) return 0;
+    if (created == -1) {
         Destroy();
         return 0;
     }
-    return hwnd_;
+    return h;
 }
 
 void Window::Destroy() {
     HWND h = hwnd_;
     if (h == 0) return;
     Registry& r = R();
+    // A handler of WM_DESTROY (or a child's) that destroys this window again
+    // changes nothing: the destruction under way finishes it.
+    WindowRecord* self = r.Find(h);
+    if (!self || self->destroying) return;
+    self->destroying = true;
     // Children go first, as on the desktop.
     std::vector<HWND> children;
     for (auto& [ch, rec] : r.windows)
@@ -190,6 +200,11 @@ void Window::Destroy() {
     r.Detach(this, h);
     hwnd_ = 0;
     if (!inDestructor_) PostNcDestroy();
+}
+
+void Window::DestroyFromDestructor() {
+    inDestructor_ = true;
+    Destroy();
 }
 
 LRESULT Window::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -511,12 +526,23 @@ void OutputDebugString(const char* text) {
 }
 
 void TraceF(const char* format, ...) {
+    // A trace text is written whole, however long it is.
     char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    OutputDebugString(buffer);
+    if (n >= static_cast<int>(sizeof buffer)) {
+        std::string text(static_cast<std::size_t>(n), '\0');
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+        va_end(again);
+        OutputDebugString(text.c_str());
+        return;
+    }
+    va_end(again);
+    if (n >= 0) OutputDebugString(buffer);
 }
 
 bool SetTraceFile(const std::string& path) {
@@ -598,6 +624,7 @@ void ResetForTests() {
     r.prompter = nullptr;
     r.title = "Quillmont Dialer";
     r.traceObserver = nullptr;
+    SetTraceFile("");
     r.clock = nullptr;
     r.comCalls.clear();
     r.tasks.clear();

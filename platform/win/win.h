@@ -112,6 +112,11 @@ protected:
     // object that owns itself (a modeless window) may delete itself here.
     // Not called from ~Window: by then the derived object is already gone.
     virtual void PostNcDestroy() {}
+    // For a destructor that must destroy the window while its own class's
+    // WM_DESTROY handler still exists: like Destroy, but never calls
+    // PostNcDestroy (the object is being deleted already; a self-owned
+    // object must not delete itself a second time).
+    void DestroyFromDestructor();
 
 private:
     friend struct Registry;

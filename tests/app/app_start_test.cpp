@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "app/dialer_app.h"
+#include "frame/messages.h"
 #include "resources/resource_ids.h"
 #include "tests/support/ui_fixtures.h"
 
@@ -114,6 +116,9 @@ TEST_F(AppStart, TheAboutBoxShowsIconNameAndVersion) {
     ASSERT_EQ(StartCancellingTheLogIn(""), 0);
     dialogs->Expect(IDD_ABOUTBOX, win::IDOK, [](ui::Dialog& d) {
         EXPECT_EQ(d.GetWindowText(), "About Quillmont Dialer");
+        QStringList texts;
+        for (QLabel* l : d.Widget()->findChildren<QLabel*>()) texts << l->text();
+        EXPECT_TRUE(texts.contains("Quillmont Dialer Version 7.2")) << texts.join('|').toStdString();
         ASSERT_NE(d.GetDlgItem(IDI_DIALER), nullptr);
         EXPECT_EQ(win::GetClassName(d.GetDlgItemHandle(IDI_DIALER)), "Static");
         EXPECT_EQ(ui::LoadImage(IDI_DIALER).size(), QSize(32, 32)) << "icon 158 is built in";
@@ -125,6 +130,16 @@ TEST_F(AppStart, TheAboutBoxShowsIconNameAndVersion) {
 }
 
 TEST_F(AppStart, TheMessageLoopRunsUntilTheFrameWindowIsDestroyed) {
+    // Another program's window hears the dialer close exactly once: ending
+    // the loop must not close the frame a second time.
+    struct Listener : win::Window {
+        int closings = 0;
+        win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
+            if (msg == UWM_DIALER_CLOSING) ++closings;
+            return win::Window::WindowProc(msg, wp, lp);
+        }
+    } main;
+    ASSERT_NE(main.Create("Main", "main"), 0u);
     // Posted before the loop exists; runs from it.
     win::PostTask([] { win::SendMessage(win::FindWindow("DOVODIDO", nullptr), win::WM_CLOSE, 0, 0); });
     char name[] = "quillmont-dialer";
@@ -133,6 +148,7 @@ TEST_F(AppStart, TheMessageLoopRunsUntilTheFrameWindowIsDestroyed) {
     EXPECT_EQ(theApp.Run(1, argv), 0);
     EXPECT_EQ(Frame(), nullptr);
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), 0u);
+    EXPECT_EQ(main.closings, 1);
 }
 
 }  // namespace

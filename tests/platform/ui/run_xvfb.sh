@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs a test program on a private Xvfb display with the xcb platform.
-# Exits 77 (skipped) when Xvfb or xdotool is missing.
+# Exits 77 (skipped) when Xvfb or xdotool is missing, except under CI
+# (CI set), where a missing X server is a failure, not a silent pass.
 set -u
 prog=$1
 shift
+skip=77
+[ -n "${CI:-}" ] && skip=1
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 77
+    exit $skip
   fi
 done
 fdfile=$(mktemp)
@@ -20,7 +23,7 @@ for _ in $(seq 100); do
 done
 if [ ! -s "$fdfile" ]; then
   echo "skipped: Xvfb did not start"
-  exit 77
+  exit $skip
 fi
 export DISPLAY=":$(head -n1 "$fdfile")"
 export QT_QPA_PLATFORM=xcb

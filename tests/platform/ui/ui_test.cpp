@@ -9,6 +9,7 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -237,6 +238,46 @@ TEST_F(UiLayer, ControlsNotifyTheirParentAndAnswerTheirMessages) {
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessage(list, LB_GETTEXTLEN, 0, 0), 7);
     EXPECT_EQ(SendMessage(list, LB_GETTEXTLEN, 5, 0), LB_ERR);
+
+    // Text copied into a caller's buffer never goes past the size it gives;
+    // a request without a size (an index alone) is refused.
+    HWND drop = form->GetDlgItemHandle(13);
+    SendMessage(drop, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Extension 123"));
+    HWND name = form->GetDlgItemHandle(10);
+    SendMessage(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Ann O'Neil"));
+    struct Get {
+        HWND to;
+        UINT msg;
+        WPARAM wParam;
+        LRESULT result;
+        const char* text;   // null: nothing written
+    };
+    const Get gets[] = {
+        {list, LB_GETTEXT, MAKEWPARAM(0, 8), 7, "a\tfirst"},
+        {list, LB_GETTEXT, MAKEWPARAM(1, 4), 3, "b\ts"},
+        {list, LB_GETTEXT, MAKEWPARAM(1, 1), 0, ""},
+        {list, LB_GETTEXT, 1, LB_ERR, nullptr},
+        {list, LB_GETTEXT, MAKEWPARAM(2, 8), LB_ERR, nullptr},
+        {drop, CB_GETLBTEXT, MAKEWPARAM(0, 8), 7, "Extensi"},
+        {drop, CB_GETLBTEXT, 0, CB_ERR, nullptr},
+        {drop, CB_GETLBTEXT, MAKEWPARAM(1, 8), CB_ERR, nullptr},
+        {name, WM_GETTEXT, 4, 3, "Ann"},
+        {name, WM_GETTEXT, 0, 0, nullptr},
+        {drop, WM_GETTEXT, 8, 0, ""},   // a drop list with nothing selected
+    };
+    for (const Get& g : gets) {
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(SendMessage(g.to, g.msg, g.wParam, reinterpret_cast<LPARAM>(buffer)), g.result)
+            << std::hex << g.msg << " " << g.wParam;
+        if (g.text) {
+            EXPECT_STREQ(buffer, g.text) << std::hex << g.msg << " " << g.wParam;
+        }
+        std::size_t size = g.text ? (g.msg == WM_GETTEXT ? g.wParam : HIWORD(g.wParam)) : 0;
+        for (std::size_t i = size; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], '#') << "written past the buffer: " << std::hex << g.msg << " " << g.wParam;
+    }
+    EXPECT_EQ(SendMessage(list, LB_GETTEXT, MAKEWPARAM(0, 8), 0), LB_ERR) << "no buffer";
     const int stops[] = {120, 190, 270};
     SendMessage(list, LB_SETTABSTOPS, 3, reinterpret_cast<LPARAM>(stops));
     BaseUnits u = form->Units();

@@ -1,4 +1,10 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/support/fixtures.h"
@@ -190,11 +196,24 @@ TEST_F(WinLayer, MessageBoxesAreAnsweredByTheScriptWithTheDefaultCaption) {
 }
 
 TEST_F(WinLayer, TraceTextsArriveExactlyAndOneWriteEach) {
+    char path[] = "/tmp/qd-trace.XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(SetTraceFile(path));
     OutputDebugString("MF: Dialtone.\n");
     TraceF("Call Handle: %p\n", reinterpret_cast<void*>(0x10));
-    ASSERT_EQ(trace->Lines().size(), 2u);
+    const std::string name(2000, 'n');   // longer than any fixed buffer
+    TraceF("Caller: %s\n", name.c_str());
+    SetTraceFile("");
+    ASSERT_EQ(trace->Lines().size(), 3u);
     EXPECT_EQ(trace->Lines()[0], "MF: Dialtone.\n");
     EXPECT_EQ(trace->Lines()[1], "Call Handle: 0x10\n");
+    EXPECT_EQ(trace->Lines()[2], "Caller: " + name + "\n");
+    std::ifstream file(path);
+    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ::unlink(path);
+    EXPECT_EQ(written, "MF: Dialtone.\nCall Handle: 0x10\nCaller: " + name + "\n");
 }
 
 TEST_F(WinLayer, ClockComAndShowStateAreObservable) {
@@ -241,33 +260,83 @@ TEST_F(WinLayer, PostedWorkRunsLaterNeverInline) {
 
 namespace {
 
-// A window object that owns itself, as a modeless window does.
+// A window object that owns itself, as a modeless window does. Its
+// destructor destroys a still-open window while its own WM_DESTROY handler
+// exists; its handlers can be told to destroy the window on the spot.
 class SelfOwned : public Window {
 public:
-    explicit SelfOwned(bool* deleted) : deleted_(deleted) {}
-    ~SelfOwned() override { *deleted_ = true; }
+    explicit SelfOwned(int* deletions, int* destroyMessages = nullptr)
+        : deletions_(deletions), destroyMessages_(destroyMessages) {}
+    ~SelfOwned() override {
+        ++*deletions_;
+        DestroyFromDestructor();
+    }
+    UINT destroyOn = 0;   // a message whose handler destroys the window
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_DESTROY) {
+            if (destroyMessages_) ++*destroyMessages_;
+            DestroyWindow(Handle());   // again, from inside the destruction
+            return 0;
+        }
+        if (msg == destroyOn) {
+            Destroy();   // the object is gone from here on
+            return msg == WM_CREATE ? 0 : 21;
+        }
+        return Window::WindowProc(msg, wp, lp);
+    }
 
 protected:
     void PostNcDestroy() override { delete this; }
 
 private:
-    bool* deleted_;
+    int* deletions_;
+    int* destroyMessages_;
 };
 
 TEST_F(WinLayer, ASelfOwnedWindowDeletesItselfOnceItsWindowIsGone) {
-    bool deleted = false;
+    int deleted = 0;
     auto* w = new SelfOwned(&deleted);
     HWND h = w->Create("Probe", "self");
     ASSERT_NE(h, 0u);
     SendMessage(h, WM_CLOSE, 0, 0);   // the default close destroys the window
-    EXPECT_TRUE(deleted);
+    EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(IsWindow(h));
 
-    bool deletedDirectly = false;
+    int deletedDirectly = 0;
     auto* v = new SelfOwned(&deletedDirectly);
     v->Create("Probe", "direct");
     delete v;   // deleting the object never calls PostNcDestroy again
-    EXPECT_TRUE(deletedDirectly);
+    EXPECT_EQ(deletedDirectly, 1);
+}
+
+// The sanitizer build turns any use of a deleted object here into a failure.
+TEST_F(WinLayer, AWindowDestroyedInsideItsOwnHandlerIsNeverTouchedAgain) {
+    int deleted = 0;
+    auto* inCreate = new SelfOwned(&deleted);
+    inCreate->destroyOn = WM_CREATE;
+    EXPECT_EQ(inCreate->Create("Probe", "gone at once"), 0u);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_TRUE(TopLevelWindows().empty());
+
+    auto* inSend = new SelfOwned(&deleted);
+    inSend->destroyOn = WM_USER;
+    HWND h = inSend->Create("Probe", "gone in a send");
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 21) << "the sender still gets the result";
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0) << "a dead handle";
+
+    // WM_DESTROY comes once, even when its handler destroys the window again.
+    ProbeWindow parent;
+    parent.Create("Probe", "parent");
+    auto* child = new SelfOwned(&deleted);
+    child->Create("Edit", "", parent.Handle());
+    parent.Destroy();
+    EXPECT_EQ(deleted, 3) << "children go with their parent";
+    int closing = 0, destroyMessages = 0;
+    auto* once = new SelfOwned(&closing, &destroyMessages);
+    DestroyWindow(once->Create("Probe", "once"));
+    EXPECT_EQ(destroyMessages, 1);
+    EXPECT_EQ(closing, 1);
 }
 
 }  // namespace
