@@ -45,7 +45,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
     // WM_DESTROY must reach this class's handler while it still exists.
-    Destroy();
+    DestroyFromDestructor();
     DbShutdown();
     tapi.reset();
 }
