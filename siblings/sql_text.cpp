@@ -1,6 +1,9 @@
 #include "siblings/sql_text.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "database/sql_text.h"
 
 namespace siblings {
 
@@ -10,15 +13,7 @@ bool AppendLiteral(std::string& statement, const char* text, std::size_t maxLeng
     // never read further than needed to refuse it.
     const std::size_t length = strnlen(text, maxLength + 1);
     if (length > maxLength) return false;
-    std::string literal;
-    literal.reserve(length + 2);
-    literal += '\'';
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '\'') literal += '\'';
-        literal += text[i];
-    }
-    literal += '\'';
-    statement += literal;
+    statement += SqlQuoteText(std::string_view(text, length));
     return true;
 }
 

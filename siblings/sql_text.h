@@ -1,7 +1,7 @@
 // Text values for statements of the sibling libraries: each goes into its
-// statement as a literal in single quotes with every quote inside doubled,
-// so no value can end its literal. A value is refused when it is longer than
-// its column allows.
+// statement by the product's text literal rule (database/sql_text.h), so no
+// value can end its literal. A value is refused when it is longer than its
+// column allows.
 #pragma once
 
 #include <cstddef>
