@@ -225,9 +225,7 @@ int main(int argc, char** argv) {
         admin = MakeSqliteBackend(database);
     }
     std::string error;
-    std::vector<std::string> schema = SchemaStatements(pg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
-    if (pg)
-        for (auto& g : PgGrantStatements()) schema.push_back(g);
+    std::vector<std::string> schema = CreateStatements(pg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
     if (!admin->CreateDatabase(&error) || !admin->Run(schema, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

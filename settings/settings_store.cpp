@@ -6,51 +6,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "app/dialer_app.h"
 
 namespace {
-
-// One dlopen handle. The sibling libraries stay loaded for the whole run
-// (their entry points live in the application object), so a handle whose
-// entry points may have been taken is given up with KeepLoaded().
-class SharedLibrary {
-public:
-    SharedLibrary() = default;
-    explicit SharedLibrary(void* handle) : handle_(handle) {}
-    SharedLibrary(SharedLibrary&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)), kept_(other.kept_) {}
-    SharedLibrary& operator=(SharedLibrary&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-            kept_ = other.kept_;
-        }
-        return *this;
-    }
-    SharedLibrary(const SharedLibrary&) = delete;
-    SharedLibrary& operator=(const SharedLibrary&) = delete;
-    ~SharedLibrary() { Reset(); }
-
-    explicit operator bool() const { return handle_ != nullptr; }
-
-    template <typename Fn>
-    Fn Take(const char* name) const {
-        return handle_ != nullptr ? reinterpret_cast<Fn>(::dlsym(handle_, name)) : nullptr;
-    }
-
-    // The library stays loaded after this object is gone.
-    void KeepLoaded() { kept_ = true; }
-
-private:
-    void Reset() {
-        if (handle_ != nullptr && !kept_) ::dlclose(handle_);
-        handle_ = nullptr;
-    }
-    void* handle_ = nullptr;
-    bool kept_ = false;
-};
 
 std::string ProgramFolder() {
     char path[PATH_MAX] = {};
@@ -61,14 +20,22 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
 }
 
-// The library of that file name from the first folder that holds it.
-SharedLibrary OpenSibling(const char* fileName) {
+// The library of that file name from the first folder that holds it; null
+// when none does or it does not load. The sibling libraries stay loaded for
+// the whole run (their entry points live in the application object), so the
+// handle is never closed.
+void* OpenSibling(const char* fileName) {
     for (const std::string& folder : SiblingLibraryFolders()) {
         const std::string path = folder + "/" + fileName;
         if (::access(path.c_str(), F_OK) != 0) continue;
-        return SharedLibrary(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+        return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    return SharedLibrary();
+    return nullptr;
+}
+
+template <typename Fn>
+Fn Take(void* library, const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(library, name));
 }
 
 // Copies a log-in text into its record field; false, leaving the field
@@ -94,32 +61,30 @@ std::vector<std::string> SiblingLibraryFolders() {
 
 unsigned char LoadSiblingLibraries() {
     SettingsApi& api = theApp.settingsApi;
-    SharedLibrary settings = OpenSibling(kSettingsLibraryName);
-    SharedLibrary security = OpenSibling(kSecurityLibraryName);
-    settings.KeepLoaded();
-    security.KeepLoaded();
+    void* settings = OpenSibling(kSettingsLibraryName);
+    void* security = OpenSibling(kSecurityLibraryName);
 
     theApp.librariesLoaded = 0;
-    if (!settings) return 0;
-    api.GetQMSettingFromDBInt = settings.Take<GetQMSettingFromDBIntFn>("GetQMSettingFromDBInt");
+    if (settings == nullptr) return 0;
+    api.GetQMSettingFromDBInt = Take<GetQMSettingFromDBIntFn>(settings, "GetQMSettingFromDBInt");
     if (api.GetQMSettingFromDBInt == nullptr) return 0;
-    api.GetQMSettingFromDB = settings.Take<GetQMSettingFromDBFn>("GetQMSettingFromDB");
+    api.GetQMSettingFromDB = Take<GetQMSettingFromDBFn>(settings, "GetQMSettingFromDB");
     if (api.GetQMSettingFromDB == nullptr) return 0;
-    api.SaveQMSettingToDB = settings.Take<SaveQMSettingToDBFn>("SaveQMSettingToDB");
+    api.SaveQMSettingToDB = Take<SaveQMSettingToDBFn>(settings, "SaveQMSettingToDB");
     if (api.SaveQMSettingToDB == nullptr) return 0;
-    api.QMParseLogin = settings.Take<QMParseLoginFn>("QMParseLogin");
+    api.QMParseLogin = Take<QMParseLoginFn>(settings, "QMParseLogin");
     if (api.QMParseLogin == nullptr) return 0;
-    api.CloseQMParseDLL = settings.Take<CloseQMParseDLLFn>("CloseQMParseDLL");
+    api.CloseQMParseDLL = Take<CloseQMParseDLLFn>(settings, "CloseQMParseDLL");
     if (api.CloseQMParseDLL == nullptr) return 0;
 
-    if (!security) return 0;
-    api.GetLoginInfo = security.Take<GetLoginInfoFn>("GetLoginInfo");
+    if (security == nullptr) return 0;
+    api.GetLoginInfo = Take<GetLoginInfoFn>(security, "GetLoginInfo");
     if (api.GetLoginInfo == nullptr) return 0;
 
     std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
     if (api.GetLoginInfo(theApp.loginRecord) == 0)
         api.GetServerNameFromRegistry =
-            security.Take<GetServerNameFromRegistryFn>("GetServerNameFromRegistry");
+            Take<GetServerNameFromRegistryFn>(security, "GetServerNameFromRegistry");
     theApp.librariesLoaded = 1;
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
 #include "siblings/product_config.h"
 
@@ -23,9 +24,6 @@ static_assert(std::is_same_v<decltype(&GetServerNameFromRegistry), GetServerName
 
 namespace {
 
-// The server the client library serves from this workstation's own files.
-constexpr const char* kLocalServer = "local";
-
 bool Fits(const std::string& text) { return text.size() < kLoginFieldSize; }
 
 void PutField(char* record, std::size_t offset, const std::string& text) {
@@ -34,7 +32,7 @@ void PutField(char* record, std::size_t offset, const std::string& text) {
 }
 
 std::string ServerName(const siblings::ProductConfig& config) {
-    return config.server.empty() ? std::string(kLocalServer) : config.server;
+    return config.server.empty() ? std::string(sqlclient::kLocalServer) : config.server;
 }
 
 }  // namespace

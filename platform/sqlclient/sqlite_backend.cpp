@@ -197,10 +197,8 @@ public:
 
     char ServerKind() const override { return kServerKindSqlite; }
 
-    DbStatus SetName(const std::string& name, Failure*) override {
-        name_ = name;  // a file has no session list to show it in
-        return kDbOk;
-    }
+    // A file has no session list to show the name in.
+    DbStatus SetName(const std::string&, Failure*) override { return kDbOk; }
 
 private:
     static int Progress(void* self) {
@@ -225,7 +223,6 @@ private:
     std::size_t lastBytes_ = 0, lastValues_ = 0;
     int statementMs_ = 0;
     Clock::time_point deadline_{};
-    std::string name_;
 };
 
 }  // namespace

@@ -52,8 +52,7 @@ protected:
             user_ = "T" + std::to_string(getpid()) + "_" + std::to_string(serial);
             PgTarget target{Env("QD_TEST_PG_HOST"), Env("QD_TEST_PG_PORT"), Env("QD_TEST_PG_USER")};
             admin = MakePgBackend(database_, target);
-            statements = SchemaStatements(SchemaBackend::kPostgres);
-            for (auto& g : PgGrantStatements()) statements.push_back(g);
+            statements = CreateStatements(SchemaBackend::kPostgres);
             std::ofstream conf(dir_ / "databases.conf");
             conf << "[" << database_ << "]\nbackend=postgresql\nhost=" << target.host << "\n";
             if (!target.port.empty()) conf << "port=" << target.port << "\n";
@@ -64,7 +63,7 @@ protected:
             database_ = "qdtest";
             user_ = "TESTER";
             admin = MakeSqliteBackend(database_);
-            statements = SchemaStatements(SchemaBackend::kSqlite);
+            statements = CreateStatements(SchemaBackend::kSqlite);
             unsetenv("QD_DATABASES_CONF");
         }
         ASSERT_TRUE(admin->CreateDatabase(&error)) << error;

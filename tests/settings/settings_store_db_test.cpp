@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialer_app.h"
+#include "database/schema.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_store.h"
@@ -37,12 +38,8 @@ protected:
         ASSERT_EQ(AddAccount("demo", "ALICE", "SECRET"), kDbOk);
         DbHandle h = 0;
         ASSERT_EQ(DbConnect(&h, "DEMO/ALICE/SECRET", 0), kDbOk);
-        ASSERT_EQ(DbExecute(h,
-                            "create table usersettings (staff_rep varchar(32) not null, "
-                            "setting_key varchar(64) not null, setting_value varchar(1024) not "
-                            "null, primary key (staff_rep, setting_key))",
-                            0),
-                  kDbOk);
+        for (const std::string& statement : SchemaStatements(SchemaBackend::kSqlite))
+            ASSERT_EQ(DbExecute(h, statement.c_str(), 0), kDbOk) << statement;
         ASSERT_EQ(DbExecute(h, "insert into usersettings values ('ALICE', 'ID', '3')", 0), kDbOk);
         ASSERT_EQ(DbCommit(h), kDbOk);
         DbDisconnect(h);

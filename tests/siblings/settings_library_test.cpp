@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/schema.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
@@ -30,12 +31,8 @@ using namespace sqlclient;
 
 int Accept() { return 1; }
 
-constexpr const char* kCreateTable =
-    "create table usersettings (staff_rep varchar(32) not null, setting_key varchar(64) not null, "
-    "setting_value varchar(1024) not null, primary key (staff_rep, setting_key))";
-
 // A data folder with the database DEMO holding the account ALICE and the
-// settings table, and a second database NOTABLE without that table.
+// product's tables, and a second database NOTABLE without them.
 class SettingsLibraryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -51,7 +48,8 @@ protected:
         ASSERT_EQ(AddAccount("notable", "ALICE", "SECRET"), kDbOk);
         DbHandle h = 0;
         ASSERT_EQ(DbConnect(&h, "DEMO/ALICE/SECRET", 0), kDbOk);
-        ASSERT_EQ(DbExecute(h, kCreateTable, 0), kDbOk);
+        for (const std::string& statement : SchemaStatements(SchemaBackend::kSqlite))
+            ASSERT_EQ(DbExecute(h, statement.c_str(), 0), kDbOk) << statement;
         ASSERT_EQ(DbCommit(h), kDbOk);
         DbDisconnect(h);
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database/schema.h"
+
 struct PgTarget {
     std::string host;        // host name or socket directory
     std::string port;        // empty: the default
@@ -40,6 +42,6 @@ bool IsValidPassword(const std::string& password);
 bool IsValidPgDatabaseName(const std::string& name);
 std::string UpperAscii(std::string text);
 
-// The rights of the staff group role on the tables (PostgreSQL), run after
-// the tables are made.
-std::vector<std::string> PgGrantStatements();
+// What "create" runs in a new database: the tables and indexes, then on
+// PostgreSQL the rights of the staff group role on the tables.
+std::vector<std::string> CreateStatements(SchemaBackend backend);

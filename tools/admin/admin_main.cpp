@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "database/schema.h"
 #include "tools/admin/admin_backend.h"
 #include "tools/admin/demo_data.h"
 
@@ -139,10 +138,7 @@ int main(int argc, char** argv) {
     std::string error;
 
     if (command == "create") {
-        std::vector<std::string> statements = SchemaStatements(usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
-        if (usePg) {
-            for (std::string& g : PgGrantStatements()) statements.push_back(std::move(g));
-        }
+        std::vector<std::string> statements = CreateStatements(usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
         if (!db->CreateDatabase(&error) || !db->Run(statements, &error)) return Fail(error);
         std::cout << "created " << db->Where() << "\n";
         return 0;

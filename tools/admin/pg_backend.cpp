@@ -200,9 +200,16 @@ std::unique_ptr<AdminBackend> MakePgBackend(const std::string& database, const P
     return std::make_unique<PgBackend>(database, target);
 }
 
-std::vector<std::string> PgGrantStatements() {
-    std::string r = kStaffRole;
-    return {"grant select, insert on calllog to " + r, "grant select, insert, update on dfltphone to " + r,
-            "grant select on phonenumbers, persons, company to " + r,
-            "grant select, insert, update, delete on usersettings to " + r};
+std::vector<std::string> CreateStatements(SchemaBackend backend) {
+    std::vector<std::string> statements = SchemaStatements(backend);
+    if (backend == SchemaBackend::kPostgres) {
+        const std::string r = kStaffRole;
+        for (std::string grant : {"grant select, insert on calllog to " + r,
+                                  "grant select, insert, update on dfltphone to " + r,
+                                  "grant select on phonenumbers, persons, company to " + r,
+                                  "grant select, insert, update, delete on usersettings to " + r}) {
+            statements.push_back(std::move(grant));
+        }
+    }
+    return statements;
 }
