@@ -223,19 +223,17 @@ void Prepare(Struct* s) {
 
 // ---------------------------------------------------------------- text helper
 
-void PutTextRaw(void* base, DWORD* header, DWORD* sizeField, DWORD* offsetField, std::string_view text) {
-    DWORD total = header[0];
-    DWORD& needed = header[1];
-    DWORD& used = header[2];
+void PutTextRaw(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* sizeField, DWORD* offsetField,
+                std::string_view text) {
     DWORD need = static_cast<DWORD>(text.size()) + 1;
-    needed += need;
-    if (used <= total && need <= total - used) {
-        char* at = static_cast<char*>(base) + used;
+    *needed += need;
+    if (*used <= total && need <= total - *used) {
+        char* at = static_cast<char*>(base) + *used;
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = '\0';
         *sizeField = need;
-        *offsetField = used;
-        used += need;
+        *offsetField = *used;
+        *used += need;
     } else {
         *sizeField = 0;
         *offsetField = 0;
