@@ -29,7 +29,6 @@ struct Line {
 
 struct Call {
     HLINE line = 0;
-    HLINEAPP app = 0;
     DWORD device = 0;
     DWORD providerCall = 0;
     DWORD state = 0;
@@ -62,13 +61,20 @@ public:
     static void Pump();
 
     // Runs an asynchronous request's provider work now and queues its
-    // LINE_REPLY ahead of whatever the provider reported meanwhile.
-    LONG Request(HLINE hLine, const std::function<LONG()>& work) {
+    // LINE_REPLY ahead of whatever the provider reported meanwhile, so that
+    // the reply reaches the application before the first state it led to.
+    // Work that creates a call gives its handle in *made; the handle is
+    // written into *lphCall just before the reply, if line and call are
+    // still there.
+    LONG Request(HLINE hLine, const std::function<LONG(HCALL* made)>& work, HCALL* lphCall = nullptr) {
         LONG request = NextRequest();
         std::size_t mark = pending.size();
-        LONG result = work();
+        HCALL made = 0;
+        LONG result = work(&made);
         auto at = pending.begin() + static_cast<std::ptrdiff_t>(std::min(mark, pending.size()));
-        pending.insert(at, [this, hLine, request, result] {
+        pending.insert(at, [this, hLine, lphCall, made, request, result] {
+            if (!lines.count(hLine)) return;
+            if (made && lphCall && calls.count(made)) *lphCall = made;
             Invoke(hLine, 0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(result), 0);
         });
         win::PostTask([] { Pump(); });
@@ -95,6 +101,14 @@ public:
             if (l.device == device) return h;
         return 0;
     }
+    HCALL AddCall(HLINE hLine, DWORD device, DWORD providerCall) {
+        HCALL h = nextCall++;
+        Call& c = calls[h];
+        c.line = hLine;
+        c.device = device;
+        c.providerCall = providerCall;
+        return h;
+    }
 
     // Runs the application's callback for a message about one of its lines.
     void Invoke(HLINE hLine, DWORD hDevice, DWORD msg, DWORD p1, DWORD p2, DWORD p3) {
@@ -112,13 +126,7 @@ public:
             if (state != LINECALLSTATE_OFFERING) return;
             HLINE hl = LineOnDevice(device);
             if (!hl) return;
-            h = nextCall++;
-            Call c;
-            c.line = hl;
-            c.app = lines[hl].app;
-            c.device = device;
-            c.providerCall = providerCall;
-            calls[h] = c;
+            h = AddCall(hl, device, providerCall);
         }
         Call& c = calls[h];
         c.state = state;
@@ -215,19 +223,17 @@ void Prepare(Struct* s) {
 
 // ---------------------------------------------------------------- text helper
 
-void PutTextRaw(void* base, DWORD* header, DWORD* sizeField, DWORD* offsetField, std::string_view text) {
-    DWORD total = header[0];
-    DWORD& needed = header[1];
-    DWORD& used = header[2];
+void PutTextRaw(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* sizeField, DWORD* offsetField,
+                std::string_view text) {
     DWORD need = static_cast<DWORD>(text.size()) + 1;
-    needed += need;
-    if (used <= total && need <= total - used) {
-        char* at = static_cast<char*>(base) + used;
+    *needed += need;
+    if (*used <= total && need <= total - *used) {
+        char* at = static_cast<char*>(base) + *used;
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = '\0';
         *sizeField = need;
-        *offsetField = used;
-        used += need;
+        *offsetField = *used;
+        *used += need;
     } else {
         *sizeField = 0;
         *offsetField = 0;
@@ -340,31 +346,16 @@ LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWOR
     if (!lphCall || !lpszDestAddress) return LINEERR_INVALPOINTER;
     if (!*lpszDestAddress) return LINEERR_INVALADDRESS;
     if (!(it->second.privileges & LINECALLPRIVILEGE_OWNER)) return LINEERR_OPERATIONUNAVAIL;
-    LONG request = l.NextRequest();
-    // The reply goes into the queue where the provider's first report of the
-    // call would go, so that it reaches the application ahead of the call's
-    // first state.
-    std::size_t mark = l.pending.size();
-    HCALL h = 0;
-    DWORD providerCall = 0;
-    LONG result = l.provider->MakeCall(it->second.device, lpszDestAddress, &providerCall);
-    if (result == 0) {
-        h = l.nextCall++;
-        Call c;
-        c.line = hLine;
-        c.app = it->second.app;
-        c.device = it->second.device;
-        c.providerCall = providerCall;
-        l.calls[h] = c;
-    }
-    auto at = l.pending.begin() + static_cast<std::ptrdiff_t>(std::min(mark, l.pending.size()));
-    l.pending.insert(at, [&l, hLine, lphCall, h, request, result] {
-        if (!l.lines.count(hLine)) return;
-        if (h && l.calls.count(h)) *lphCall = h;
-        l.Invoke(hLine, 0, LINE_REPLY, static_cast<DWORD>(request), static_cast<DWORD>(result), 0);
-    });
-    win::PostTask([] { Layer::Pump(); });
-    return request;
+    DWORD device = it->second.device;
+    return l.Request(
+        hLine,
+        [&](HCALL* made) {
+            DWORD providerCall = 0;
+            LONG result = l.provider->MakeCall(device, lpszDestAddress, &providerCall);
+            if (result == 0) *made = l.AddCall(hLine, device, providerCall);
+            return result;
+        },
+        lphCall);
 }
 
 LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
@@ -374,7 +365,7 @@ LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) 
     if (it->second.state != LINECALLSTATE_OFFERING && it->second.state != LINECALLSTATE_ACCEPTED)
         return LINEERR_INVALCALLSTATE;
     DWORD pc = it->second.providerCall;
-    return l.Request(it->second.line, [&l, pc] { return l.provider->Answer(pc); });
+    return l.Request(it->second.line, [&l, pc](HCALL*) { return l.provider->Answer(pc); });
 }
 
 LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
@@ -384,7 +375,7 @@ LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
     if (it->second.state == LINECALLSTATE_IDLE) return LINEERR_INVALCALLSTATE;
     it->second.dropped = true;
     DWORD pc = it->second.providerCall;
-    return l.Request(it->second.line, [&l, pc] { return l.provider->Drop(pc); });
+    return l.Request(it->second.line, [&l, pc](HCALL*) { return l.provider->Drop(pc); });
 }
 
 LONG lineDeallocateCall(HCALL hCall) {

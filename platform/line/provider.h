@@ -73,15 +73,12 @@ Provider* CurrentProvider();
 template <class Struct>
 void PutText(Struct* s, DWORD Struct::*sizeField, DWORD Struct::*offsetField, std::string_view text);
 
-void PutTextRaw(void* base, DWORD* totalUsedNeeded, DWORD* sizeField, DWORD* offsetField,
+void PutTextRaw(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* sizeField, DWORD* offsetField,
                 std::string_view text);
 
 template <class Struct>
 void PutText(Struct* s, DWORD Struct::*sizeField, DWORD Struct::*offsetField, std::string_view text) {
-    DWORD header[3] = {s->dwTotalSize, s->dwNeededSize, s->dwUsedSize};
-    PutTextRaw(s, header, &(s->*sizeField), &(s->*offsetField), text);
-    s->dwNeededSize = header[1];
-    s->dwUsedSize = header[2];
+    PutTextRaw(s, s->dwTotalSize, &s->dwNeededSize, &s->dwUsedSize, &(s->*sizeField), &(s->*offsetField), text);
 }
 
 }  // namespace line

@@ -33,21 +33,6 @@ const QDBusArgument& operator>>(const QDBusArgument& a, line::sim::SimDeviceEntr
 }
 
 namespace line::sim {
-namespace {
-
-QString MediaText(DWORD modes) {
-    static const struct { DWORD mode; const char* name; } kModes[] = {
-        {LINEMEDIAMODE_INTERACTIVEVOICE, "voice"}, {LINEMEDIAMODE_AUTOMATEDVOICE, "automatedvoice"},
-        {LINEMEDIAMODE_DATAMODEM, "datamodem"},    {LINEMEDIAMODE_G3FAX, "g3fax"},
-        {LINEMEDIAMODE_G4FAX, "g4fax"},            {LINEMEDIAMODE_UNKNOWN, "unknown"},
-    };
-    QStringList names;
-    for (const auto& m : kModes)
-        if (modes & m.mode) names << QString::fromLatin1(m.name);
-    return names.join(QLatin1Char(','));
-}
-
-}  // namespace
 
 SimBus::SimBus(SimProvider* sim) : sim_(sim) {
     qDBusRegisterMetaType<SimCallEntry>();
@@ -129,7 +114,7 @@ SimDeviceList SimBus::ListDevices() {
         e.id = i;
         e.lineName = QString::fromStdString(devices[i].lineName);
         e.provider = QString::fromStdString(devices[i].providerInfo);
-        e.media = MediaText(devices[i].mediaModes);
+        e.media = QString::fromStdString(MediaNames(devices[i].mediaModes));
         e.open = sim_->IsOpen(i);
         list << e;
     }

@@ -23,19 +23,24 @@ bool ParseYesNo(const std::string& v, bool* out) {
     return false;
 }
 
+// The media-mode words of the configuration file and the bus listing.
+const struct {
+    const char* name;
+    DWORD mode;
+} kMediaNames[] = {
+    {"voice", LINEMEDIAMODE_INTERACTIVEVOICE}, {"automatedvoice", LINEMEDIAMODE_AUTOMATEDVOICE},
+    {"datamodem", LINEMEDIAMODE_DATAMODEM},    {"g3fax", LINEMEDIAMODE_G3FAX},
+    {"g4fax", LINEMEDIAMODE_G4FAX},            {"unknown", LINEMEDIAMODE_UNKNOWN},
+};
+
 bool ParseMedia(const std::string& v, DWORD* out) {
-    static const struct { const char* name; DWORD mode; } kModes[] = {
-        {"voice", LINEMEDIAMODE_INTERACTIVEVOICE}, {"automatedvoice", LINEMEDIAMODE_AUTOMATEDVOICE},
-        {"datamodem", LINEMEDIAMODE_DATAMODEM},    {"g3fax", LINEMEDIAMODE_G3FAX},
-        {"g4fax", LINEMEDIAMODE_G4FAX},            {"unknown", LINEMEDIAMODE_UNKNOWN},
-    };
     DWORD modes = 0;
     std::stringstream in(v);
     std::string item;
     while (std::getline(in, item, ',')) {
         item = Trim(item);
         bool found = false;
-        for (const auto& m : kModes)
+        for (const auto& m : kMediaNames)
             if (item == m.name) { modes |= m.mode; found = true; }
         if (!found) return false;
     }
@@ -45,6 +50,16 @@ bool ParseMedia(const std::string& v, DWORD* out) {
 }
 
 }  // namespace
+
+std::string MediaNames(DWORD modes) {
+    std::string names;
+    for (const auto& m : kMediaNames) {
+        if (!(modes & m.mode)) continue;
+        if (!names.empty()) names += ',';
+        names += m.name;
+    }
+    return names;
+}
 
 std::vector<DeviceConfig> DefaultDevices() {
     DeviceConfig a;

@@ -37,6 +37,8 @@ std::vector<DeviceConfig> DefaultDevices();
 // the line.
 bool ParseConfig(std::string_view text, std::vector<DeviceConfig>* devices, std::string* error);
 bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices, std::string* error);
+// The modes' words as the configuration file writes them, comma-separated.
+std::string MediaNames(DWORD modes);
 
 // What the far end of the next outgoing calls does.
 enum class Outcome {
