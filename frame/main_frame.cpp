@@ -2,31 +2,17 @@
 // log-in, the Log In command, dialing, closing and destruction.
 #include "frame/main_frame.h"
 
-#include <cctype>
 #include <cstring>
-#include <vector>
 
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
+#include "dialogs/login_dlg.h"
 #include "frame/frame_dialogs.h"
 #include "frame/messages.h"
 #include "settings/settings_store.h"
 #include "telephony/basic_tapi.h"
-
-namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 CMainFrame::CMainFrame() {
     win::CoInitialize(nullptr);
@@ -81,26 +67,14 @@ void CMainFrame::ParseFrameCommandLine(const std::string& commandLine) {
         const std::string token = commandLine.substr(at, end - at);
         at = end + 1;
         if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
-        if (EqualsIgnoringCase(token, "/Login")) {
+        if (CLoginDlg::IsAutoLoginSwitch(token)) {
             loginRequested = 1;
         } else {
             credentials = token;
             haveCredentials = true;
         }
     }
-    if (!haveCredentials) return;
-    std::vector<std::string> pieces;
-    std::size_t i = 0;
-    while (i < credentials.size() && pieces.size() < 3) {
-        while (i < credentials.size() && credentials[i] == '/') ++i;
-        std::size_t end = credentials.find('/', i);
-        if (end == std::string::npos) end = credentials.size();
-        if (end > i) pieces.push_back(credentials.substr(i, end - i));
-        i = end;
-    }
-    cmdDatabase = pieces.size() > 0 ? pieces[0].substr(1) : std::string();
-    cmdUser = pieces.size() > 1 ? pieces[1] : std::string();
-    cmdPassword = pieces.size() > 2 ? pieces[2] : std::string();
+    if (haveCredentials) CLoginDlg::SplitLoginPiece(credentials, &cmdDatabase, &cmdUser, &cmdPassword);
 }
 
 int CMainFrame::OnCreate() {
