@@ -14,6 +14,15 @@
 #include "settings/settings_store.h"
 #include "telephony/basic_tapi.h"
 
+namespace {
+
+// The user has chosen a line device: a stored "ID" of 0 or more.
+bool DeviceConfigured() {
+    return theApp.settingsOpen == 1 && theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0;
+}
+
+}  // namespace
+
 CMainFrame::CMainFrame() {
     win::CoInitialize(nullptr);
     theApp.settingsApi = SettingsApi{};
@@ -100,10 +109,7 @@ int CMainFrame::OnCreate() {
     }
     if (goOn) {
         OpenUserSettings();
-        configured = 0;
-        if (theApp.settingsOpen == 1 &&
-            theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0)
-            configured = 1;
+        configured = DeviceConfigured() ? 1 : 0;
         if (configured == 0 && parentWnd == 0) {
             win::MessageBox(Handle(), "Dialer needs to be configured.", "", win::MB_OK);
             ShowDeviceSelection();
@@ -155,8 +161,7 @@ void CMainFrame::OnLogIn() {
 
 int CMainFrame::DialNumber(const std::string& number) {
     if (configured == 0) {
-        if (theApp.settingsOpen == 1 &&
-            theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0) {
+        if (DeviceConfigured()) {
             configured = 1;
         } else {
             int answer = win::MessageBox(Handle(), "Dialer needs to be configured.\nDo you want to configure it now?",
