@@ -10,7 +10,6 @@ constexpr int kNumberEdit = 1018;
 constexpr int kExtEdit = 1019;
 constexpr int kNumberList = 1066;
 constexpr int kLogButton = 1003;
-constexpr int kClearButton = 1022;
 
 }  // namespace
 
@@ -79,7 +78,7 @@ void COperView::ShowUser() {
 void COperView::LayoutSpeedDial() { ++speedDialLayouts_; }
 
 bool COperView::OnCmdMsg(win::UINT id) {
-    if (id == kClearButton) {
+    if (id == ID_CLEAR) {
         commands_.push_back(id);
         ClearCallFields();
         ClearNumberList();

@@ -33,10 +33,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
-}
-
 std::string ApplicationCommandLine() {
     ui::App* app = ui::GetApp();
     return app ? app->CommandLine() : std::string();
@@ -87,7 +83,7 @@ void CLoginDlg::ReadCommandLine() {
         if (piece.size() < 2) continue;
         char kind = piece[1];
         if (kind == 'L' || kind == 'l') {
-            if (EqualsIgnoringCase(piece, "/Login")) {
+            if (IsAutoLoginSwitch(piece)) {
                 autoLogin_ = true;
             } else {
                 loginPiece = piece.substr(0, kLoginPieceMax);
@@ -99,11 +95,21 @@ void CLoginDlg::ReadCommandLine() {
     }
     if (!haveLoginPiece) return;
 
-    std::vector<std::string> parts = Split(loginPiece, '/');
-    std::string database = parts.size() > 0 ? parts[0].substr(1) : std::string();
-    userName = parts.size() > 1 ? parts[1] : std::string();
-    password = parts.size() > 2 ? parts[2] : std::string();
+    std::string database;
+    SplitLoginPiece(loginPiece, &database, &userName, &password);
     if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) combo->SetText(database);
+}
+
+bool CLoginDlg::IsAutoLoginSwitch(const std::string& piece) {
+    return piece.size() == 6 && ::strncasecmp(piece.c_str(), "/Login", 6) == 0;
+}
+
+void CLoginDlg::SplitLoginPiece(const std::string& piece, std::string* database, std::string* user,
+                                std::string* password) {
+    std::vector<std::string> parts = Split(piece, '/');
+    *database = parts.size() > 0 ? parts[0].substr(1) : std::string();
+    *user = parts.size() > 1 ? parts[1] : std::string();
+    *password = parts.size() > 2 ? parts[2] : std::string();
 }
 
 bool CLoginDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {

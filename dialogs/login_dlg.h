@@ -31,6 +31,13 @@ public:
     // The database is not a field: it is the combo box's text.
     std::string DatabaseText() const;
 
+    // Command-line pieces shared with the frame, which reads the same
+    // switches: "/Login" in any case, and a /L<database>/<user>/<password>
+    // piece (runs of "/" are one separator; missing parts are empty).
+    static bool IsAutoLoginSwitch(const std::string& piece);
+    static void SplitLoginPiece(const std::string& piece, std::string* database, std::string* user,
+                                std::string* password);
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;

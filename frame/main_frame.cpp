@@ -2,14 +2,13 @@
 // log-in, the Log In command, dialing, closing and destruction.
 #include "frame/main_frame.h"
 
-#include <cctype>
 #include <cstring>
-#include <vector>
 
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
+#include "dialogs/login_dlg.h"
 #include "frame/frame_dialogs.h"
 #include "frame/messages.h"
 #include "settings/settings_store.h"
@@ -17,13 +16,9 @@
 
 namespace {
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+// The user has chosen a line device: a stored "ID" of 0 or more.
+bool DeviceConfigured() {
+    return theApp.settingsOpen == 1 && theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0;
 }
 
 }  // namespace
@@ -81,26 +76,14 @@ void CMainFrame::ParseFrameCommandLine(const std::string& commandLine) {
         const std::string token = commandLine.substr(at, end - at);
         at = end + 1;
         if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
-        if (EqualsIgnoringCase(token, "/Login")) {
+        if (CLoginDlg::IsAutoLoginSwitch(token)) {
             loginRequested = 1;
         } else {
             credentials = token;
             haveCredentials = true;
         }
     }
-    if (!haveCredentials) return;
-    std::vector<std::string> pieces;
-    std::size_t i = 0;
-    while (i < credentials.size() && pieces.size() < 3) {
-        while (i < credentials.size() && credentials[i] == '/') ++i;
-        std::size_t end = credentials.find('/', i);
-        if (end == std::string::npos) end = credentials.size();
-        if (end > i) pieces.push_back(credentials.substr(i, end - i));
-        i = end;
-    }
-    cmdDatabase = pieces.size() > 0 ? pieces[0].substr(1) : std::string();
-    cmdUser = pieces.size() > 1 ? pieces[1] : std::string();
-    cmdPassword = pieces.size() > 2 ? pieces[2] : std::string();
+    if (haveCredentials) CLoginDlg::SplitLoginPiece(credentials, &cmdDatabase, &cmdUser, &cmdPassword);
 }
 
 int CMainFrame::OnCreate() {
@@ -126,10 +109,7 @@ int CMainFrame::OnCreate() {
     }
     if (goOn) {
         OpenUserSettings();
-        configured = 0;
-        if (theApp.settingsOpen == 1 &&
-            theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0)
-            configured = 1;
+        configured = DeviceConfigured() ? 1 : 0;
         if (configured == 0 && parentWnd == 0) {
             win::MessageBox(Handle(), "Dialer needs to be configured.", "", win::MB_OK);
             ShowDeviceSelection();
@@ -181,8 +161,7 @@ void CMainFrame::OnLogIn() {
 
 int CMainFrame::DialNumber(const std::string& number) {
     if (configured == 0) {
-        if (theApp.settingsOpen == 1 &&
-            theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0) {
+        if (DeviceConfigured()) {
             configured = 1;
         } else {
             int answer = win::MessageBox(Handle(), "Dialer needs to be configured.\nDo you want to configure it now?",

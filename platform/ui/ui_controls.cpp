@@ -50,8 +50,6 @@ protected:
     }
 };
 
-class ListBoxWidget;
-
 // Draws list lines with their tab-separated fields at the list's tab stops.
 class TabStopDelegate : public QStyledItemDelegate {
 public:
@@ -79,8 +77,6 @@ public:
         painter->restore();
     }
 };
-
-class BitmapButtonWidgetImpl;
 
 }  // namespace
 

@@ -82,6 +82,15 @@ const Accel* Match(const AccelTable* table, unsigned vk, unsigned flags) {
     return nullptr;
 }
 
+// The frame's own title: the first field of its resource string, else the
+// application's name.
+std::string BaseTitle(int resourceId) {
+    std::string tmplString = LoadString(resourceId);
+    std::string base = tmplString.substr(0, tmplString.find('\n'));
+    if (base.empty() && GetApp()) base = GetApp()->AppName();
+    return base;
+}
+
 }  // namespace
 
 namespace detail {
@@ -149,9 +158,7 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
     document_ = document;
     makeView_ = std::move(makeView);
     CreateStruct cs;
-    std::string tmplString = LoadString(resourceId);
-    cs.title = tmplString.substr(0, tmplString.find('\n'));
-    if (cs.title.empty() && GetApp()) cs.title = GetApp()->AppName();
+    cs.title = BaseTitle(resourceId);
     if (!PreCreateWindow(cs)) return false;
     style_ = cs.style;
 
@@ -231,10 +238,7 @@ void FrameWnd::InitialUpdateFrame(bool makeVisible) {
 
 void FrameWnd::OnUpdateFrameTitle() {
     if (!(style_ & FWS_ADDTOTITLE) || Handle() == 0) return;
-    std::string tmplString = LoadString(resourceId_);
-    std::string base = tmplString.substr(0, tmplString.find('\n'));
-    if (base.empty() && GetApp()) base = GetApp()->AppName();
-    std::string title = base;
+    std::string title = BaseTitle(resourceId_);
     if (document_ && !document_->GetTitle().empty()) title += " - " + document_->GetTitle();
     SetWindowText(title);
 }

@@ -134,8 +134,7 @@ struct Registry {
         }
         return 0;
     }
-    void Detach(Window* obj, HWND h) {
-        (void)obj;
+    void Detach(HWND h) {
         windows.erase(h);
         order.erase(std::remove(order.begin(), order.end(), h), order.end());
         if (focus == h) focus = 0;
@@ -149,10 +148,7 @@ Registry& R() { return Registry::Get(); }
 
 // ---------------------------------------------------------------- windows
 
-Window::~Window() {
-    inDestructor_ = true;
-    Destroy();
-}
+Window::~Window() { DestroyFromDestructor(); }
 
 HWND Window::Create(const std::string& className, const std::string& title, HWND parent, HWND owner) {
     if (hwnd_ != 0) return hwnd_;
@@ -197,7 +193,7 @@ void Window::Destroy() {
     WindowHost* host = rec ? rec->host : nullptr;
     WindowProc(WM_DESTROY, 0, 0);
     if (host) host->HostDestroy();
-    r.Detach(this, h);
+    r.Detach(h);
     hwnd_ = 0;
     if (!inDestructor_) PostNcDestroy();
 }
