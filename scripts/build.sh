@@ -9,4 +9,4 @@ case "$kind" in
   *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build/$kind" -- -j"$(nproc)"
+cmake --build "build/$kind" -- -j"${QD_JOBS:-$(nproc)}"

@@ -39,7 +39,7 @@ for kind in "${kinds[@]}"; do
   echo "=== build ($kind)"
   scripts/build.sh "$kind"
   echo "=== test ($kind)"
-  if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"$(nproc)" --timeout 300; then
+  if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"${QD_JOBS:-$(nproc)}" --timeout 300; then
     status=1
   fi
 done
