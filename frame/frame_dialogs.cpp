@@ -50,6 +50,13 @@ int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame) {
     return dlg.DoModal();
 }
 
+int RunSpeedDialSetupDialog(CMainFrame* frame, SpeedDialSlotSet* slots) {
+    CSpeedDialDlg dlg(*slots, frame);
+    const int result = dlg.DoModal();
+    if (result == win::IDOK) *slots = dlg.Slots();
+    return result;
+}
+
 ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* /*tapi*/, ui::Wnd** slot) {
     EnsurePlaceholderTemplate(kCallLogTemplate, "Call Log");
     EnsurePlaceholderTemplate(kDialerConfigTemplate, "Dialer Config");

@@ -2,6 +2,7 @@
 // Selection dialogs, and the modeless Call Log and Dialer Config windows.
 #pragma once
 
+#include "dialogs/speed_dial_dlg.h"
 #include "platform/ui/ui.h"
 
 class CMainFrame;
@@ -14,6 +15,10 @@ inline constexpr int kDialerConfigTemplate = 110;
 int RunLoginDialog(CMainFrame* frame);
 // The Device Selection dialog, modal, for the engine; its result.
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame);
+
+// The Speed Dial Setup dialog, modal, editing *slots; they are changed only
+// when the result is IDOK.
+int RunSpeedDialSetupDialog(CMainFrame* frame, SpeedDialSlotSet* slots);
 
 // A new modeless window of that template, shown by the caller. The window
 // owns itself and sets *slot to null when it is gone, so the frame never

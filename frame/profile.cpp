@@ -6,6 +6,7 @@
 
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
+#include "frame/frame_dialogs.h"
 #include "frame/main_frame.h"
 #include "telephony/basic_tapi.h"
 
@@ -95,9 +96,28 @@ int CMainFrame::SplitField(const char* text, char separator, char* out, std::siz
     return static_cast<int>(n + 1);
 }
 
-// The Speed Dial Setup dialog comes with the other dialogs; until then the
-// slots are only changed through the store.
-int CMainFrame::SetupSpeedDial() { return 1; }
+// The dialog edits a copy; only OK brings the copy back, which is then
+// stored and shown on the console's panel (also when it cannot be stored:
+// the new slots hold for this run).
+int CMainFrame::SetupSpeedDial() {
+    SpeedDialSlotSet slots;
+    for (int s = 0; s < kSpeedDialSlots; ++s) {
+        SpeedDialSlotTexts& t = slots[static_cast<std::size_t>(s)];
+        t = {speedDial[s][kSlotLabel], speedDial[s][kSlotName], speedDial[s][kSlotNumber],
+             speedDial[s][kSlotExtension]};
+    }
+    if (RunSpeedDialSetupDialog(this, &slots) != win::IDOK) return 1;
+    for (int s = 0; s < kSpeedDialSlots; ++s) {
+        const SpeedDialSlotTexts& t = slots[static_cast<std::size_t>(s)];
+        speedDial[s][kSlotLabel] = t.label;
+        speedDial[s][kSlotName] = t.name;
+        speedDial[s][kSlotNumber] = t.number;
+        speedDial[s][kSlotExtension] = t.extension;
+    }
+    SaveSpeedDials();
+    if (COperView* console = Console()) console->LayoutSpeedDial();
+    return 1;
+}
 
 void CMainFrame::SpeedDialSlot(int slot) {
     if (slot < 0 || slot >= kSpeedDialSlots) return;

@@ -1,6 +1,7 @@
 #include "resources/resources.h"
 
 #include "platform/ui/ui.h"
+#include "resources/keypad_bitmaps.h"
 #include "resources/templates.h"
 
 namespace {
@@ -77,7 +78,8 @@ void LoadDialerResources() {
     ui::AddAccelerators(MainAccelerators());
     ui::AddImage(IDI_PROGRAM, ":/qd/icon2.png");
     ui::AddImage(IDI_DIALER, ":/qd/icon158.png");
-    for (const ui::DialogTemplate& t :
-         {AboutBoxTemplate(), LoginTemplate(), ConsoleFormTemplate(), DeviceSelectTemplate()})
+    AddKeypadBitmaps();
+    for (const ui::DialogTemplate& t : {AboutBoxTemplate(), LoginTemplate(), SpeedDialSetupTemplate(),
+                                        ConsoleFormTemplate(), DeviceSelectTemplate()})
         ui::AddDialogTemplate(t);
 }

@@ -5,5 +5,6 @@
 
 ui::DialogTemplate AboutBoxTemplate();   // 100
 ui::DialogTemplate LoginTemplate();   // 106
+ui::DialogTemplate SpeedDialSetupTemplate();   // 111
 ui::DialogTemplate ConsoleFormTemplate();   // 113
 ui::DialogTemplate DeviceSelectTemplate();   // 160

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -40,14 +41,42 @@ public:
     using QLineEdit::QLineEdit;
 
 protected:
+    // A selection the owner makes when the field gets the focus (select all,
+    // say) survives the click that gave the focus: the line edit would
+    // otherwise put the caret where the click was and drop the selection.
     void focusInEvent(QFocusEvent* e) override {
         QLineEdit::focusInEvent(e);
+        const bool hadSelection = hasSelectedText();
         Notify(this, EN_SETFOCUS);
+        keepSelection_ = e->reason() == Qt::MouseFocusReason && hasSelectedText() && !hadSelection;
+        if (keepSelection_) {
+            keptStart_ = selectionStart();
+            keptLength_ = static_cast<int>(selectedText().size());
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        QLineEdit::mousePressEvent(e);
+        if (keepSelection_) setSelection(keptStart_, keptLength_);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        keepSelection_ = false;   // a drag selects what it covers
+        QLineEdit::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QLineEdit::mouseReleaseEvent(e);
+        if (keepSelection_) setSelection(keptStart_, keptLength_);
+        keepSelection_ = false;
     }
     void focusOutEvent(QFocusEvent* e) override {
         QLineEdit::focusOutEvent(e);
+        keepSelection_ = false;
         Notify(this, EN_KILLFOCUS);
     }
+
+private:
+    bool keepSelection_ = false;
+    int keptStart_ = 0;
+    int keptLength_ = 0;
 };
 
 // Draws list lines with their tab-separated fields at the list's tab stops.
@@ -130,6 +159,9 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
         if (!p.isNull()) r.setSize(p.size());
     }
     w->setGeometry(r);
+    // Labels, frames, icons and group boxes never take a mouse click: a
+    // click on a field that a frame is drawn over reaches the field.
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (t.kind == Kind::GroupBox) w->lower();
     if (CreateWithWidget(w, t.kind == Kind::GroupBox ? kButtonClass : kStaticClass, t.text, parent->Handle(), 0,
                          t.id) == 0)
@@ -284,7 +316,10 @@ protected:
             p.drawRect(rect().adjusted(0, 0, -1, -1));
             return;
         }
-        p.drawPixmap((width() - pm.width()) / 2, (height() - pm.height()) / 2, pm);
+        // A bitmap drawn for a high-density screen keeps its size in
+        // logical pixels.
+        const QSizeF size = pm.deviceIndependentSize();
+        p.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), pm);
     }
 };
 

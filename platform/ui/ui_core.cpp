@@ -294,7 +294,9 @@ void Wnd::MoveWindow(const Rect& r, bool repaint) {
     if (widget_->isWindow()) {
         QSize decoration = widget_->frameGeometry().size() - widget_->geometry().size();
         QSize size(r.Width() - decoration.width(), r.Height() - decoration.height());
-        widget_->move(r.left, r.top);
+        // Moving a window to where it is already changes nothing (and so
+        // leaves a window not shown yet to be placed by the desktop).
+        if (widget_->frameGeometry().topLeft() != QPoint(r.left, r.top)) widget_->move(r.left, r.top);
         if (widget_->minimumSize() == widget_->maximumSize())
             widget_->setFixedSize(size);
         else

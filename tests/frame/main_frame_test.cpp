@@ -740,15 +740,20 @@ TEST_F(MainFrameTest, KeypadAcceleratorsReachTheConsoleAndFileKeysDoNothing) {
     ASSERT_NE(console, nullptr);
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_NUMPAD0 + 5, 0));
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_NUMPAD0, 0));
+    EXPECT_EQ(console->GetDlgItemText(IDC_CONSOLE_NUMBER), "50");
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_RETURN, 0));
+    Pump();
+    ASSERT_EQ(sim->Calls().size(), 1u);
+    EXPECT_EQ(sim->Calls()[0].dialed, "50");
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_ESCAPE, 0));
-    EXPECT_EQ(console->Commands(), (std::vector<win::WPARAM>{101, 96, 13, 1022}));
+    EXPECT_EQ(console->GetDlgItemText(IDC_CONSOLE_NUMBER), "");
 
     const std::vector<win::HWND> before = win::TopLevelWindows();
+    const win::HWND key5 = console->KeypadButton(4).Handle();
     for (unsigned key : {'N', 'O', 'S'}) EXPECT_TRUE(Frame()->TranslateAccelerator(key, ui::FCONTROL));
     EXPECT_EQ(win::TopLevelWindows(), before);
     EXPECT_EQ(Frame()->Console(), console);
-    EXPECT_EQ(console->SpeedDialLayouts(), 1);
+    EXPECT_EQ(console->KeypadButton(4).Handle(), key5) << "no second keypad";
 }
 
 TEST_F(MainFrameTest, TheCallLogWindowIsReShownOnlyWhileTheFramesOwnIsOpen) {

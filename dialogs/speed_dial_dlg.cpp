@@ -1,0 +1,109 @@
+#include "dialogs/speed_dial_dlg.h"
+
+#include <algorithm>
+
+CSpeedDialDlg::CSpeedDialDlg(const SpeedDialSlotSet& slots, ui::Wnd* parent)
+    : ui::Dialog(IDD_SPEED_DIAL_SETUP, parent), source_(slots) {}
+
+void CSpeedDialDlg::DoDataExchange(ui::DataExchange& dx) {
+    dx.Text(IDC_SETUP_LABEL, label_);
+    dx.Text(IDC_SETUP_EXT, extension_);
+    dx.Text(IDC_SETUP_NAME, name_);
+    dx.Text(IDC_SETUP_NUMBER, number_);
+}
+
+void CSpeedDialDlg::SetSlotButtonText(int slot, const std::string& text) {
+    SetDlgItemText(IDC_SETUP_SLOT_FIRST + slot, text);
+}
+
+// The buttons show the labels; a free slot's button is blank.
+bool CSpeedDialDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    for (int s = 0; s < kSpeedDialSlotCount; ++s) {
+        slotCopies_[static_cast<std::size_t>(s)] = source_[static_cast<std::size_t>(s)];
+        SetSlotButtonText(s, slotCopies_[static_cast<std::size_t>(s)].label);
+    }
+    currentSlot_ = -1;
+    SelectSlot(0);
+    UpdateData(false);
+    return true;
+}
+
+void CSpeedDialDlg::StoreCurrent() {
+    if (currentSlot_ < 0) return;
+    SpeedDialSlotTexts& slot = slotCopies_[static_cast<std::size_t>(currentSlot_)];
+    slot.label = label_;
+    slot.name = name_;
+    slot.number = number_;
+    slot.extension = extension_;
+}
+
+void CSpeedDialDlg::SelectSlot(int slot) {
+    if (slot < 0 || slot >= kSpeedDialSlotCount) return;
+    UpdateData(true);
+    if (currentSlot_ != -1) {
+        StoreCurrent();
+        SetSlotButtonText(currentSlot_, label_);
+    }
+    const SpeedDialSlotTexts& texts = slotCopies_[static_cast<std::size_t>(slot)];
+    label_ = texts.label;
+    name_ = texts.name;
+    number_ = texts.number;
+    extension_ = texts.extension;
+    currentSlot_ = slot;
+    UpdateData(false);
+}
+
+// The slot's copy is emptied only when the empty fields are stored: when
+// another slot is selected, or by OK.
+void CSpeedDialDlg::ClearSlot() {
+    if (currentSlot_ != -1) SetSlotButtonText(currentSlot_, "");
+    label_.clear();
+    name_.clear();
+    number_.clear();
+    extension_.clear();
+    UpdateData(false);
+}
+
+void CSpeedDialDlg::OnOK() {
+    UpdateData(true);
+    StoreCurrent();
+    ui::Dialog::OnOK();
+}
+
+// A typed or pasted "~" is taken out again at once, with a beep; the caret
+// stays where it was.
+void CSpeedDialDlg::RefuseSeparator(int editId) {
+    auto* edit = Item<ui::Edit>(editId);
+    if (edit == nullptr) return;
+    std::string text = edit->GetText();
+    if (text.find(kRefused) == std::string::npos) return;
+    int start = 0, end = 0;
+    edit->GetSel(&start, &end);
+    const int before = static_cast<int>(
+        std::count(text.begin(), text.begin() + std::min<std::size_t>(static_cast<std::size_t>(end), text.size()),
+                   kRefused));
+    text.erase(std::remove(text.begin(), text.end(), kRefused), text.end());
+    edit->SetText(text);
+    edit->SetSel(end - before, end - before);
+    win::MessageBeep(win::MB_OK);
+}
+
+bool CSpeedDialDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
+    const int id = win::LOWORD(wParam);
+    const unsigned code = win::HIWORD(wParam);
+    if (id >= IDC_SETUP_SLOT_FIRST && id < IDC_SETUP_SLOT_FIRST + kSpeedDialSlotCount && code == ui::BN_CLICKED) {
+        SelectSlot(id - IDC_SETUP_SLOT_FIRST);
+        return true;
+    }
+    if (id == IDC_SETUP_CLEAR && code == ui::BN_CLICKED) {
+        ClearSlot();
+        return true;
+    }
+    if (code == ui::EN_CHANGE &&
+        (id == IDC_SETUP_LABEL || id == IDC_SETUP_NAME || id == IDC_SETUP_NUMBER || id == IDC_SETUP_EXT)) {
+        RefuseSeparator(id);
+        return true;
+    }
+    return ui::Dialog::OnCommand(wParam, lParam);
+}
