@@ -107,8 +107,8 @@ void COperView::FlashButton(ui::Button& button) {
     CMainFrame* frame = Frame();
     const std::int32_t delay = frame != nullptr ? frame->showKeyPresses : 0;
     if (delay == 0) return;
-    win::SendMessage(button.Handle(), ui::BM_SETSTATE, 1, 0);
     const std::uint32_t start = win::GetTickCount();
+    win::SendMessage(button.Handle(), ui::BM_SETSTATE, 1, 0);
     while (win::GetTickCount() - start < static_cast<std::uint32_t>(delay)) {
     }
     win::SendMessage(button.Handle(), ui::BM_SETSTATE, 0, 0);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-CSpeedDialDlg::CSpeedDialDlg(const SpeedDialSlotSet& slots, ui::Wnd* parent)
-    : ui::Dialog(IDD_SPEED_DIAL_SETUP, parent), source_(slots) {}
+CSpeedDialDlg::CSpeedDialDlg(const SpeedDialSlotSet& slotSet, ui::Wnd* parent)
+    : ui::Dialog(IDD_SPEED_DIAL_SETUP, parent), source_(slotSet) {}
 
 void CSpeedDialDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_SETUP_LABEL, label_);

@@ -22,7 +22,7 @@ using SpeedDialSlotSet = std::array<SpeedDialSlotTexts, kSpeedDialSlotCount>;
 class CSpeedDialDlg : public ui::Dialog {
 public:
     // The slots to edit are copied when the window is initialised.
-    CSpeedDialDlg(const SpeedDialSlotSet& slots, ui::Wnd* parent);
+    CSpeedDialDlg(const SpeedDialSlotSet& slotSet, ui::Wnd* parent);
 
     // The edited copy (after OK: every slot as the user left it).
     const SpeedDialSlotSet& Slots() const { return slotCopies_; }

@@ -50,10 +50,10 @@ int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame) {
     return dlg.DoModal();
 }
 
-int RunSpeedDialSetupDialog(CMainFrame* frame, SpeedDialSlotSet* slots) {
-    CSpeedDialDlg dlg(*slots, frame);
+int RunSpeedDialSetupDialog(CMainFrame* frame, SpeedDialSlotSet* slotSet) {
+    CSpeedDialDlg dlg(*slotSet, frame);
     const int result = dlg.DoModal();
-    if (result == win::IDOK) *slots = dlg.Slots();
+    if (result == win::IDOK) *slotSet = dlg.Slots();
     return result;
 }
 

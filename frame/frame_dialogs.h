@@ -16,9 +16,9 @@ int RunLoginDialog(CMainFrame* frame);
 // The Device Selection dialog, modal, for the engine; its result.
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame);
 
-// The Speed Dial Setup dialog, modal, editing *slots; they are changed only
+// The Speed Dial Setup dialog, modal, editing *slotSet (the 24 slots); they are changed only
 // when the result is IDOK.
-int RunSpeedDialSetupDialog(CMainFrame* frame, SpeedDialSlotSet* slots);
+int RunSpeedDialSetupDialog(CMainFrame* frame, SpeedDialSlotSet* slotSet);
 
 // A new modeless window of that template, shown by the caller. The window
 // owns itself and sets *slot to null when it is gone, so the frame never

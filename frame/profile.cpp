@@ -100,15 +100,15 @@ int CMainFrame::SplitField(const char* text, char separator, char* out, std::siz
 // stored and shown on the console's panel (also when it cannot be stored:
 // the new slots hold for this run).
 int CMainFrame::SetupSpeedDial() {
-    SpeedDialSlotSet slots;
+    SpeedDialSlotSet slotSet;
     for (int s = 0; s < kSpeedDialSlots; ++s) {
-        SpeedDialSlotTexts& t = slots[static_cast<std::size_t>(s)];
+        SpeedDialSlotTexts& t = slotSet[static_cast<std::size_t>(s)];
         t = {speedDial[s][kSlotLabel], speedDial[s][kSlotName], speedDial[s][kSlotNumber],
              speedDial[s][kSlotExtension]};
     }
-    if (RunSpeedDialSetupDialog(this, &slots) != win::IDOK) return 1;
+    if (RunSpeedDialSetupDialog(this, &slotSet) != win::IDOK) return 1;
     for (int s = 0; s < kSpeedDialSlots; ++s) {
-        const SpeedDialSlotTexts& t = slots[static_cast<std::size_t>(s)];
+        const SpeedDialSlotTexts& t = slotSet[static_cast<std::size_t>(s)];
         speedDial[s][kSlotLabel] = t.label;
         speedDial[s][kSlotName] = t.name;
         speedDial[s][kSlotNumber] = t.number;

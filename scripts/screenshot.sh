@@ -11,7 +11,6 @@ out=${1:-docs/screenshot.png}
 [ $# -eq 0 ] && set -- /Login /Ldemo/demo/demo
 scripts/install-deps.sh
 scripts/build.sh release >/dev/null
-scripts/demo-setup.sh build/release >/dev/null
 
 work=$(mktemp -d)
 pids=()
@@ -21,6 +20,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A demo database of its own, so the picture shows the demo data as it is
+# made today (speed dials included), whatever the user's own copy holds.
+export QD_DATA_DIR="$work/data"
+mkdir -p "$QD_DATA_DIR"
+scripts/demo-setup.sh build/release >/dev/null
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)

@@ -495,8 +495,16 @@ bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     sorted_ = (t.flags & kSort) != 0;
     bool notify = (t.flags & kNotify) != 0;
     if (notify) {
-        QObject::connect(l, &QListWidget::currentRowChanged, l, [this, l](int) {
-            if (!quiet_) Notify(l, LBN_SELCHANGE);
+        QObject::connect(l, &QListWidget::currentRowChanged, l, [this, l](int row) {
+            if (quiet_) return;
+            // The view makes a clicked line current before it selects it:
+            // the parent is told once the line is selected.
+            if (row >= 0 && !l->item(row)->isSelected()) {
+                quiet_ = true;
+                l->item(row)->setSelected(true);
+                quiet_ = false;
+            }
+            Notify(l, LBN_SELCHANGE);
         });
         QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l](QListWidgetItem*) { Notify(l, LBN_DBLCLK); });
     }

@@ -218,6 +218,11 @@ void Wnd::DropWidget() {
     // Nothing the widget does from now on may reach this object; it may be
     // inside one of its own event handlers, so it goes later.
     QObject::disconnect(w, nullptr, nullptr, nullptr);
+    // A window going away takes the keyboard focus with it rather than
+    // handing it on: the control that would get it may be going too, and
+    // its parent is in no state to hear of it.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && (focus == w || w->isAncestorOf(focus))) focus->clearFocus();
     w->hide();
     w->deleteLater();
 }

@@ -75,7 +75,7 @@ std::vector<std::string> DemoDataStatements(std::time_t today) {
         "values ('FRONTDESK', '', '', '', '', 0, 0)");
 
     // The demo user's per-user settings: the first line device, so the
-    // dialer starts configured, and two speed dials.
+    // dialer starts configured, and four speed dials in two columns.
     out.emplace_back("insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', 'ID', '0')");
     out.emplace_back(
         "insert into usersettings (staff_rep, setting_key, setting_value) "
@@ -83,6 +83,12 @@ std::vector<std::string> DemoDataStatements(std::time_t today) {
     out.emplace_back(
         "insert into usersettings (staff_rep, setting_key, setting_value) "
         "values ('DEMO', 'SpeedDial1', 'Freight~Northwind Freight~8005550100~12')");
+    out.emplace_back(
+        "insert into usersettings (staff_rep, setting_key, setting_value) "
+        "values ('DEMO', 'SpeedDial2', 'Clinic~Quarry Street Clinic~6175550177~')");
+    out.emplace_back(
+        "insert into usersettings (staff_rep, setting_key, setting_value) "
+        "values ('DEMO', 'SpeedDial7', 'Bakery~Bell''s Bakery~5035550133~')");
 
     // A month of calls: a few a day for DEMO, fewer for FRONTDESK.
     struct Call { const char* name; const char* phnum; const char* type; int id; int origin; };
