@@ -69,6 +69,7 @@ public:
     int listIndex = -1, pick = -1, radio = -1, check = 0;
     std::vector<UINT> commands;        // routed commands that reached the view
     std::vector<WPARAM> notifications; // WM_COMMAND from its controls
+    std::function<void(WPARAM)> onNotify;
     bool toggled = false;
 
     void DoDataExchange(DataExchange& dx) override {
@@ -96,6 +97,7 @@ protected:
     bool OnCommand(WPARAM wParam, LPARAM lParam) override {
         if (lParam != 0) {
             notifications.push_back(wParam);
+            if (onNotify) onNotify(wParam);
             return true;
         }
         return FormView::OnCommand(wParam, lParam);
@@ -511,6 +513,71 @@ TEST_F(UiLayer, TheWindowLayerIsMirroredOntoTheWidgets) {
     // Closing the window is the window's WM_CLOSE; the default destroys it.
     frame->Widget()->close();
     EXPECT_FALSE(win::IsWindow(h));
+}
+
+// Labels, frames, icons and group boxes are drawn over fields in the
+// templates (a frame round a group of fields, say): a click there reaches
+// the field, as on the platform the templates were written for.
+TEST_F(UiLayer, StaticControlsLetAClickThroughToTheFieldUnderThem) {
+    constexpr int kOverlays = 903;
+    AddImage(7003, [] { QImage i(20, 20, QImage::Format_RGB32); i.fill(Qt::blue); return i; });
+    AddDialogTemplate(DialogTemplate{kOverlays, "Overlays", 200, 100, "MS Sans Serif", 8, kDlgModal,
+                                     {
+                                         {Kind::Edit, 40, "", 10, 10, 60, 12, 0},
+                                         {Kind::Edit, 41, "", 10, 30, 60, 12, 0},
+                                         {Kind::Edit, 42, "", 10, 50, 60, 12, 0},
+                                         {Kind::Edit, 43, "", 100, 10, 60, 12, 0},
+                                         {Kind::BlackFrame, -1, "", 5, 5, 70, 20, 0},
+                                         {Kind::Static, -1, "Over the field", 10, 30, 60, 12, 0},
+                                         {Kind::Icon, -1, "", 10, 50, 20, 20, 0, 7003},
+                                         {Kind::GroupBox, -1, "Group", 95, 2, 80, 30, 0},
+                                     }});
+    dialogs->Expect(kOverlays, win::IDCANCEL, [](Dialog& d) {
+        d.ShowWindow(win::SW_SHOW);
+        d.Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.Widget()));
+        for (int id : {40, 41, 42, 43}) {
+            QWidget* edit = d.GetDlgItem(id)->Widget();
+            const QPoint at = edit->mapTo(d.Widget(), QPoint(4, edit->height() / 2));
+            QWidget* hit = d.Widget()->childAt(at);
+            EXPECT_EQ(hit, edit) << "edit " << id;
+            if (hit == nullptr) continue;
+            QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(d.Widget(), at));
+            EXPECT_TRUE(edit->hasFocus()) << "edit " << id;
+            EXPECT_EQ(win::GetFocus(), d.GetDlgItemHandle(id));
+        }
+    });
+    EXPECT_EQ(Dialog(kOverlays).DoModal(), win::IDCANCEL);
+}
+
+// A selection the owner makes when a field gets the focus survives the
+// click that gave it; a list line is selected by the time its parent hears.
+TEST_F(UiLayer, ClicksKeepTheFocusSelectionAndReportSelectedLines) {
+    MakeFrame();
+    auto* edit = form->Item<Edit>(11);
+    edit->SetText("5550123");
+    form->onNotify = [edit](WPARAM w) {
+        if (w == MAKEWPARAM(11, EN_SETFOCUS)) edit->SetSel(0, -1);
+    };
+    QTest::mouseClick(W(11), Qt::LeftButton, Qt::NoModifier, QPoint(6, W(11)->height() / 2));
+    form->onNotify = nullptr;
+    EXPECT_TRUE(W(11)->hasFocus());
+    EXPECT_EQ(edit->SelectedText(), "5550123");
+    QTest::keyClicks(W(11), "9");
+    EXPECT_EQ(edit->GetText(), "9");
+
+    auto* list = form->Item<ListBox>(12);
+    list->AddString("first");
+    list->AddString("second");
+    auto* view = qobject_cast<QListWidget*>(W(12));
+    form->notifications.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualItemRect(view->item(1)).center());
+    ASSERT_FALSE(form->notifications.empty());
+    EXPECT_EQ(form->notifications.back(), MAKEWPARAM(12, LBN_SELCHANGE));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    ASSERT_TRUE(form->UpdateData(true));
+    EXPECT_EQ(form->line, "second");
 }
 
 }  // namespace
