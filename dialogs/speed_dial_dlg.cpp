@@ -25,7 +25,7 @@ bool CSpeedDialDlg::OnInitDialog() {
     }
     currentSlot_ = -1;
     SelectSlot(0);
-    UpdateData(false);
+    ShowFields();
     return true;
 }
 
@@ -51,7 +51,7 @@ void CSpeedDialDlg::SelectSlot(int slot) {
     number_ = texts.number;
     extension_ = texts.extension;
     currentSlot_ = slot;
-    UpdateData(false);
+    ShowFields();
 }
 
 // The slot's copy is emptied only when the empty fields are stored: when
@@ -62,7 +62,7 @@ void CSpeedDialDlg::ClearSlot() {
     name_.clear();
     number_.clear();
     extension_.clear();
-    UpdateData(false);
+    ShowFields();
 }
 
 void CSpeedDialDlg::OnOK() {
@@ -71,21 +71,49 @@ void CSpeedDialDlg::OnOK() {
     ui::Dialog::OnOK();
 }
 
-// A typed or pasted "~" is taken out again at once, with a beep; the caret
-// stays where it was.
-void CSpeedDialDlg::RefuseSeparator(int editId) {
+std::size_t CSpeedDialDlg::LimitOf(int editId) {
+    switch (editId) {
+    case IDC_SETUP_LABEL: return kLabelLimit;
+    case IDC_SETUP_NAME: return kNameLimit;
+    case IDC_SETUP_NUMBER: return kNumberLimit;
+    default: return kExtensionLimit;
+    }
+}
+
+void CSpeedDialDlg::ShowFields() {
+    showing_ = true;
+    UpdateData(false);
+    showing_ = false;
+}
+
+// A "~" is taken out again at once, and an edit that would make the field
+// longer than its limit is undone, each with a beep; the caret stays where
+// it was.
+void CSpeedDialDlg::CheckInput(int editId) {
     auto* edit = Item<ui::Edit>(editId);
     if (edit == nullptr) return;
     std::string text = edit->GetText();
-    if (text.find(kRefused) == std::string::npos) return;
+    if (showing_) {
+        accepted_[editId] = text;
+        return;
+    }
+    const std::size_t separators = static_cast<std::size_t>(std::count(text.begin(), text.end(), kRefused));
+    if (separators == 0 && text.size() <= LimitOf(editId)) {
+        accepted_[editId] = text;
+        return;
+    }
+    // Refused: the caret goes back by what was refused.
     int start = 0, end = 0;
     edit->GetSel(&start, &end);
-    const int before = static_cast<int>(
-        std::count(text.begin(), text.begin() + std::min<std::size_t>(static_cast<std::size_t>(end), text.size()),
-                   kRefused));
     text.erase(std::remove(text.begin(), text.end(), kRefused), text.end());
+    int caret = end - static_cast<int>(separators);
+    if (text.size() > LimitOf(editId)) {
+        caret -= static_cast<int>(text.size()) - static_cast<int>(accepted_[editId].size());
+        text = accepted_[editId];
+    }
+    accepted_[editId] = text;
     edit->SetText(text);
-    edit->SetSel(end - before, end - before);
+    edit->SetSel(std::max(caret, 0), std::max(caret, 0));
     win::MessageBeep(win::MB_OK);
 }
 
@@ -102,7 +130,7 @@ bool CSpeedDialDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
     }
     if (code == ui::EN_CHANGE &&
         (id == IDC_SETUP_LABEL || id == IDC_SETUP_NAME || id == IDC_SETUP_NUMBER || id == IDC_SETUP_EXT)) {
-        RefuseSeparator(id);
+        CheckInput(id);
         return true;
     }
     return ui::Dialog::OnCommand(wParam, lParam);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <map>
 #include <string>
 
 #include "platform/ui/ui.h"
@@ -31,6 +33,13 @@ public:
     // "~" separates a slot's texts where the slots are stored, so none of
     // the four fields takes it.
     static constexpr char kRefused = '~';
+    // The most bytes each field takes, so that a stored slot (at most 127
+    // bytes, each text at most 63) always reads back whole.
+    static constexpr std::size_t kLabelLimit = 24;
+    static constexpr std::size_t kNameLimit = 48;
+    static constexpr std::size_t kNumberLimit = 32;
+    static constexpr std::size_t kExtensionLimit = 16;
+    static std::size_t LimitOf(int editId);
 
     void SelectSlot(int slot);
     void ClearSlot();
@@ -44,7 +53,10 @@ protected:
 private:
     void StoreCurrent();
     void SetSlotButtonText(int slot, const std::string& text);
-    void RefuseSeparator(int editId);
+    // Takes a typed or pasted "~" out again, and undoes typing past the
+    // field's limit.
+    void CheckInput(int editId);
+    void ShowFields();
 
     const SpeedDialSlotSet& source_;
     SpeedDialSlotSet slotCopies_;
@@ -53,4 +65,7 @@ private:
     std::string extension_;
     std::string name_;
     std::string number_;
+    // While the dialog itself fills the fields, their texts are not checked.
+    bool showing_ = false;
+    std::map<int, std::string> accepted_;   // each field's last accepted text
 };

@@ -230,9 +230,17 @@ TEST_F(SpeedDialTest, OkStoresTheSlotBeingEditedAndRefusesTheSeparator) {
         EXPECT_EQ(number->text(), "55590188");
         EXPECT_EQ(number->cursorPosition(), 4);
         number->setText(QStringLiteral("5550188"));
+        // Each field stops at its limit, so that the slot reads back whole.
+        TypeInto(d, IDC_SETUP_EXT, std::string(20, '7'));
+        EXPECT_EQ(TextOf(d, IDC_SETUP_EXT), std::string(CSpeedDialDlg::kExtensionLimit, '7'));
+        TypeInto(d, IDC_SETUP_EXT, "42");
         Click(In(d, win::IDOK));
     });
-    EXPECT_EQ(win::BeepCount() - beeps, 5);
+    EXPECT_EQ(win::BeepCount() - beeps, 5 + 20 - static_cast<int>(CSpeedDialDlg::kExtensionLimit));
+    static_assert(CSpeedDialDlg::kLabelLimit + CSpeedDialDlg::kNameLimit + CSpeedDialDlg::kNumberLimit +
+                          CSpeedDialDlg::kExtensionLimit + 3 <=
+                      CMainFrame::kSlotValueSize - 1,
+                  "a full slot fits the read buffer");
     EXPECT_EQ(Stored("SpeedDial8"), "FrontDesk~Ann Smith~5550188~42");
     EXPECT_EQ(Console()->SpeedDialButton(8).GetWindowText(), "FrontDesk");
 
