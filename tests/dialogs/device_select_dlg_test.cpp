@@ -20,6 +20,7 @@
 #include "resources/resources.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
+#include "platform/line/line_testing.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/line/sim/sim_provider.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/fixtures.h"
+#include "platform/line/line_testing.h"
 
 namespace {
 
