@@ -1,7 +1,7 @@
 #include "console/oper_view.h"
 
-#include "frame/main_frame.h"
-#include "frame/messages.h"
+#include "console/console_host.h"
+#include "telephony/call_messages.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ COperView::COperView() : ui::FormView(IDD_CONSOLE) {}
 // The panel's and the keypad's windows go before the form's.
 COperView::~COperView() = default;
 
-CMainFrame* COperView::Frame() const { return dynamic_cast<CMainFrame*>(GetParentFrame()); }
+ConsoleHost* COperView::Frame() const { return dynamic_cast<ConsoleHost*>(GetParentFrame()); }
 
 void COperView::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_CONSOLE_EXT, extText);
@@ -97,16 +97,16 @@ void COperView::PressKey(int k) {
     } else {
         ReplaceSelection(IDC_CONSOLE_NUMBER, numberText, character);
     }
-    if (CMainFrame* frame = Frame()) frame->SendKeypadDigit(std::string(1, character));
+    if (ConsoleHost* frame = Frame()) frame->SendKeypadDigit(std::string(1, character));
     UpdateData(false);
 }
 
 // The wait is busy on purpose: the pressed look must show for the whole
 // time, and no other message may be handled meanwhile.
 void COperView::FlashButton(ui::Button& button) {
-    CMainFrame* frame = Frame();
-    const std::int32_t delay = frame != nullptr ? frame->showKeyPresses : 0;
-    if (delay == 0) return;
+    ConsoleHost* frame = Frame();
+    const int delay = frame != nullptr ? frame->KeyPressDelay() : 0;
+    if (delay <= 0) return;
     const std::uint32_t start = win::GetTickCount();
     win::SendMessage(button.Handle(), ui::BM_SETSTATE, 1, 0);
     while (win::GetTickCount() - start < static_cast<std::uint32_t>(delay)) {
@@ -181,7 +181,7 @@ std::string COperView::GetLogNumber() {
 }
 
 void COperView::ShowUser() {
-    CMainFrame* frame = Frame();
+    ConsoleHost* frame = Frame();
     const std::string user = frame ? frame->GetCurrentUser() : std::string();
     if (ui::Wnd* log = GetDlgItem(IDC_CONSOLE_LOG)) log->EnableWindow(!user.empty());
     if (GetDocument()) GetDocument()->SetTitle(user.empty() ? std::string(kUnknownUser) : user);
@@ -191,7 +191,7 @@ void COperView::ShowUser() {
 
 void COperView::OnDial() {
     UpdateData(true);
-    if (CMainFrame* frame = Frame()) frame->DialNumber(numberText);
+    if (ConsoleHost* frame = Frame()) frame->DialNumber(numberText);
 }
 
 void COperView::OnClear() {
@@ -201,21 +201,21 @@ void COperView::OnClear() {
 }
 
 void COperView::OnLog() {
-    if (CMainFrame* frame = Frame()) frame->ShowCallLog();
+    if (ConsoleHost* frame = Frame()) frame->ShowCallLog();
 }
 
 void COperView::OnAnswer() {
-    if (CMainFrame* frame = Frame()) frame->AnswerCurrentCall();
+    if (ConsoleHost* frame = Frame()) frame->AnswerCurrentCall();
 }
 
 // The frame's end-of-call handling runs at once, call or no call: it logs
 // the call and clears the fields.
 void COperView::OnHangUp() {
-    CMainFrame* frame = Frame();
+    ConsoleHost* frame = Frame();
     if (frame == nullptr) return;
     frame->HangUpCurrentCall();
-    frame->currentCall = 0;
-    win::SendMessage(frame->Handle(), UWM_CALL_IDLE, 0, 0);
+    frame->ForgetCurrentCall();
+    if (ui::FrameWnd* window = GetParentFrame()) win::SendMessage(window->Handle(), UWM_CALL_IDLE, 0, 0);
 }
 
 void COperView::OnExit() { win::SendMessage(win::GetParent(Handle()), win::WM_CLOSE, 0, 0); }
@@ -233,12 +233,16 @@ int COperView::SpeedDialColumnCount(const std::array<bool, kSpeedDialSlotCount>&
 void COperView::LayoutSpeedDial() {
     for (ui::Button& button : speedDialButtons)
         if (button.Handle() != 0) button.Destroy();
-    CMainFrame* frame = Frame();
-    if (frame == nullptr) return;
+    ConsoleHost* host = Frame();
+    ui::FrameWnd* frame = GetParentFrame();
+    if (host == nullptr || frame == nullptr) return;
 
+    std::array<std::string, kSpeedDialSlotCount> labels;
     std::array<bool, kSpeedDialSlotCount> labelled{};
-    for (int s = 0; s < kSpeedDialSlotCount; ++s)
-        labelled[static_cast<std::size_t>(s)] = !frame->speedDial[s][CMainFrame::kSlotLabel].empty();
+    for (int s = 0; s < kSpeedDialSlotCount; ++s) {
+        labels[static_cast<std::size_t>(s)] = host->SpeedDialLabel(s);
+        labelled[static_cast<std::size_t>(s)] = !labels[static_cast<std::size_t>(s)].empty();
+    }
     const int n = SpeedDialColumnCount(labelled);
 
     // The frame's size at initial update, at its current place. A window
@@ -265,7 +269,7 @@ void COperView::LayoutSpeedDial() {
     for (int col = 0; col < n; ++col) {
         for (int row = 0; row < kSpeedDialRows; ++row) {
             const int s = kSpeedDialRows * col + row;
-            const std::string& label = frame->speedDial[s][CMainFrame::kSlotLabel];
+            const std::string& label = labels[static_cast<std::size_t>(s)];
             const int x = c.right + k.left + col * (w + k.left);
             const int y = k.top + row * (h + gap);
             ui::Button& button = SpeedDialButton(s);
@@ -322,7 +326,7 @@ bool COperView::OnControlEvent(int id, unsigned code) {
             ParseNumberLine();
         } else if (code == ui::LBN_DBLCLK) {
             ParseNumberLine();
-            if (CMainFrame* frame = Frame()) frame->DialNumber(numberText);
+            if (ConsoleHost* frame = Frame()) frame->DialNumber(numberText);
         }
         return true;
     default: return false;
@@ -347,7 +351,7 @@ bool COperView::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
         FlashButton(KeypadButton(k - 1));
         PressKey(k);
     } else if (wParam >= IDC_SPEED_DIAL_FIRST && wParam < IDC_SPEED_DIAL_FIRST + kSpeedDialSlotCount) {
-        if (CMainFrame* frame = Frame()) frame->SpeedDialSlot(static_cast<int>(wParam) - IDC_SPEED_DIAL_FIRST);
+        if (ConsoleHost* frame = Frame()) frame->SpeedDialSlot(static_cast<int>(wParam) - IDC_SPEED_DIAL_FIRST);
     } else if (wParam >= first && wParam <= last && (wParam - first) % IDC_KEYPAD_STEP == 0) {
         PressKey(static_cast<int>(wParam - first) / IDC_KEYPAD_STEP + 1);
     } else {

@@ -11,7 +11,7 @@
 #include "platform/ui/ui.h"
 #include "resources/resource_ids.h"
 
-class CMainFrame;
+class ConsoleHost;
 
 class COperView : public ui::FormView {
 public:
@@ -76,7 +76,7 @@ protected:
     bool OnCmdMsg(win::UINT id) override;
 
 private:
-    CMainFrame* Frame() const;
+    ConsoleHost* Frame() const;
     void CreateKeypad();
     // Selects the whole text of an edit that got the focus.
     void SelectAllOnFocus(int editId);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "console/console_host.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win.h"
 
@@ -17,7 +18,7 @@ class CSqlCursor;
 class cBasicTapi;
 class COperView;
 
-class CMainFrame : public ui::FrameWnd {
+class CMainFrame : public ui::FrameWnd, public ConsoleHost {
 public:
     static constexpr int kSpeedDialSlots = 24;
     static constexpr int kSlotTexts = 4;   // label, name, number, extension
@@ -39,16 +40,18 @@ public:
     int LoginWithDialog();
     // 1 when the call was started or the user chose to configure; 0 when
     // the user declined to configure.
-    int DialNumber(const std::string& number);
-    int SendKeypadDigit(const std::string& digit);
-    std::string GetCurrentUser() const { return userName; }
+    int DialNumber(const std::string& number) override;
+    int SendKeypadDigit(const std::string& digit) override;
+    std::string GetCurrentUser() const override { return userName; }
     int ShowDeviceSelection();
 
     // ---- routing
-    int ShowCallLog();        // 1: a new window, 0: the open one re-shown
+    int ShowCallLog() override;   // 1: a new window, 0: the open one re-shown
     int ShowDialerConfig();   // same
-    int AnswerCurrentCall();
-    int HangUpCurrentCall();
+    int AnswerCurrentCall() override;
+    int HangUpCurrentCall() override;
+    void ForgetCurrentCall() override { currentCall = 0; }
+    int KeyPressDelay() const override { return showKeyPresses; }
     void RegisterOutsideWindow(win::HWND w);
     int UnregisterOutsideWindows(win::HWND w);
     win::LRESULT NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
@@ -57,7 +60,8 @@ public:
     void LoadSpeedDials();
     void SaveSpeedDials();
     int SetupSpeedDial();
-    void SpeedDialSlot(int slot);
+    void SpeedDialSlot(int slot) override;
+    std::string SpeedDialLabel(int slot) const override;
     // Copies the text up to the separator (or its end) into out, at most
     // outSize - 1 characters and a terminator; returns the characters
     // consumed: the whole field plus one, 0 for an empty text.

@@ -11,6 +11,7 @@
 #include "database/schema.h"
 #include "database/sql_cursor.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
 
