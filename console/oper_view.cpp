@@ -235,7 +235,8 @@ void COperView::LayoutSpeedDial() {
         if (button.Handle() != 0) button.Destroy();
     ConsoleHost* host = Frame();
     ui::FrameWnd* frame = GetParentFrame();
-    if (host == nullptr || frame == nullptr) return;
+    // The panel's place and the frame's size are known from the initial update on.
+    if (host == nullptr || frame == nullptr || initialFrameRect.Width() == 0) return;
 
     std::array<std::string, kSpeedDialSlotCount> labels;
     std::array<bool, kSpeedDialSlotCount> labelled{};

@@ -155,9 +155,14 @@ int CMainFrame::LoginWithDialog() {
     return 1;
 }
 
+// The panel is rebuilt too: the slots shown are those of the user now
+// logged in.
 void CMainFrame::OnLogIn() {
     LoginWithDialog();
-    if (COperView* console = Console()) console->ShowUser();
+    if (COperView* console = Console()) {
+        console->ShowUser();
+        console->LayoutSpeedDial();
+    }
 }
 
 int CMainFrame::DialNumber(const std::string& number) {
