@@ -30,10 +30,10 @@ COperView::~COperView() = default;
 ConsoleHost* COperView::Frame() const { return dynamic_cast<ConsoleHost*>(GetParentFrame()); }
 
 void COperView::DoDataExchange(ui::DataExchange& dx) {
-    dx.Text(IDC_CONSOLE_EXT, extText);
-    dx.Text(IDC_CONSOLE_NAME, nameText);
-    dx.Text(IDC_CONSOLE_NUMBER, numberText);
-    dx.ListText(IDC_CONSOLE_NUMBER_LIST, selectedLine);
+    dx.Text(IDC_EXT, extText);
+    dx.Text(IDC_NAME, nameText);
+    dx.Text(IDC_NUMBER, numberText);
+    dx.ListText(IDC_NUMBER_LIST, selectedLine);
 }
 
 void COperView::OnInitialUpdate() {
@@ -52,7 +52,7 @@ void COperView::OnInitialUpdate() {
 // ---------------------------------------------------------------- keypad
 
 ui::Rect COperView::KeypadFrameRect() const {
-    ui::Wnd* frame = GetDlgItem(IDC_CONSOLE_KEYPAD_FRAME);
+    ui::Wnd* frame = GetDlgItem(IDC_KEYPAD_AREA);
     if (frame == nullptr) return ui::Rect{};
     ui::Rect k = frame->GetWindowRect();
     ScreenToClient(&k);
@@ -93,9 +93,9 @@ void COperView::PressKey(int k) {
     const char character = kKeypadCharacters[k - 1];
     UpdateData(true);
     if (extHasFocus) {
-        ReplaceSelection(IDC_CONSOLE_EXT, extText, character);
+        ReplaceSelection(IDC_EXT, extText, character);
     } else {
-        ReplaceSelection(IDC_CONSOLE_NUMBER, numberText, character);
+        ReplaceSelection(IDC_NUMBER, numberText, character);
     }
     if (ConsoleHost* frame = Frame()) frame->SendKeypadDigit(std::string(1, character));
     UpdateData(false);
@@ -152,12 +152,12 @@ bool COperView::ClearCallFields() {
 }
 
 bool COperView::ClearNumberList() {
-    SendDlgItemMessage(IDC_CONSOLE_NUMBER_LIST, ui::LB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(IDC_NUMBER_LIST, ui::LB_RESETCONTENT, 0, 0);
     return true;
 }
 
 bool COperView::AddNumberLine(const std::string& text) {
-    SendDlgItemMessage(IDC_CONSOLE_NUMBER_LIST, ui::LB_INSERTSTRING, static_cast<win::WPARAM>(-1),
+    SendDlgItemMessage(IDC_NUMBER_LIST, ui::LB_INSERTSTRING, static_cast<win::WPARAM>(-1),
                        reinterpret_cast<win::LPARAM>(text.c_str()));
     return true;
 }
@@ -183,7 +183,7 @@ std::string COperView::GetLogNumber() {
 void COperView::ShowUser() {
     ConsoleHost* frame = Frame();
     const std::string user = frame ? frame->GetCurrentUser() : std::string();
-    if (ui::Wnd* log = GetDlgItem(IDC_CONSOLE_LOG)) log->EnableWindow(!user.empty());
+    if (ui::Wnd* log = GetDlgItem(IDC_LOG)) log->EnableWindow(!user.empty());
     if (GetDocument()) GetDocument()->SetTitle(user.empty() ? std::string(kUnknownUser) : user);
 }
 
@@ -195,7 +195,7 @@ void COperView::OnDial() {
 }
 
 void COperView::OnClear() {
-    if (auto* clear = Item<ui::Button>(IDC_CONSOLE_CLEAR)) FlashButton(*clear);
+    if (auto* clear = Item<ui::Button>(IDC_CLEAR)) FlashButton(*clear);
     ClearCallFields();
     ClearNumberList();
 }
@@ -258,7 +258,7 @@ void COperView::LayoutSpeedDial() {
                     now.top + initialFrameRect.Height() + decorationHeight};
 
     int w = 0, h = 0;
-    if (ui::Wnd* log = GetDlgItem(IDC_CONSOLE_LOG)) {
+    if (ui::Wnd* log = GetDlgItem(IDC_LOG)) {
         const ui::Rect r = log->GetWindowRect();
         w = r.Width();
         h = r.Height();
@@ -292,29 +292,29 @@ void COperView::LayoutSpeedDial() {
 
 bool COperView::OnControlEvent(int id, unsigned code) {
     switch (id) {
-    case IDC_CONSOLE_DIAL:
+    case IDC_DIAL:
         if (code == ui::BN_CLICKED) OnDial();
         return true;
-    case IDC_CONSOLE_CLEAR:
+    case IDC_CLEAR:
         if (code == ui::BN_CLICKED) OnClear();
         return true;
-    case IDC_CONSOLE_LOG:
+    case IDC_LOG:
         if (code == ui::BN_CLICKED) OnLog();
         return true;
-    case IDC_CONSOLE_ANSWER:
+    case IDC_ANSWER:
         if (code == ui::BN_CLICKED) OnAnswer();
         return true;
-    case IDC_CONSOLE_HANG_UP:
+    case IDC_HANG_UP:
         if (code == ui::BN_CLICKED) OnHangUp();
         return true;
-    case IDC_CONSOLE_EXIT:
+    case IDC_EXIT:
         if (code == ui::BN_CLICKED) OnExit();
         return true;
-    case IDC_CONSOLE_NUMBER:
-    case IDC_CONSOLE_NAME:
+    case IDC_NUMBER:
+    case IDC_NAME:
         if (code == ui::EN_SETFOCUS) SelectAllOnFocus(id);
         return true;
-    case IDC_CONSOLE_EXT:
+    case IDC_EXT:
         if (code == ui::EN_SETFOCUS) {
             extHasFocus = true;
             SelectAllOnFocus(id);
@@ -322,7 +322,7 @@ bool COperView::OnControlEvent(int id, unsigned code) {
             extHasFocus = false;
         }
         return true;
-    case IDC_CONSOLE_NUMBER_LIST:
+    case IDC_NUMBER_LIST:
         if (code == ui::LBN_SELCHANGE) {
             ParseNumberLine();
         } else if (code == ui::LBN_DBLCLK) {
@@ -343,7 +343,7 @@ bool COperView::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
     const win::WPARAM first = IDC_KEYPAD_FIRST;
     const win::WPARAM last = IDC_KEYPAD_FIRST + IDC_KEYPAD_STEP * (kKeypadKeys - 1);
     if (wParam == ui::VK_RETURN) {
-        if (auto* dial = Item<ui::Button>(IDC_CONSOLE_DIAL)) FlashButton(*dial);
+        if (auto* dial = Item<ui::Button>(IDC_DIAL)) FlashButton(*dial);
         OnDial();
     } else if (wParam >= ui::VK_NUMPAD0 && wParam <= ui::VK_NUMPAD0 + 9) {
         // Keypad 0 is key 11; 1 to 9 are keys 1 to 9.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ui/ui.h"
-#include "resources/resource_ids.h"
+#include "resources/control_ids.h"
 
 class ConsoleHost;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/ui/ui.h"
-#include "resources/resource_ids.h"
+#include "resources/control_ids.h"
 
 // One slot's four texts.
 struct SpeedDialSlotTexts {

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "platform/ui/ui.h"
-#include "resources/resource_ids.h"
+#include "resources/control_ids.h"
 
 namespace {
 

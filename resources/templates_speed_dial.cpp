@@ -1,4 +1,4 @@
-#include "resources/resource_ids.h"
+#include "resources/control_ids.h"
 #include "resources/templates.h"
 
 using ui::Kind;

@@ -70,52 +70,52 @@ TEST_F(ConsoleTest, TheKeypadIsBuiltInsideItsFrameWithFourBitmapsPerKey) {
 TEST_F(ConsoleTest, AKeypadDigitGoesIntoExtOnlyWhileExtHasTheFocus) {
     StartConfigured();
     // The frame drawn over the fields lets the click through to the field.
-    ClickControl(IDC_CONSOLE_EXT);
-    EXPECT_TRUE(Control(IDC_CONSOLE_EXT)->hasFocus());
+    ClickControl(IDC_EXT);
+    EXPECT_TRUE(Control(IDC_EXT)->hasFocus());
     KeypadKey(5);
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "5");
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "");
+    EXPECT_EQ(Text(IDC_EXT), "5");
+    EXPECT_EQ(Text(IDC_NUMBER), "");
 
-    ClickControl(IDC_CONSOLE_NUMBER);
-    EXPECT_TRUE(Control(IDC_CONSOLE_NUMBER)->hasFocus());
+    ClickControl(IDC_NUMBER);
+    EXPECT_TRUE(Control(IDC_NUMBER)->hasFocus());
     KeypadKey(7);
     KeypadKey(0);
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "70");
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "5");
+    EXPECT_EQ(Text(IDC_NUMBER), "70");
+    EXPECT_EQ(Text(IDC_EXT), "5");
 
     // A click on a keypad key takes the focus from Ext: the key goes to Number.
-    ClickControl(IDC_CONSOLE_EXT);
+    ClickControl(IDC_EXT);
     ClickKeypad(5);
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "705");
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "5");
+    EXPECT_EQ(Text(IDC_NUMBER), "705");
+    EXPECT_EQ(Text(IDC_EXT), "5");
     EXPECT_FALSE(Console()->extHasFocus);
 }
 
 TEST_F(ConsoleTest, AFieldSelectsAllItsTextWhenItGetsTheFocus) {
     StartConfigured();
-    ClickControl(IDC_CONSOLE_NAME);
+    ClickControl(IDC_NAME);
     Type("Ann Smith");
-    ClickControl(IDC_CONSOLE_NUMBER);
+    ClickControl(IDC_NUMBER);
     Type("5550123");
-    ClickControl(IDC_CONSOLE_NAME);
-    EXPECT_EQ(LineEdit(Control(IDC_CONSOLE_NAME))->selectedText(), "Ann Smith");
+    ClickControl(IDC_NAME);
+    EXPECT_EQ(LineEdit(Control(IDC_NAME))->selectedText(), "Ann Smith");
     Type("Pat");
-    EXPECT_EQ(Text(IDC_CONSOLE_NAME), "Pat");
-    ClickControl(IDC_CONSOLE_NUMBER);
+    EXPECT_EQ(Text(IDC_NAME), "Pat");
+    ClickControl(IDC_NUMBER);
     KeypadKey(9);   // the first key replaces the whole field too
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "9");
+    EXPECT_EQ(Text(IDC_NUMBER), "9");
 }
 
 TEST_F(ConsoleTest, EveryKeypadKeySendsItsToneOnlyDuringACall) {
     StartConfigured();
     for (int k = 1; k <= 12; ++k) ClickKeypad(k);
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "123456789*0#");
+    EXPECT_EQ(Text(IDC_NUMBER), "123456789*0#");
     Pump();
     EXPECT_TRUE(sim->Calls().empty()) << "no call: the keys only edit the field";
 
-    ClickControl(IDC_CONSOLE_NUMBER);
+    ClickControl(IDC_NUMBER);
     Type("5550123");
-    ClickControl(IDC_CONSOLE_DIAL);
+    ClickControl(IDC_DIAL);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5550123");
@@ -147,13 +147,13 @@ TEST_F(ConsoleTest, ShowKeypressesHoldsKeyedButtonsDownForItsTime) {
     StartConfigured();
     COperView* console = Console();
     PressWatch watch;
-    watch.buttons = {{IDC_CONSOLE_DIAL, console->Item<ui::Button>(IDC_CONSOLE_DIAL)},
-                     {IDC_CONSOLE_CLEAR, console->Item<ui::Button>(IDC_CONSOLE_CLEAR)},
+    watch.buttons = {{IDC_DIAL, console->Item<ui::Button>(IDC_DIAL)},
+                     {IDC_CLEAR, console->Item<ui::Button>(IDC_CLEAR)},
                      {3020, &console->KeypadButton(4)},
                      {3050, &console->KeypadButton(10)}};
     win::SetClock(&watch);
     // Off: nothing is held down.
-    ClickControl(IDC_CONSOLE_NUMBER);
+    ClickControl(IDC_NUMBER);
     KeypadKey(5);
     EXPECT_TRUE(watch.pressedMs.empty());
 
@@ -165,10 +165,10 @@ TEST_F(ConsoleTest, ShowKeypressesHoldsKeyedButtonsDownForItsTime) {
     Key(Qt::Key_Escape);
     ClickKeypad(5);   // a mouse click shows its own press, nothing more
     win::SetClock(&clock);
-    const std::map<int, int> expected = {{3020, 100}, {3050, 100}, {IDC_CONSOLE_DIAL, 100}, {IDC_CONSOLE_CLEAR, 100}};
+    const std::map<int, int> expected = {{3020, 100}, {3050, 100}, {IDC_DIAL, 100}, {IDC_CLEAR, 100}};
     EXPECT_EQ(watch.pressedMs, expected);
     for (auto& [id, button] : watch.buttons) EXPECT_FALSE(button->GetState()) << id;
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "5") << "Esc cleared the field, then the click typed 5";
+    EXPECT_EQ(Text(IDC_NUMBER), "5") << "Esc cleared the field, then the click typed 5";
 }
 
 // ---------------------------------------------------------------- number list
@@ -190,7 +190,7 @@ TEST_F(ConsoleTest, SelectingANumberLineFillsNumberAndExt) {
     };
     COperView* console = Console();
     for (const Case& c : cases) console->AddNumberLine(c.line);
-    auto* list = qobject_cast<QListWidget*>(Control(IDC_CONSOLE_NUMBER_LIST));
+    auto* list = qobject_cast<QListWidget*>(Control(IDC_NUMBER_LIST));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 6);
     for (int i = 0; i < list->count(); ++i) {
@@ -198,14 +198,14 @@ TEST_F(ConsoleTest, SelectingANumberLineFillsNumberAndExt) {
         list->scrollToItem(list->item(i));
         Click(list->viewport(), list->visualItemRect(list->item(i)).center());
         EXPECT_EQ(list->currentRow(), i) << c.line;
-        EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), c.number) << c.line;
-        EXPECT_EQ(Text(IDC_CONSOLE_EXT), c.ext) << c.line;
+        EXPECT_EQ(Text(IDC_NUMBER), c.number) << c.line;
+        EXPECT_EQ(Text(IDC_EXT), c.ext) << c.line;
     }
     // No line selected: nothing to parse.
-    console->SendDlgItemMessage(IDC_CONSOLE_NUMBER_LIST, ui::LB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
+    console->SendDlgItemMessage(IDC_NUMBER_LIST, ui::LB_SETCURSEL, static_cast<win::WPARAM>(-1), 0);
     console->ParseNumberLine();
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "");
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "");
+    EXPECT_EQ(Text(IDC_NUMBER), "");
+    EXPECT_EQ(Text(IDC_EXT), "");
     Pump();
     EXPECT_TRUE(sim->Calls().empty()) << "selecting dials nothing";
 }
@@ -214,7 +214,7 @@ TEST_F(ConsoleTest, DoubleClickingANumberLineDialsOnlyTheNumber) {
     Setting("LocalAreaCode", "612");
     StartConfigured();
     Console()->AddNumberLine("(612) 555-1234 x12  Main office");
-    auto* list = qobject_cast<QListWidget*>(Control(IDC_CONSOLE_NUMBER_LIST));
+    auto* list = qobject_cast<QListWidget*>(Control(IDC_NUMBER_LIST));
     ASSERT_NE(list, nullptr);
     const QPoint at = list->visualItemRect(list->item(0)).center();
     Click(list->viewport(), at);
@@ -222,7 +222,7 @@ TEST_F(ConsoleTest, DoubleClickingANumberLineDialsOnlyTheNumber) {
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5551234") << "the extension is shown, not dialed";
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "12");
+    EXPECT_EQ(Text(IDC_EXT), "12");
     EXPECT_EQ(Frame()->callOrigin, 1);
 }
 
@@ -243,9 +243,9 @@ TEST_F(ConsoleTest, TheLogNumberAndNameComeFromTheFields) {
         {"", "", "", "", "Name Unavailable"},
     };
     for (const Case& c : cases) {
-        ClickControl(IDC_CONSOLE_CLEAR);
-        for (auto [id, text] : {std::pair{IDC_CONSOLE_NAME, c.name}, std::pair{IDC_CONSOLE_NUMBER, c.number},
-                                std::pair{IDC_CONSOLE_EXT, c.ext}}) {
+        ClickControl(IDC_CLEAR);
+        for (auto [id, text] : {std::pair{IDC_NAME, c.name}, std::pair{IDC_NUMBER, c.number},
+                                std::pair{IDC_EXT, c.ext}}) {
             ClickControl(id);
             if (text[0] != '\0') Type(text);
         }
@@ -253,25 +253,25 @@ TEST_F(ConsoleTest, TheLogNumberAndNameComeFromTheFields) {
         EXPECT_EQ(Console()->GetLogName(), c.logName);
     }
     Console()->ShowCallParty("Ann Smith", "6125550123", "");
-    EXPECT_EQ(Text(IDC_CONSOLE_NAME), "Ann Smith");
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "6125550123");
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "");
+    EXPECT_EQ(Text(IDC_NAME), "Ann Smith");
+    EXPECT_EQ(Text(IDC_NUMBER), "6125550123");
+    EXPECT_EQ(Text(IDC_EXT), "");
 }
 
 TEST_F(ConsoleTest, TheCaptionShowsTheUserAndLogIsOnlyForAUser) {
     dialogs->Expect(IDD_LOGIN, win::IDCANCEL);
     ASSERT_EQ(Start(""), 0);
     EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "Quillmont Dialer - Unknown");
-    EXPECT_FALSE(Control(IDC_CONSOLE_LOG)->isEnabled());
-    ClickControl(IDC_CONSOLE_LOG);
+    EXPECT_FALSE(Control(IDC_LOG)->isEnabled());
+    ClickControl(IDC_LOG);
     EXPECT_EQ(Frame()->callLogDialog, nullptr);
     theApp.Shutdown();
     CSqlCursor::ForgetLoginForTests();
 
     StartConfigured();
     EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "Quillmont Dialer - DEMO");
-    ASSERT_TRUE(Control(IDC_CONSOLE_LOG)->isEnabled());
-    ClickControl(IDC_CONSOLE_LOG);
+    ASSERT_TRUE(Control(IDC_LOG)->isEnabled());
+    ClickControl(IDC_LOG);
     ASSERT_NE(Frame()->callLogDialog, nullptr);
     EXPECT_TRUE(win::IsWindowVisible(Frame()->callLogDialog->Handle()));
 }
@@ -281,20 +281,20 @@ TEST_F(ConsoleTest, TheCaptionShowsTheUserAndLogIsOnlyForAUser) {
 TEST_F(ConsoleTest, DialClearAnswerAndExitDoTheirWork) {
     Setting("LocalAreaCode", "612");
     StartConfigured();
-    ClickControl(IDC_CONSOLE_NUMBER);
+    ClickControl(IDC_NUMBER);
     Type("(612) 555-0188");
-    ClickControl(IDC_CONSOLE_EXT);
+    ClickControl(IDC_EXT);
     Type("44");
-    ClickControl(IDC_CONSOLE_DIAL);
+    ClickControl(IDC_DIAL);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5550188") << "the Number as typed; the Ext is not dialed";
 
     Console()->AddNumberLine("5550100  Home");
-    ClickControl(IDC_CONSOLE_CLEAR);
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "");
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "");
-    EXPECT_EQ(qobject_cast<QListWidget*>(Control(IDC_CONSOLE_NUMBER_LIST))->count(), 0);
+    ClickControl(IDC_CLEAR);
+    EXPECT_EQ(Text(IDC_NUMBER), "");
+    EXPECT_EQ(Text(IDC_EXT), "");
+    EXPECT_EQ(qobject_cast<QListWidget*>(Control(IDC_NUMBER_LIST))->count(), 0);
     ASSERT_TRUE(sim->FarHangUp(sim->Calls()[0].id));
     Pump();
 
@@ -302,7 +302,7 @@ TEST_F(ConsoleTest, DialClearAnswerAndExitDoTheirWork) {
     const line::DWORD incoming = sim->Ring(line::sim::Caller{"6125550123", "Pat"});
     Pump();
     ASSERT_NE(incoming, 0u);
-    ClickControl(IDC_CONSOLE_ANSWER);
+    ClickControl(IDC_ANSWER);
     Pump();
     EXPECT_EQ(sim->FindCall(incoming)->state, line::LINECALLSTATE_CONNECTED);
     EXPECT_NE(Frame()->currentCall, 0u);
@@ -310,38 +310,38 @@ TEST_F(ConsoleTest, DialClearAnswerAndExitDoTheirWork) {
     // Exit is the frame's close command: during a call it asks first.
     boxes->Expect("If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
                   win::IDNO);
-    ClickControl(IDC_CONSOLE_EXIT);
+    ClickControl(IDC_EXIT);
     ASSERT_NE(Frame(), nullptr);
-    ClickControl(IDC_CONSOLE_HANG_UP);
+    ClickControl(IDC_HANG_UP);
     Pump();
-    ClickControl(IDC_CONSOLE_EXIT);
+    ClickControl(IDC_EXIT);
     EXPECT_EQ(Frame(), nullptr) << "the dialer closed";
 }
 
 TEST_F(ConsoleTest, HangUpEndsTheCallAndClearsTheFieldsEvenWithoutACall) {
     StartConfigured();
-    ClickControl(IDC_CONSOLE_NAME);
+    ClickControl(IDC_NAME);
     Type("Pat");
-    ClickControl(IDC_CONSOLE_NUMBER);
+    ClickControl(IDC_NUMBER);
     Type("5550123");
     trace->Clear();
-    ClickControl(IDC_CONSOLE_HANG_UP);
+    ClickControl(IDC_HANG_UP);
     EXPECT_EQ(trace->Count("MF: Call Idle.\n"), 1) << "the end of the call is handled once, at once";
-    EXPECT_EQ(Text(IDC_CONSOLE_NAME), "");
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "");
+    EXPECT_EQ(Text(IDC_NAME), "");
+    EXPECT_EQ(Text(IDC_NUMBER), "");
 
-    ClickControl(IDC_CONSOLE_NUMBER);
+    ClickControl(IDC_NUMBER);
     Type("5550123");
-    ClickControl(IDC_CONSOLE_DIAL);
+    ClickControl(IDC_DIAL);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
     ASSERT_NE(Frame()->currentCall, 0u);
-    ClickControl(IDC_CONSOLE_EXT);
+    ClickControl(IDC_EXT);
     Type("9");
-    ClickControl(IDC_CONSOLE_HANG_UP);
+    ClickControl(IDC_HANG_UP);
     EXPECT_EQ(Frame()->currentCall, 0u);
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "");
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "");
+    EXPECT_EQ(Text(IDC_NUMBER), "");
+    EXPECT_EQ(Text(IDC_EXT), "");
     Pump();
     EXPECT_EQ(sim->Calls()[0].state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(Frame()->tapi->hCall, 0u);

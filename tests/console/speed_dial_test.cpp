@@ -21,7 +21,7 @@ protected:
         StartConfigured();
     }
     ui::Rect LogButtonSize() {
-        return Console()->GetDlgItem(IDC_CONSOLE_LOG)->GetWindowRect();
+        return Console()->GetDlgItem(IDC_LOG)->GetWindowRect();
     }
     // The setup dialog's controls, shown so that clicks and keys reach them.
     static QWidget* In(ui::Dialog& d, int id) {
@@ -124,9 +124,9 @@ TEST_F(SpeedDialTest, AClickOnASlotShowsItAndDialsEvenWhenNotConfigured) {
     EXPECT_TRUE(boxes->Done()) << "no configuration question";
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5550123") << "the extension is shown, not dialed";
-    EXPECT_EQ(Text(IDC_CONSOLE_NAME), "Pat Doe");
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "5550123");
-    EXPECT_EQ(Text(IDC_CONSOLE_EXT), "12");
+    EXPECT_EQ(Text(IDC_NAME), "Pat Doe");
+    EXPECT_EQ(Text(IDC_NUMBER), "5550123");
+    EXPECT_EQ(Text(IDC_EXT), "12");
     EXPECT_EQ(Frame()->callOrigin, 0) << "a speed dial leaves the origin as it was";
 }
 

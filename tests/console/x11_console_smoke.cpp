@@ -78,14 +78,14 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
     ASSERT_TRUE(sim->BusActive());
 
     // Click into Number (under the frame drawn round the fields), type, Dial.
-    ClickOn(Control(IDC_CONSOLE_NUMBER));
-    ASSERT_TRUE(Control(IDC_CONSOLE_NUMBER)->hasFocus());
+    ClickOn(Control(IDC_NUMBER));
+    ASSERT_TRUE(Control(IDC_NUMBER)->hasFocus());
     Xdotool({QStringLiteral("type"), QStringLiteral("6125550123")});
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "6125550123");
-    ClickOn(Control(IDC_CONSOLE_DIAL));
+    EXPECT_EQ(Text(IDC_NUMBER), "6125550123");
+    ClickOn(Control(IDC_DIAL));
     ASSERT_TRUE(SpinUntil([&] { return !sim->Calls().empty(); }));
     EXPECT_EQ(sim->Calls()[0].dialed, "916125550123");
-    ClickOn(Control(IDC_CONSOLE_HANG_UP));
+    ClickOn(Control(IDC_HANG_UP));
     ASSERT_TRUE(SpinUntil([&] { return sim->Calls()[0].state == line::LINECALLSTATE_IDLE; }));
 
     // Rung from the bus, answered with the Answer button.
@@ -94,7 +94,7 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
               "u 2\n");
     ASSERT_TRUE(SpinUntil([&] { return sim->Calls().size() == 2 && Frame()->ringing == 1; }));
     const line::DWORD incoming = sim->Calls()[1].id;
-    ClickOn(Control(IDC_CONSOLE_ANSWER));
+    ClickOn(Control(IDC_ANSWER));
     ASSERT_TRUE(SpinUntil([&] { return sim->FindCall(incoming)->state == line::LINECALLSTATE_CONNECTED; }));
 
     // The keypad's 5 by the mouse, then the numeric keypad's 6 (Num Lock on).
@@ -104,10 +104,10 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
     Xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
     EXPECT_EQ(sim->FindCall(incoming)->digits, "56");
 
-    ClickOn(Control(IDC_CONSOLE_HANG_UP));
+    ClickOn(Control(IDC_HANG_UP));
     ASSERT_TRUE(SpinUntil([&] { return sim->FindCall(incoming)->state == line::LINECALLSTATE_IDLE; }));
     EXPECT_EQ(Frame()->currentCall, 0u);
-    EXPECT_EQ(Text(IDC_CONSOLE_NUMBER), "");
+    EXPECT_EQ(Text(IDC_NUMBER), "");
 }
 
 }  // namespace

@@ -741,13 +741,13 @@ TEST_F(MainFrameTest, KeypadAcceleratorsReachTheConsoleAndFileKeysDoNothing) {
     ASSERT_NE(console, nullptr);
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_NUMPAD0 + 5, 0));
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_NUMPAD0, 0));
-    EXPECT_EQ(console->GetDlgItemText(IDC_CONSOLE_NUMBER), "50");
+    EXPECT_EQ(console->GetDlgItemText(IDC_NUMBER), "50");
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_RETURN, 0));
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "50");
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_ESCAPE, 0));
-    EXPECT_EQ(console->GetDlgItemText(IDC_CONSOLE_NUMBER), "");
+    EXPECT_EQ(console->GetDlgItemText(IDC_NUMBER), "");
 
     const std::vector<win::HWND> before = win::TopLevelWindows();
     const win::HWND key5 = console->KeypadButton(4).Handle();
