@@ -109,8 +109,7 @@ void COperView::FlashButton(ui::Button& button) {
     if (delay <= 0) return;
     const std::uint32_t start = win::GetTickCount();
     win::SendMessage(button.Handle(), ui::BM_SETSTATE, 1, 0);
-    while (win::GetTickCount() - start < static_cast<std::uint32_t>(delay)) {
-    }
+    while (win::GetTickCount() - start < static_cast<std::uint32_t>(delay)) {}
     win::SendMessage(button.Handle(), ui::BM_SETSTATE, 0, 0);
 }
 
@@ -250,8 +249,7 @@ void COperView::LayoutSpeedDial() {
     // manager may have framed the window since then: its frame is added.
     const ui::Rect now = frame->GetWindowRect();
     const ui::Rect client = frame->GetClientRect();
-    const int decorationWidth =
-        (now.Width() - client.Width()) - (initialFrameRect.Width() - initialClientRect.Width());
+    const int decorationWidth = (now.Width() - client.Width()) - (initialFrameRect.Width() - initialClientRect.Width());
     const int decorationHeight =
         (now.Height() - client.Height()) - (initialFrameRect.Height() - initialClientRect.Height());
     ui::Rect target{now.left, now.top, now.left + initialFrameRect.Width() + decorationWidth,

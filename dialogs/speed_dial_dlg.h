@@ -67,5 +67,5 @@ private:
     std::string number_;
     // While the dialog itself fills the fields, their texts are not checked.
     bool showing_ = false;
-    std::map<int, std::string> accepted_;   // each field's last accepted text
+    std::map<int, std::string> accepted_;  // each field's last accepted text
 };

@@ -38,9 +38,8 @@ const char* Letters(char key) {
 }
 
 qreal ScreenRatio() {
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     return ratio > 0 ? ratio : 1.0;
 }
@@ -107,7 +106,7 @@ QImage DrawKey(char key, KeyState state) {
         p.drawText(letterBox.translated(dx, dy), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromLatin1(letters));
     };
     if (state == KeyState::kDisabled) {
-        draw(kWhite, kWhite, 1, 1);   // engraved: a light copy below and right of the gray
+        draw(kWhite, kWhite, 1, 1);  // engraved: a light copy below and right of the gray
         draw(kGray, kGray, 0, 0);
     } else {
         draw(kBlack, kNavy, 0, 0);

@@ -86,13 +86,12 @@ void ConsoleTest::TearDown() {
 
 void ConsoleTest::Setting(const std::string& key, const std::string& value) {
     Sql({"delete from usersettings where staff_rep = 'DEMO' and setting_key = '" + key + "'",
-         "insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', '" + key + "', '" +
-             value + "')"});
+         "insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', '" + key + "', '" + value +
+             "')"});
 }
 
 std::string ConsoleTest::Stored(const std::string& key) {
-    return SelectOne("select setting_value from usersettings where staff_rep = 'DEMO' and setting_key = '" + key +
-                     "'");
+    return SelectOne("select setting_value from usersettings where staff_rep = 'DEMO' and setting_key = '" + key + "'");
 }
 
 int ConsoleTest::CallLogRows() { return std::atoi(SelectOne("select count(*) from calllog").c_str()); }

@@ -53,7 +53,7 @@ protected:
     static void Click(QWidget* widget, QPoint at);
     static void DoubleClick(QWidget* widget, QPoint at);
     static void Type(const std::string& text);
-    static void KeypadKey(int digit);   // the numeric keypad's digit, Num Lock on
+    static void KeypadKey(int digit);  // the numeric keypad's digit, Num Lock on
     static void Key(int qtKey);
     void ClickControl(int id) { Click(Control(id)); }
     void ClickKeypad(int k) { Click(Console()->KeypadButton(k - 1).Widget()); }

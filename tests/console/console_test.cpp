@@ -40,8 +40,7 @@ TEST(ConsoleKeypad, TwelveKeysSitInTheFrameByTheGapFormula) {
         // Exactly three and four keys: no gaps at all.
         {{10, 20, 121, 168}, 7, {47, 94, 84, 131}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(COperView::KeypadKeyRect(c.frame, c.key), c.expected) << "key " << c.key;
+    for (const Case& c : cases) EXPECT_EQ(COperView::KeypadKeyRect(c.frame, c.key), c.expected) << "key " << c.key;
 }
 
 TEST_F(ConsoleTest, TheKeypadIsBuiltInsideItsFrameWithFourBitmapsPerKey) {
@@ -102,7 +101,7 @@ TEST_F(ConsoleTest, AFieldSelectsAllItsTextWhenItGetsTheFocus) {
     Type("Pat");
     EXPECT_EQ(Text(IDC_NAME), "Pat");
     ClickControl(IDC_NUMBER);
-    KeypadKey(9);   // the first key replaces the whole field too
+    KeypadKey(9);  // the first key replaces the whole field too
     EXPECT_EQ(Text(IDC_NUMBER), "9");
 }
 
@@ -163,7 +162,7 @@ TEST_F(ConsoleTest, ShowKeypressesHoldsKeyedButtonsDownForItsTime) {
     KeypadKey(0);
     Key(Qt::Key_Return);
     Key(Qt::Key_Escape);
-    ClickKeypad(5);   // a mouse click shows its own press, nothing more
+    ClickKeypad(5);  // a mouse click shows its own press, nothing more
     win::SetClock(&clock);
     const std::map<int, int> expected = {{3020, 100}, {3050, 100}, {IDC_DIAL, 100}, {IDC_CLEAR, 100}};
     EXPECT_EQ(watch.pressedMs, expected);
@@ -183,10 +182,10 @@ TEST_F(ConsoleTest, SelectingANumberLineFillsNumberAndExt) {
     const Case cases[] = {
         {"(612) 555-1234 x12  Main office", "(612) 555-1234", "12"},
         {"(612) 555-1234  Home", "(612) 555-1234", ""},
-        {"6125550199", "", ""},                       // no double space: no number
-        {"555-0100 x7", "555-0100", ""},              // an extension but no description
-        {"555-0100  Box xtra", "555-0100", ""},       // " x" only inside the description
-        {"555-0100 x  Desk", "555-0100", ""},         // an empty extension
+        {"6125550199", "", ""},                  // no double space: no number
+        {"555-0100 x7", "555-0100", ""},         // an extension but no description
+        {"555-0100  Box xtra", "555-0100", ""},  // " x" only inside the description
+        {"555-0100 x  Desk", "555-0100", ""},    // an empty extension
     };
     COperView* console = Console();
     for (const Case& c : cases) console->AddNumberLine(c.line);
@@ -244,8 +243,8 @@ TEST_F(ConsoleTest, TheLogNumberAndNameComeFromTheFields) {
     };
     for (const Case& c : cases) {
         ClickControl(IDC_CLEAR);
-        for (auto [id, text] : {std::pair{IDC_NAME, c.name}, std::pair{IDC_NUMBER, c.number},
-                                std::pair{IDC_EXT, c.ext}}) {
+        for (auto [id, text] :
+             {std::pair{IDC_NAME, c.name}, std::pair{IDC_NUMBER, c.number}, std::pair{IDC_EXT, c.ext}}) {
             ClickControl(id);
             if (text[0] != '\0') Type(text);
         }
@@ -308,8 +307,7 @@ TEST_F(ConsoleTest, DialClearAnswerAndExitDoTheirWork) {
     EXPECT_NE(Frame()->currentCall, 0u);
 
     // Exit is the frame's close command: during a call it asks first.
-    boxes->Expect("If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
-                  win::IDNO);
+    boxes->Expect("If you exit, the active call may get disconnected.\nAre you sure you want to exit now?", win::IDNO);
     ClickControl(IDC_EXIT);
     ASSERT_NE(Frame(), nullptr);
     ClickControl(IDC_HANG_UP);

@@ -20,9 +20,7 @@ protected:
         for (const auto& [slot, value] : stored) Setting("SpeedDial" + std::to_string(slot), value);
         StartConfigured();
     }
-    ui::Rect LogButtonSize() {
-        return Console()->GetDlgItem(IDC_LOG)->GetWindowRect();
-    }
+    ui::Rect LogButtonSize() { return Console()->GetDlgItem(IDC_LOG)->GetWindowRect(); }
     // The setup dialog's controls, shown so that clicks and keys reach them.
     static QWidget* In(ui::Dialog& d, int id) {
         ui::Wnd* w = d.GetDlgItem(id);

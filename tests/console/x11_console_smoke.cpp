@@ -50,7 +50,7 @@ void ClickOn(QWidget* w) {
 class X11Console : public ConsoleTest {
 protected:
     static void SetUpTestSuite() {
-        setenv("QD_LINE_SIM_BUS", "1", 1);   // rung from the bus, as from a shell
+        setenv("QD_LINE_SIM_BUS", "1", 1);  // rung from the bus, as from a shell
         ConsoleTest::SetUpTestSuite();
     }
     // busctl --user call on the simulator; our own event loop answers it.
