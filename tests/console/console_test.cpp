@@ -264,10 +264,15 @@ TEST_F(ConsoleTest, TheCaptionShowsTheUserAndLogIsOnlyForAUser) {
     EXPECT_FALSE(Control(IDC_LOG)->isEnabled());
     ClickControl(IDC_LOG);
     EXPECT_EQ(Frame()->callLogDialog, nullptr);
-    theApp.Shutdown();
-    CSqlCursor::ForgetLoginForTests();
 
-    StartConfigured();
+    // Logged in later with Setup > Log In: the user's name and the Log button.
+    Setting("ID", "0");
+    dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
+        d.Item<ui::ComboBox>(IDC_DATABASE)->SetText("demo");
+        d.SetDlgItemText(IDC_USERNAME, "demo");
+        d.SetDlgItemText(IDC_PASSWORD, "secret");
+    });
+    ASSERT_TRUE(Frame()->ChooseMenuItem(ID_SETUP_LOGIN));
     EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "Quillmont Dialer - DEMO");
     ASSERT_TRUE(Control(IDC_LOG)->isEnabled());
     ClickControl(IDC_LOG);
