@@ -19,7 +19,9 @@ constexpr const char* kNoName = "Name Unavailable";
 // characters, the dates and times are the library's date/time values.
 constexpr int kTextBufferSize = 64;
 constexpr int kFormattedDateSize = 16;
-constexpr int kLineSize = 256;
+// A line: two columns of 16, a date and a time of at most 15 each, a
+// duration and the separators.
+constexpr int kLineSize = 2 * 16 + 2 * kFormattedDateSize + 32;
 
 // The filter texts of a LIKE pattern: quotes doubled by the literal rule and
 // every "%" doubled (which still matches as the wildcard).
@@ -29,6 +31,38 @@ std::string LikeText(const std::string& typed) {
         out += c;
         if (c == '%') out += '%';
     }
+    return out;
+}
+
+// The line's name and number columns: the text cut to 16 bytes (never in
+// the middle of a UTF-8 character) and padded with blanks to 16.
+constexpr std::size_t kColumnWidth = 16;
+char* PutColumn(char* out, const std::string& text) {
+    std::size_t n = text.size() < kColumnWidth ? text.size() : kColumnWidth;
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(out, text.data(), n);
+    std::memset(out + n, ' ', kColumnWidth - n);
+    return out + kColumnWidth;
+}
+
+char* PutText(char* out, const char* text) {
+    const std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
+// The duration "%i:%02i" of whole minutes and the seconds left; out has
+// room for 32 characters.
+char* PutDuration(char* out, int seconds) {
+    if (seconds < 0) return out + std::snprintf(out, 32, "%i:%02i", seconds / 60, seconds % 60);
+    char digits[12];
+    int n = 0;
+    for (int minutes = seconds / 60; n == 0 || minutes > 0; minutes /= 10) digits[n++] = static_cast<char>('0' + minutes % 10);
+    while (n > 0) *out++ = digits[--n];
+    *out++ = ':';
+    *out++ = static_cast<char>('0' + seconds % 60 / 10);
+    *out++ = static_cast<char>('0' + seconds % 10);
     return out;
 }
 
@@ -141,14 +175,20 @@ void CCallLogDlg::RefreshCallList() {
         DbFormatDate(day, sizeof day, date, dateLength, "mm/dd/yy", 0);
         DbFormatDate(clock, sizeof clock, time, timeLength, "hh:mi", 0);
         Call call{name[0] == '\0' ? std::string(kNoName) : std::string(name), phnum};
-        // Truncated toward zero, then whole minutes and the seconds left.
-        const int length = floatLength ? static_cast<int>(fseconds) : static_cast<int>(seconds);
-        char duration[32];
-        std::snprintf(duration, sizeof duration, "%i:%02i", length / 60, length % 60);
+        // "%-16.16s\t%-16.16s\t%s %s\t%s" of name, number, date, time and
+        // duration, written directly: a long list is made of these.
         char line[kLineSize];
-        std::snprintf(line, sizeof line, "%-16.16s\t%-16.16s\t%s %s\t%s", call.name.c_str(), call.number.c_str(),
-                      day, clock, duration);
-        lines.emplace_back(line);
+        char* p = PutColumn(line, call.name);
+        *p++ = '\t';
+        p = PutColumn(p, call.number);
+        *p++ = '\t';
+        p = PutText(p, day);
+        *p++ = ' ';
+        p = PutText(p, clock);
+        *p++ = '\t';
+        // A floating-point length is truncated toward zero.
+        p = PutDuration(p, floatLength ? static_cast<int>(fseconds) : static_cast<int>(seconds));
+        lines.emplace_back(line, static_cast<std::size_t>(p - line));
         calls_.push_back(std::move(call));
         std::memset(name, 0, sizeof name);
         std::memset(phnum, 0, sizeof phnum);
