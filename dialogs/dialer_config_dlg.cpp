@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/dialer_app.h"
+#include "settings/settings_session.h"
 #include "database/sql_library.h"
 #include "database/sql_text.h"
 #include "telephony/basic_tapi.h"
@@ -169,9 +169,9 @@ int CDialerConfigDlg::SequenceCode() const {
 }
 
 bool CDialerConfigDlg::StoreSettings(int device) {
-    const SettingsApi& api = theApp.settingsApi;
-    if (!theApp.settingsOpen || api.SaveQMSettingToDB == nullptr) return false;
-    const char* user = theApp.RecordUser();
+    const SettingsApi& api = Settings().settingsApi;
+    if (!Settings().settingsOpen || api.SaveQMSettingToDB == nullptr) return false;
+    const char* user = Settings().RecordUser();
     const std::string id = std::to_string(device);
     const struct {
         const char* key;

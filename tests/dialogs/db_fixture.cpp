@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <libpq-fe.h>
+
 #include "database/schema.h"
 #include "database/sql_library.h"
 #include "platform/sqlclient/admin.h"
@@ -18,6 +20,17 @@ namespace {
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
+}
+
+// Drops a test's PostgreSQL database once nobody uses it, so that the
+// server's list of databases does not grow with every test.
+void DropPgDatabase(const std::string& database) {
+    std::string conninfo = "dbname=postgres host='" + Env("QD_TEST_PG_HOST") + "'";
+    if (!Env("QD_TEST_PG_PORT").empty()) conninfo += " port=" + Env("QD_TEST_PG_PORT");
+    if (!Env("QD_TEST_PG_USER").empty()) conninfo += " user=" + Env("QD_TEST_PG_USER");
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (PQstatus(conn) == CONNECTION_OK) PQclear(PQexec(conn, ("drop database if exists " + database).c_str()));
+    PQfinish(conn);
 }
 
 }  // namespace
@@ -73,11 +86,13 @@ void DatabaseUiTest::SetUp() {
 void DatabaseUiTest::TearDown() {
     db.reset();
     DbShutdown();
-    if (admin_ && GetParam() == Backend::kPostgres) {
+    const bool madePg = admin_ && GetParam() == Backend::kPostgres;
+    if (madePg) {
         std::string error;
         admin_->RemoveAccount(user, &error);
     }
     admin_.reset();
+    if (madePg) DropPgDatabase(database_);
     unsetenv("QD_DATABASES_CONF");
     sqlclient::SetDataDirectory("");
     std::error_code ec;

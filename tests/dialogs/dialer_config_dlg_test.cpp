@@ -22,9 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialer_app.h"
-#include "database/sql_library.h"
+#include "settings/settings_session.h"
+#include "database/sql_library_testing.h"
 #include "dialogs/dialer_config_dlg.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "resources/resources.h"
 #include "telephony/basic_tapi.h"
@@ -113,13 +114,13 @@ protected:
         store = &store_;
         store_.values = {{"ID", "3"},           {"LocalCountryCode", "1"}, {"LocalAreaCode", "612"},
                          {"OutsideLine", "9"}, {"LongDistance", "1"},     {"International", "011"}};
-        savedApi_ = theApp.settingsApi;
-        savedOpen_ = theApp.settingsOpen;
-        theApp.settingsApi.GetQMSettingFromDBInt = GetInt;
-        theApp.settingsApi.GetQMSettingFromDB = GetText;
-        theApp.settingsApi.SaveQMSettingToDB = Save;
-        theApp.settingsOpen = 1;
-        std::snprintf(theApp.loginRecord + kLoginUser, kLoginFieldSize, "%s", user.c_str());
+        savedApi_ = Settings().settingsApi;
+        savedOpen_ = Settings().settingsOpen;
+        Settings().settingsApi.GetQMSettingFromDBInt = GetInt;
+        Settings().settingsApi.GetQMSettingFromDB = GetText;
+        Settings().settingsApi.SaveQMSettingToDB = Save;
+        Settings().settingsOpen = 1;
+        std::snprintf(Settings().loginRecord + kLoginUser, kLoginFieldSize, "%s", user.c_str());
 
         tapi = std::make_unique<cBasicTapi>();
         tapi->SetCallingCard("800555'1212", kCardNumber, "01", "1", 12, 1);
@@ -133,9 +134,9 @@ protected:
         SetSqlLibrary(nullptr);
         watch = nullptr;
         line::ResetForTests();
-        theApp.settingsApi = savedApi_;
-        theApp.settingsOpen = savedOpen_;
-        std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
+        Settings().settingsApi = savedApi_;
+        Settings().settingsOpen = savedOpen_;
+        std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
         store = nullptr;
         ::unsetenv("QD_LINE_SIM_CONFIG");
         std::filesystem::remove(config_);
@@ -245,7 +246,7 @@ TEST_P(DialerConfigDlgTest, TypedCardTextsAreStoredIntactAndCutToTheirColumnsWhi
 }
 
 TEST_P(DialerConfigDlgTest, WithTheStoreClosedTheErrorIsShownAndTheEngineRestartsAllTheSame) {
-    theApp.settingsOpen = 0;
+    Settings().settingsOpen = 0;
     Open();
     QTest::keyClick(W(IDC_CONFIG_DEVICE), Qt::Key_Up);   // device 2, "Shared Provider"
     boxes->Expect(kUpdateFailed);
