@@ -19,9 +19,13 @@ constexpr const char* kNoName = "Name Unavailable";
 // characters, the dates and times are the library's date/time values.
 constexpr int kTextBufferSize = 64;
 constexpr int kFormattedDateSize = 16;
-// A line: two columns of 16, a date and a time of at most 15 each, a
-// duration and the separators.
-constexpr int kLineSize = 2 * 16 + 2 * kFormattedDateSize + 32;
+// The name and number columns of a line: 16 characters, cut or padded.
+constexpr int kColumnWidth = 16;
+// Room for the duration "%i:%02i" of any 32-bit number of seconds.
+constexpr int kDurationSize = 32;
+// A line: two columns (each at most the whole text of its buffer and the
+// padding), a date and a time, the duration and the separators between them.
+constexpr int kLineSize = 2 * (kTextBufferSize + kColumnWidth) + 2 * kFormattedDateSize + kDurationSize;
 
 // The filter texts of a LIKE pattern: quotes doubled by the literal rule and
 // every "%" doubled (which still matches as the wildcard).
@@ -34,16 +38,19 @@ std::string LikeText(const std::string& typed) {
     return out;
 }
 
-// The line's name and number columns: the text cut to 16 bytes (never in
-// the middle of a UTF-8 character) and padded with blanks to 16.
-constexpr std::size_t kColumnWidth = 16;
+// A column of the line: the text cut to 16 characters (UTF-8 characters,
+// never a part of one) and padded with blanks to 16.
 char* PutColumn(char* out, const std::string& text) {
-    std::size_t n = text.size() < kColumnWidth ? text.size() : kColumnWidth;
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(out, text.data(), n);
-    std::memset(out + n, ' ', kColumnWidth - n);
-    return out + kColumnWidth;
+    std::size_t end = 0;
+    int characters = 0;
+    while (end < text.size() && characters < kColumnWidth) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        ++characters;
+    }
+    std::memcpy(out, text.data(), end);
+    std::memset(out + end, ' ', static_cast<std::size_t>(kColumnWidth - characters));
+    return out + end + (kColumnWidth - characters);
 }
 
 char* PutText(char* out, const char* text) {
@@ -53,9 +60,9 @@ char* PutText(char* out, const char* text) {
 }
 
 // The duration "%i:%02i" of whole minutes and the seconds left; out has
-// room for 32 characters.
+// room for kDurationSize characters.
 char* PutDuration(char* out, int seconds) {
-    if (seconds < 0) return out + std::snprintf(out, 32, "%i:%02i", seconds / 60, seconds % 60);
+    if (seconds < 0) return out + std::snprintf(out, kDurationSize, "%i:%02i", seconds / 60, seconds % 60);
     char digits[12];
     int n = 0;
     for (int minutes = seconds / 60; n == 0 || minutes > 0; minutes /= 10) digits[n++] = static_cast<char>('0' + minutes % 10);

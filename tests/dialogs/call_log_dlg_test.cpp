@@ -224,11 +224,14 @@ TEST_P(CallLogDlgTest, QueriesNarrowTheListInTheCurrentOrderAndAnEmptyOneShowsAl
 }
 
 TEST_P(CallLogDlgTest, ADoubleClickAsksTheFrameToDialTheStoredNumberAndTheWindowStays) {
+    Insert(user, "Zo\u00eb \u00c5ngstr\u00f6m-\u00d6berg", "5550002", "1/2/2000", "0:00", "1");
     Insert(user, "A~42~$COM$", "5550001", "1/1/2000", "0:00", "1");
     Open();
+    // A name is cut to 16 characters, not 16 bytes.
+    EXPECT_EQ(Lines()[6], "Zo\u00eb \u00c5ngstr\u00f6m-\u00d6be\t5550002         \t01/02/00 00:00\t0:01");
     const std::size_t atoms = win::LiveAtomCount();
     DoubleClickLine(3);   // Ann, whose number is longer than its column
-    DoubleClickLine(6);   // a name with tildes in it
+    DoubleClickLine(7);   // a name with tildes in it
     ASSERT_EQ(frame->requests.size(), 2u);
     EXPECT_EQ(frame->requests[0].text, "~~~12345678901234567890~~~Ann~~");
     EXPECT_EQ(frame->requests[0].mode, 0);
