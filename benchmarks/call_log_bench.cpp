@@ -109,8 +109,24 @@ double RunShell(const std::string& command, const std::string& scriptPath) {
     return Ms(a, b);
 }
 
+// Whether the list runs newest first: each line's "mm/dd/yy hh:mi" is not
+// later than the one before it.
+bool NewestFirst(const ui::ListBox& list) {
+    std::string previous;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const std::string line = list.GetText(i);
+        const std::size_t at = line.find('\t', line.find('\t') + 1) + 1;
+        const std::string when = line.substr(at, 14);   // mm/dd/yy hh:mi
+        const std::string key = when.substr(6, 2) + when.substr(0, 2) + when.substr(3, 2) + when.substr(9);
+        if (i > 0 && key > previous) return false;
+        previous = key;
+    }
+    return true;
+}
+
 // Opens the Call Log as the frame does and waits until it has painted;
-// returns the milliseconds and the number of lines.
+// returns the milliseconds and the number of lines (0 when they are not in
+// the order asked for).
 double OpenCallLog(int* lines) {
     auto a = Clock::now();
     auto dlg = std::make_unique<CCallLogDlg>(nullptr);
@@ -118,7 +134,8 @@ double OpenCallLog(int* lines) {
     QApplication::processEvents();
     dlg->Widget()->repaint();
     auto b = Clock::now();
-    *lines = dlg->Item<ui::ListBox>(IDC_CALL_LIST)->GetCount();
+    const ui::ListBox* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
+    *lines = NewestFirst(*list) ? list->GetCount() : 0;
     dlg.reset();
     ui::FlushDeletes();
     QApplication::processEvents();
@@ -212,7 +229,7 @@ int main(int argc, char** argv) {
     }
     DbShutdown();
     if (lines != kUserCalls) {
-        std::fprintf(stderr, "the list had %d lines, not %d\n", lines, kUserCalls);
+        std::fprintf(stderr, "the list had %d lines in order, not %d\n", lines, kUserCalls);
         return 1;
     }
     std::printf("| %s | Call Log opened (%d lines) | %.1f ms | %.1f ms | %.2fx | %s |\n", pg ? "PostgreSQL" : "SQLite",
