@@ -79,7 +79,8 @@ void LoadDialerResources() {
     ui::AddImage(IDI_PROGRAM, ":/qd/icon2.png");
     ui::AddImage(IDI_DIALER, ":/qd/icon158.png");
     AddKeypadBitmaps();
-    for (const ui::DialogTemplate& t : {AboutBoxTemplate(), LoginTemplate(), SpeedDialSetupTemplate(),
-                                        ConsoleFormTemplate(), DeviceSelectTemplate()})
+    for (const ui::DialogTemplate& t :
+         {AboutBoxTemplate(), CallLogTemplate(), LoginTemplate(), QueryTemplate(), DialerConfigTemplate(),
+          SpeedDialSetupTemplate(), ConsoleFormTemplate(), DeviceSelectTemplate()})
         ui::AddDialogTemplate(t);
 }
