@@ -1,5 +1,7 @@
 #include "frame/frame_dialogs.h"
 
+#include <memory>
+
 #include "frame/main_frame.h"
 #include "telephony/basic_tapi.h"
 
@@ -53,11 +55,9 @@ int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame) {
 ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* /*tapi*/, ui::Wnd** slot) {
     EnsurePlaceholderTemplate(kCallLogTemplate, "Call Log");
     EnsurePlaceholderTemplate(kDialerConfigTemplate, "Dialer Config");
-    auto* window = new CPlaceholderWindow(templateId, slot);
-    if (!window->Create(frame, false)) {
-        delete window;
-        return nullptr;
-    }
+    auto window = std::make_unique<CPlaceholderWindow>(templateId, slot);
+    if (!window->Create(frame, false)) return nullptr;
+    // The window owns itself from here on: PostNcDestroy deletes it.
     window->OwnSelf();
-    return window;
+    return window.release();
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ui/ui_internal.h"
 
@@ -603,7 +604,7 @@ App::~App() {
     if (g_app == this) g_app = nullptr;
 }
 
-void App::AddDocTemplate(SingleDocTemplate* tmpl) { template_.reset(tmpl); }
+void App::AddDocTemplate(std::unique_ptr<SingleDocTemplate> tmpl) { template_ = std::move(tmpl); }
 
 void App::OnFileNew() {
     if (template_) template_->OpenDocumentFile(nullptr, true);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,10 +90,9 @@ TEST_F(WinLayer, BroadcastReachesEveryTopLevelWindowOnly) {
 
 TEST_F(WinLayer, BroadcastSurvivesAWindowDestroyedOnTheWay) {
     ProbeWindow a;
-    auto* b = new ProbeWindow;
+    auto b = std::make_unique<ProbeWindow>();
     a.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT {
-        delete b;
-        b = nullptr;
+        b.reset();
         return 0;
     };
     a.Create("One", "a");
