@@ -7,6 +7,7 @@
 #include "console/oper_view.h"
 #include "frame/frame_dialogs.h"
 #include "frame/main_frame.h"
+#include "platform/win/win_assert.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
@@ -124,7 +125,8 @@ std::string CMainFrame::SpeedDialLabel(int slot) const {
 }
 
 void CMainFrame::SpeedDialSlot(int slot) {
-    if (slot < 0 || slot >= kSpeedDialSlots) return;
+    // The console asks only for the slots it has buttons for.
+    QD_ASSERT(slot >= 0 && slot < kSpeedDialSlots, return);
     const std::string* s = speedDial[slot];
     if (COperView* console = Console()) console->ShowCallParty(s[kSlotName], s[kSlotNumber], s[kSlotExtension]);
     tapi->MakeCall(s[kSlotNumber]);

@@ -35,11 +35,11 @@ inline constexpr int IDC_PROPERTIES = 1004;
 inline constexpr int kKeypadKeys = 12;
 inline constexpr int IDC_KEYPAD_FIRST = 3000;
 inline constexpr int IDC_KEYPAD_STEP = 5;
-inline constexpr int IDB_KEYPAD_NORMAL = 1;     // offsets from the key's button id
+inline constexpr int IDB_KEYPAD_NORMAL = 1;  // offsets from the key's button id
 inline constexpr int IDB_KEYPAD_PRESSED = 2;
 inline constexpr int IDB_KEYPAD_FOCUSED = 3;
 inline constexpr int IDB_KEYPAD_DISABLED = 4;
-inline constexpr int kKeypadBitmapSize = 37;    // pixels, square
+inline constexpr int kKeypadBitmapSize = 37;  // pixels, square
 inline constexpr char kKeypadCharacters[] = "123456789*0#";
 
 // Speed dials: slot s (0 to 23) is the console's panel button

@@ -19,13 +19,14 @@
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
-#include "platform/line/line_testing.h"
 
 namespace {
 
@@ -719,9 +720,9 @@ TEST_F(MainFrameTest, EditItemsAreEnabledOnlyInATextField) {
     StartConfigured();
     COperView* console = Frame()->Console();
     ASSERT_NE(console, nullptr);
-    auto* number = console->Item<ui::Edit>(1018);
+    auto* number = console->Item<ui::Edit>(IDC_NUMBER);
     ASSERT_NE(number, nullptr);
-    win::SetFocus(console->GetDlgItemHandle(1000));
+    win::SetFocus(console->GetDlgItemHandle(IDC_DIAL));
     for (unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) EXPECT_FALSE(Frame()->GetMenuState(id).enabled);
     win::SetFocus(number->Handle());
     for (unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) EXPECT_TRUE(Frame()->GetMenuState(id).enabled);
