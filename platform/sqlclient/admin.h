@@ -81,7 +81,22 @@ void SetHashStrength(HashStrength strength);
 // is 1801; a read-only statement still kept out after it, and any statement
 // interrupted for running past statementMs, is 1805. A commit that fails
 // with 1801 keeps its transaction, so it can be retried.
-void SetTimeouts(int lockWaitMs, int statementMs);
+//
+// connectMs (default 10000, also $QD_CONNECT_TIMEOUT_MS) bounds making a
+// PostgreSQL connection. The client keeps deadlines of its own as well, for
+// a server that no longer answers at all (stopped, or cut off by the
+// network): a statement or commit whose answer has not come statementMs
+// plus one second after it was sent is cancelled, gives 1805, and its
+// connection is dropped; TCP keepalives and a user time-out end a dead
+// connection in the same bound.
+//
+// A connection found lost (the server restarted, the backend was killed, a
+// statement given up as above) is made again once with the cursor's own
+// log-in before a statement outside a transaction is given up; the
+// statement then runs on the new connection. Work of an open transaction is
+// gone with its connection: that statement (or commit) fails with 3006, and
+// the next one reconnects.
+void SetTimeouts(int lockWaitMs, int statementMs, int connectMs = 10000);
 
 // --- Test hooks ------------------------------------------------------------
 

@@ -85,6 +85,11 @@ public:
     virtual DbStatus Commit(Failure* failure) = 0;
     virtual char ServerKind() const = 0;
     virtual DbStatus SetName(const std::string& name, Failure* failure) = 0;
+    // The connection is lost (the server went away, restarted, or did not
+    // answer in time): nothing more can run on it.
+    virtual bool Broken() const { return false; }
+    // A transaction is open, holding work a new connection would not have.
+    virtual bool InTransaction() const { return false; }
 };
 
 // One log-in, already split from the connect text.
@@ -113,7 +118,12 @@ std::vector<ServiceEntry> AllServices();
 struct Timeouts {
     int lockWaitMs;
     int statementMs;
+    int connectMs;
 };
+// How much longer than statementMs a server may take to answer before the
+// client gives the statement up itself: the server's own time-out comes
+// first whenever the server still answers.
+inline constexpr int kClientGraceMs = 1000;
 Timeouts CurrentTimeouts();
 
 std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure);

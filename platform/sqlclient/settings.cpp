@@ -117,9 +117,9 @@ void SetHashStrength(HashStrength strength) {
     hashStrength = strength;
 }
 
-void SetTimeouts(int lockWaitMs, int statementMs) {
+void SetTimeouts(int lockWaitMs, int statementMs, int connectMs) {
     std::lock_guard lock(settingsMutex);
-    timeouts = detail::Timeouts{lockWaitMs, statementMs};
+    timeouts = detail::Timeouts{lockWaitMs, statementMs, connectMs};
 }
 
 namespace detail {
@@ -145,7 +145,8 @@ std::string Scrub(std::string text, const std::string& secret) {
 Timeouts CurrentTimeouts() {
     std::lock_guard lock(settingsMutex);
     if (timeouts) return *timeouts;
-    return {EnvInt("QD_LOCK_TIMEOUT_MS", 3000), EnvInt("QD_STATEMENT_TIMEOUT_MS", 30000)};
+    return {EnvInt("QD_LOCK_TIMEOUT_MS", 3000), EnvInt("QD_STATEMENT_TIMEOUT_MS", 30000),
+            EnvInt("QD_CONNECT_TIMEOUT_MS", 10000)};
 }
 
 std::vector<ServiceEntry> AllServices() {

@@ -4,6 +4,7 @@
 // scripts/pg-test.sh), a PostgreSQL database of its own with staff roles.
 #pragma once
 
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,6 +81,7 @@ protected:
         if (admin_ && GetParam() == Backend::kPostgres) {
             std::string error;
             for (const std::string& user : accounts_) admin_->RemoveAccount(user, &error);
+            DropDatabase();
         }
         admin_.reset();
         unsetenv("QD_DATABASES_CONF");
@@ -118,6 +120,17 @@ protected:
     }
 
     bool Pg() const { return GetParam() == Backend::kPostgres; }
+
+    // The server's list of databases stays as short as it was.
+    void DropDatabase() {
+        const char* keys[] = {"host", "port", "user", "dbname", nullptr};
+        const char* values[] = {target_.host.c_str(), target_.port.empty() ? nullptr : target_.port.c_str(),
+                                target_.adminUser.empty() ? nullptr : target_.adminUser.c_str(), "postgres",
+                                nullptr};
+        PGconn* c = PQconnectdbParams(keys, values, 0);
+        if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + database_ + " with (force)").c_str()));
+        PQfinish(c);
+    }
 
     std::filesystem::path dir_;
     std::string database_, prefix_;
