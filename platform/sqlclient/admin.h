@@ -50,8 +50,10 @@ std::string DatabaseFilePath(const std::string& name);
 // log-ins go to the role of the lower-case user name, with the password as
 // sent.
 
-// Creates the data directory (0700) if needed and a new file (0600) with the
-// accounts table. kDbDatabaseExists when the file is there already.
+// Creates the data directory (0700) if needed, or makes an existing one
+// private (kDbIoError when it cannot), and a new file (0600) with the
+// accounts table. kDbDatabaseExists when the file is there already. A create
+// that fails (a full disk) removes the file and its journals again.
 DbStatus CreateDatabase(const std::string& name);
 // kDbAccountExists, kDbBadArgument for an empty or too long user name (at
 // most 31 characters; no "/") or an empty password.

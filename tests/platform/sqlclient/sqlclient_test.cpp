@@ -1,12 +1,14 @@
 // The client library against real backends: a SQLite file in a temporary
 // data directory, and the PostgreSQL cluster scripts/pg-test.sh starts
 // (skipped when QD_TEST_PG_HOST is not set).
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +37,9 @@ std::string ErrorText(DbStatus status) {
     DbErrorText(status, text, sizeof text);
     return text;
 }
+
+// Room on the "disk" for a file of the database's first page and no more.
+constexpr rlim_t kFullDiskBytes = 6000;
 
 // A private data directory and service configuration for one test.
 class Sandbox {
@@ -496,6 +501,31 @@ TEST_F(SqliteFileTest, FileIsPrivateAndAccountsAreManaged) {
     EXPECT_EQ(DbConnect(&h, "broken/ANN/PW-ONE", 0), kDbConfigError);
     EXPECT_EQ(DbConnect(&h, "GONE/ANN/PW-ONE", 0), kDbServerUnavailable);
     EXPECT_EQ(ErrorText(kDbServerUnavailable).find("PW-ONE"), std::string::npos);
+}
+
+// A data folder open to others is made private before a file is made in
+// it; a create that fails for want of room leaves nothing behind.
+TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothing) {
+    fs::create_directories(DataDirectory());
+    ASSERT_EQ(::chmod(DataDirectory().c_str(), 0755), 0);
+    ASSERT_EQ(CreateDatabase("office"), kDbOk);
+    struct stat st;
+    ASSERT_EQ(::stat(DataDirectory().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A full disk, as a file size limit makes it: writes past it fail.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {kFullDiskBytes, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const DbStatus status = CreateDatabase("full");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(status, kDbIoError);
+    for (const auto& entry : fs::directory_iterator(DataDirectory()))
+        EXPECT_NE(entry.path().filename().string().rfind("full.db", 0), 0u) << entry.path();
+    EXPECT_TRUE(fs::exists(DatabaseFilePath("office")));
 }
 
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
