@@ -4,6 +4,7 @@
 // tool and by tests; the dialer itself needs only sqlclient.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,22 @@ DbStatus RemoveAccount(const std::string& database, const std::string& user);
 // The upper-case user names of a file.
 DbStatus ListAccounts(const std::string& database, std::vector<std::string>* users);
 
-// Password hash strength for new accounts: interactive (the default) or the
-// library minimum, which keeps tests fast. $QD_PWHASH=min selects the
-// minimum too.
+// Password hashes are Argon2id. Interactive (the default) uses the
+// parameters recommended for interactive log-ins: 19 MiB, 2 passes, 1 lane.
+// Minimum is the library minimum, which keeps tests fast; $QD_PWHASH=min
+// selects it too. A hash made with other parameters is still accepted, and
+// replaced by one of the current strength after a successful log-in.
+//
+// A log-in is verified once per process: a later connection with the same
+// database, user and password (and the same stored hash) skips the hash
+// check. Only a keyed digest of the verified log-ins is kept, with a random
+// key made at start, never a password.
+inline constexpr unsigned long long kPwhashOpsLimit = 2;
+inline constexpr std::size_t kPwhashMemLimit = 19u * 1024u * 1024u;
 enum class HashStrength { Interactive, Minimum };
 void SetHashStrength(HashStrength strength);
+// The hash checks made so far in this process (test hook).
+int PasswordVerifications();
 
 // --- Time-outs -------------------------------------------------------------
 //

@@ -143,6 +143,14 @@ std::string Scrub(std::string text, const std::string& secret);
 bool HashPassword(const std::string& password, std::string* hash);
 bool VerifyPassword(const std::string& hash, const std::string& password);
 void BurnVerify(const std::string& password);
+// The stored hash was made with other parameters than the current strength.
+bool NeedsRehash(const std::string& hash);
+// Log-ins verified before in this process, by a keyed digest of the
+// database file, user, password and stored hash.
+bool AlreadyVerified(const std::string& file, const std::string& user, const std::string& password,
+                     const std::string& hash);
+void RememberVerified(const std::string& file, const std::string& user, const std::string& password,
+                      const std::string& hash);
 
 std::string Upper(std::string text);
 std::string Lower(std::string text);

@@ -250,9 +250,29 @@ std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure) {
         return nullptr;
     }
     if (!known) BurnVerify(login.password);
-    if (!known || !VerifyPassword(hash, login.password)) {
+    const std::string file = DatabaseFilePath(login.database);
+    const bool verified = known && AlreadyVerified(file, user, login.password, hash);
+    if (!known || (!verified && !VerifyPassword(hash, login.password))) {
         Fail(failure, kDbLoginFailed, denied);
         return nullptr;
+    }
+    if (!verified) {
+        // A hash of older parameters is replaced now that the password is
+        // known to be right; should the file refuse the write, the old one
+        // keeps working.
+        std::string rehashed;
+        if (NeedsRehash(hash) && HashPassword(login.password, &rehashed)) {
+            rc = sqlite3_prepare_v2(db.get(), "update staff_accounts set pwhash = ? where username = ?", -1, &raw,
+                                    nullptr);
+            stmt.reset(raw);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(stmt.get(), 1, rehashed.c_str(), static_cast<int>(rehashed.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt.get(), 2, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(stmt.get()) == SQLITE_DONE && sqlite3_changes(db.get()) == 1) hash = rehashed;
+            }
+            stmt.reset();
+        }
+        RememberVerified(file, user, login.password, hash);
     }
     return std::make_unique<SqliteConnection>(std::move(db));
 }

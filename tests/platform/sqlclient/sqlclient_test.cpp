@@ -528,6 +528,65 @@ TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothin
     EXPECT_TRUE(fs::exists(DatabaseFilePath("office")));
 }
 
+// The hash check is made once per log-in and process; a wrong password, a
+// changed account or another user is checked again. A hash of other
+// parameters logs in and is replaced by one of the current strength.
+TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
+    ASSERT_EQ(CreateDatabase("v"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "ann", "PW-ONE"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "bob", "PW-BOB"), kDbOk);   // at the minimum strength of the sandbox
+    struct Step {
+        const char* connect;
+        DbStatus status;
+        int checks;   // hash checks it made
+    } steps[] = {
+        {"V/ANN/PW-ONE", kDbOk, 1},
+        {"v/ann/PW-ONE", kDbOk, 0},          // the same log-in, verified before
+        {"V/ANN/PW-ONE-", kDbLoginFailed, 1},
+        {"V/ANN/PW-ON", kDbLoginFailed, 1},
+        {"V/ANN/PW-ONE", kDbOk, 0},
+        {"V/BOB/PW-ONE", kDbLoginFailed, 1},  // another user's password is his own
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.connect);
+        const int before = PasswordVerifications();
+        DbHandle h = 0;
+        EXPECT_EQ(DbConnect(&h, step.connect, 0), step.status);
+        if (h != 0) DbDisconnect(h);
+        EXPECT_EQ(PasswordVerifications() - before, step.checks);
+    }
+    // The account made again with another password: the old one is refused.
+    ASSERT_EQ(RemoveAccount("v", "ann"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "ann", "PW-TWO"), kDbOk);
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, "V/ANN/PW-ONE", 0), kDbLoginFailed);
+
+    SetHashStrength(HashStrength::Interactive);
+    auto storedHash = [&](const char* user) {
+        DbHandle q = 0;
+        EXPECT_EQ(DbConnect(&q, "V/ANN/PW-TWO", 0), kDbOk);
+        std::string sql = std::string("select pwhash from staff_accounts where username = '") + user + "'";
+        EXPECT_EQ(DbExecute(q, sql.c_str(), 0), kDbOk);
+        char hash[256] = {};
+        DbBindColumn(q, 1, kBindText, hash, sizeof hash, 0, nullptr, nullptr);
+        EXPECT_EQ(DbFetch(q), kDbOk);
+        DbCommit(q);
+        DbDisconnect(q);
+        return std::string(hash);
+    };
+    EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << storedHash("BOB");
+    int before = PasswordVerifications();
+    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);
+    DbDisconnect(h);
+    EXPECT_EQ(PasswordVerifications() - before, 1);
+    EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("BOB");
+    before = PasswordVerifications();
+    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);   // the new hash was remembered as verified
+    DbDisconnect(h);
+    EXPECT_EQ(PasswordVerifications() - before, 0);
+    EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOB!", 0), kDbLoginFailed);
+}
+
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
     const char* bad[] = {"../escape", "a/b", ".hidden", "", "..", "x..y", "/etc/passwd", "name with blank",
                          "tab\there"};
