@@ -262,6 +262,21 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     EXPECT_TRUE(dialogs->Shown().empty());
 }
 
+// The cursor and the settings library log in through the one client of the
+// process, which checks the password's hash once.
+TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
+    // An account nothing has logged in with yet in this process.
+    sqlclient::AddAccount("demo", "ONCE", "SECRET");
+    Sql({"delete from usersettings where staff_rep = 'ONCE'",
+         "insert into usersettings (staff_rep, setting_key, setting_value) values ('ONCE', 'ID', '0')"});
+    const int before = sqlclient::PasswordVerifications();
+    ASSERT_EQ(Start("/Login /Ldemo/once/secret"), 0);
+    EXPECT_EQ(Frame()->userName, "ONCE");
+    EXPECT_EQ(theApp.settingsOpen, 1);
+    EXPECT_EQ(Frame()->configured, 1u);
+    EXPECT_EQ(sqlclient::PasswordVerifications() - before, 1);
+}
+
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {
     Setting("ID", "0");
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
