@@ -127,11 +127,23 @@ inline constexpr int kClientGraceMs = 1000;
 Timeouts CurrentTimeouts();
 
 std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure);
+// PostgreSQL through the backend module, opened at the first use; a module
+// that cannot be loaded is kDbServerUnavailable, saying why.
 std::unique_ptr<Connection> OpenPostgres(const ServiceEntry& service, const Login& login, Failure* failure);
 
 // Names of the local SQLite files and of a PostgreSQL server's databases.
 DbStatus ListSqliteFiles(std::vector<std::string>* names, Failure* failure);
 DbStatus ListPostgresDatabases(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure);
+
+// What the PostgreSQL module gives the library: its entry point
+// QdSqlclientPostgresBackend returns this table.
+inline constexpr int kPostgresBackendVersion = 1;
+struct PostgresBackend {
+    int version;
+    std::unique_ptr<Connection> (*open)(const ServiceEntry& service, const Login& login, Failure* failure);
+    DbStatus (*list)(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure);
+};
+inline constexpr const char* kPostgresModuleName = "libqdsqlclient_pg.so";
 
 // Keeps a failure's message as the text of its status for DbErrorText.
 void RecordFailure(const Failure& failure);

@@ -1,4 +1,7 @@
-// The PostgreSQL backend: a server with its own roles and passwords. Every
+// The PostgreSQL backend, a module of its own (libqdsqlclient_pg.so) that the
+// client library opens only when a PostgreSQL database is used, so that a
+// program on SQLite files never maps libpq and what it brings (TLS,
+// Kerberos, LDAP). A server with its own roles and passwords. Every
 // connection reads dates month first (the product writes "3/5/2007"), reads
 // backslashes in literals as ordinary characters, and
 // carries the lock and statement time-outs, so that a held record ends in
@@ -430,9 +433,7 @@ private:
     int answerMs_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Connection> OpenPostgres(const ServiceEntry& service, const Login& login, Failure* failure) {
+std::unique_ptr<Connection> Open(const ServiceEntry& service, const Login& login, Failure* failure) {
     ConnPtr conn = Connect({{"host", service.host},
                             {"port", service.port},
                             {"dbname", service.dbname},
@@ -447,7 +448,7 @@ std::unique_ptr<Connection> OpenPostgres(const ServiceEntry& service, const Logi
     return connection;
 }
 
-DbStatus ListPostgresDatabases(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure) {
+DbStatus List(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure) {
     ConnPtr conn = Connect({{"host", server.host},
                             {"port", server.port},
                             {"dbname", "postgres"},
@@ -466,4 +467,11 @@ DbStatus ListPostgresDatabases(const ServiceEntry& server, std::vector<std::stri
     return kDbOk;
 }
 
+const PostgresBackend kBackend = {kPostgresBackendVersion, Open, List};
+
+}  // namespace
 }  // namespace sqlclient::detail
+
+extern "C" __attribute__((visibility("default"))) const sqlclient::detail::PostgresBackend* QdSqlclientPostgresBackend() {
+    return &sqlclient::detail::kBackend;
+}

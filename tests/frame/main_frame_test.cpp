@@ -275,6 +275,11 @@ TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
     EXPECT_EQ(theApp.settingsOpen, 1);
     EXPECT_EQ(Frame()->configured, 1u);
     EXPECT_EQ(sqlclient::PasswordVerifications() - before, 1);
+    // On the embedded default nothing of the PostgreSQL client is mapped.
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped(std::istreambuf_iterator<char>(maps), {});
+    EXPECT_EQ(mapped.find("libpq"), std::string::npos);
+    EXPECT_EQ(mapped.find("libqdsqlclient_pg"), std::string::npos);
 }
 
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {

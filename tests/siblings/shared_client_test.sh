@@ -15,3 +15,8 @@ for binary in "$@"; do
     exit 1
   fi
 done
+# The client library itself leaves PostgreSQL to its backend module.
+if [ -n "${QD_CLIENT_LIBRARY:-}" ] && readelf -d "$QD_CLIENT_LIBRARY" | grep -q 'NEEDED.*libpq'; then
+  echo "$QD_CLIENT_LIBRARY loads libpq itself" >&2
+  exit 1
+fi
