@@ -457,9 +457,23 @@ DbStatus List(const ServiceEntry& server, std::vector<std::string>* names, Failu
                             {"application_name", "quillmont"}},
                            failure);
     if (!conn) return failure->status;
-    ResultPtr result(PQexec(conn.get(),
-                            "select datname from pg_database where datallowconn and not datistemplate "
-                            "order by datname"));
+    // Within the statement deadline, as every other wait on a server.
+    const Timeouts t = CurrentTimeouts();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(t.statementMs + kClientGraceMs);
+    ResultPtr result;
+    if (PQsendQuery(conn.get(), "select datname from pg_database where datallowconn and not datistemplate "
+                                "order by datname")) {
+        for (;;) {
+            if (!WaitReady(conn.get(), deadline)) {
+                failure->status = kDbTimeout;
+                failure->message = "the server did not answer in time";
+                return kDbTimeout;
+            }
+            ResultPtr r(PQgetResult(conn.get()));
+            if (!r) break;
+            if (!result) result = std::move(r);
+        }
+    }
     if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
         return ResultFailure(conn.get(), result.get(), failure);
     }
