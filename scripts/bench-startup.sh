@@ -31,24 +31,26 @@ time_to_window() {
   local pid=$!
   until xdotool search --name "^$title\$" >/dev/null 2>&1; do sleep 0.002; done
   end=$(date +%s%N)
+  sleep 0.3   # idle, the window drawn
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo $(((end - start) / 1000000))
+  echo "$(((end - start) / 1000000)) $rss"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-bare=() dialer=() ratios=()
+bare=() dialer=() ratios=() bareRss=() dialerRss=()
 for _ in $(seq "$rounds"); do
-  b=$(time_to_window "Bare Qt Window" "$build/benchmarks/qd_bare_window")
-  d=$(time_to_window "Quillmont Dialer - DEMO" "$build/app/quillmont-dialer" /Login /Ldemo/demo/demo)
-  bare+=("$b") dialer+=("$d")
+  read -r b br < <(time_to_window "Bare Qt Window" "$build/benchmarks/qd_bare_window")
+  read -r d dr < <(time_to_window "Quillmont Dialer - DEMO" "$build/app/quillmont-dialer" /Login /Ldemo/demo/demo)
+  bare+=("$b") dialer+=("$d") bareRss+=("$br") dialerRss+=("$dr")
   ratios+=("$(awk -v d="$d" -v b="$b" 'BEGIN { printf "%.2f", d / b }')")
 done
-echo "| Window | median of $rounds rounds |"
-echo "|---|---|"
-echo "| bare Qt window | $(printf '%s\n' "${bare[@]}" | median) ms |"
-echo "| dialer, logged in on the demo database | $(printf '%s\n' "${dialer[@]}" | median) ms |"
-echo "| ratio (median of the rounds' ratios) | $(printf '%s\n' "${ratios[@]}" | median)x |"
+echo "| Window | shown after (median of $rounds rounds) | idle RSS (median) |"
+echo "|---|---|---|"
+echo "| bare Qt window | $(printf '%s\n' "${bare[@]}" | median) ms | $(printf '%s\n' "${bareRss[@]}" | median) kB |"
+echo "| dialer, logged in on the demo database | $(printf '%s\n' "${dialer[@]}" | median) ms | $(printf '%s\n' "${dialerRss[@]}" | median) kB |"
+echo "| ratio (median of the rounds' ratios) | $(printf '%s\n' "${ratios[@]}" | median)x | |"
 echo
 "$build/benchmarks/qd_pwhash_bench"
