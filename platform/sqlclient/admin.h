@@ -1,6 +1,6 @@
 // Administration of the client library's databases, and its settings:
 // where the SQLite files live, the staff accounts held in each file, the
-// lock and statement time-outs, and test hooks. Used by the administration
+// lock and statement time-outs. Used by the administration
 // tool and by tests; the dialer itself needs only sqlclient.h.
 #pragma once
 
@@ -111,13 +111,5 @@ int PasswordVerifications();
 // gone with its connection: that statement (or commit) fails with 3006, and
 // the next one reconnects.
 void SetTimeouts(int lockWaitMs, int statementMs, int connectMs = 10000);
-
-// --- Test hooks ------------------------------------------------------------
-
-enum class FaultOp { Connect, Execute, Fetch, Commit, Disconnect };
-// The next `count` calls of `op` fail with `status` (and `message` as their
-// error text) without reaching the backend.
-void InjectFault(FaultOp op, DbStatus status, int count = 1, const std::string& message = "");
-void ClearFaults();
 
 }  // namespace sqlclient

@@ -27,6 +27,7 @@
 #include "telephony/basic_tapi.h"
 #include "settings/settings_store.h"
 #include "tests/support/ui_fixtures.h"
+#include "platform/line/line_testing.h"
 
 namespace {
 
