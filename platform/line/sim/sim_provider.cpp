@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/line/sim/sim_bus.h"
+#include "platform/win/win_trace.h"
 
 namespace line::sim {
 namespace {
