@@ -258,6 +258,13 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     EXPECT_EQ(main.got[0].wParam, FrameWindow());
     EXPECT_EQ(main.got[0].lParam, 1);
     EXPECT_TRUE(dialogs->Shown().empty());
+    // The followed call's handle is traced as eight upper-case hex digits.
+    EXPECT_TRUE(trace->Contains("Call Handle: 00000000\n"));
+    trace->Clear();
+    f->currentCall = 0xC00001;
+    f->NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow(), 0);
+    EXPECT_TRUE(trace->Contains("Call Handle: 00C00001\n"));
+    f->currentCall = 0;
 }
 
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {
