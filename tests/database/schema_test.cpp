@@ -191,6 +191,10 @@ TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
     Write(sql);
     EXPECT_EQ(Read("select ccnumber, dialseq from dfltphone where staff_rep = '" + u + "'", 2),
               (std::vector<std::vector<std::string>>{{"9", "21"}}));
+
+    // A row made with the card fields alone dials in the default sequence.
+    Write("insert into dfltphone (staff_rep, ccnumber) values ('OTHER', '5')");
+    EXPECT_EQ(Single("select dialseq from dfltphone where staff_rep = 'OTHER'"), "11");
 }
 
 TEST_P(SchemaTest, TextValuesComeBackAsTheyWent) {
