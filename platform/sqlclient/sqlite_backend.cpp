@@ -309,12 +309,15 @@ DbStatus ReportSqlite(sqlite3* db, int rc, bool writes, const std::string& what)
     return Report({status, message}, status);
 }
 
-bool ValidUser(const std::string& user) {
-    return !user.empty() && user.size() <= 31 && user.find('/') == std::string::npos &&
-           std::none_of(user.begin(), user.end(), [](unsigned char c) { return std::iscntrl(c) || c == ' '; });
-}
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
+
+bool IsValidAccountName(const std::string& name) {
+    if (name.size() < 2 || name.size() > 31 || !IsAsciiLetter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; });
+}
 
 DbStatus CreateDatabase(const std::string& name) {
     Failure failure;
@@ -354,9 +357,9 @@ DbStatus CreateDatabase(const std::string& name) {
 }
 
 DbStatus AddAccount(const std::string& database, const std::string& user, const std::string& password) {
-    if (!ValidUser(user) || password.empty()) {
-        return Report({kDbBadArgument, "an account needs a user name of 1 to 31 characters (no blank or \"/\") "
-                                       "and a password"},
+    if (!IsValidAccountName(user) || password.empty()) {
+        return Report({kDbBadArgument, "an account needs a user name of 2 to 31 characters (a letter, then "
+                                       "letters, digits or \"_\") and a password"},
                       kDbBadArgument);
     }
     Failure failure;
