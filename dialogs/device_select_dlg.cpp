@@ -75,8 +75,10 @@ void CDeviceSelectDlg::OnProperties() {
 void CDeviceSelectDlg::OnOK() {
     int device = SelectedDevice();
     const SettingsApi& api = theApp.settingsApi;
-    if (theApp.settingsOpen && api.SaveQMSettingToDB)
-        api.SaveQMSettingToDB(theApp.RecordUser(), "ID", std::to_string(device).c_str());
+    if (theApp.settingsOpen && api.SaveQMSettingToDB &&
+        api.SaveQMSettingToDB(theApp.RecordUser(), "ID", std::to_string(device).c_str()) != 0) {
+        win::MessageBox(Handle(), "User Profile Settings could not be saved.", "", win::MB_OK);
+    }
     if (tapi_) {
         tapi_->deviceId = device;
         tapi_->ShutdownTapi();

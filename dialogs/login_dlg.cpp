@@ -69,7 +69,7 @@ bool CLoginDlg::OnInitDialog() {
 
     if (autoLogin_) {
         autoLogin_ = false;
-        OnOK();
+        if (autoLoginAllowed_) OnOK();
     }
     return true;
 }

@@ -40,8 +40,9 @@ void EnsurePlaceholderTemplate(int id, const char* title) {
 
 }  // namespace
 
-int RunLoginDialog(CMainFrame* frame) {
+int RunLoginDialog(CMainFrame* frame, bool autoLogin) {
     CLoginDlg dlg(frame);
+    if (!autoLogin) dlg.FillWithoutAutoLogin();
     return dlg.DoModal();
 }
 

@@ -11,7 +11,8 @@ inline constexpr int kCallLogTemplate = 104;
 inline constexpr int kDialerConfigTemplate = 110;
 
 // The Log In dialog, modal; its result (IDOK when the log-in was proved).
-int RunLoginDialog(CMainFrame* frame);
+// With autoLogin false the dialog only fills itself from the command line.
+int RunLoginDialog(CMainFrame* frame, bool autoLogin = true);
 // The Device Selection dialog, modal, for the engine; its result.
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame);
 
