@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 
 #include <map>
 
@@ -133,7 +134,10 @@ public:
 };
 
 void InstallAcceleratorFilter() {
-    static AcceleratorFilter* filter = nullptr;
+    // The filter is a child of the application it filters and goes with
+    // it; a guarded pointer turns null then, so a later application gets
+    // its own filter and the old one is never touched.
+    static QPointer<AcceleratorFilter> filter;
     if (filter && filter->parent() == qApp) return;
     filter = new AcceleratorFilter;
     filter->setParent(qApp);
