@@ -170,7 +170,8 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
     if ((style_ & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
     if (style_ & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style_ & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-    if (style_ & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    // A frame without a sizing border keeps its size: nothing to maximise.
+    if ((style_ & WS_MAXIMIZEBOX) && (style_ & WS_THICKFRAME)) flags |= Qt::WindowMaximizeButtonHint;
     Wnd* owner = cs.owner ? Wnd::FromHandle(cs.owner) : nullptr;
     auto* w = new FrameWidget(owner ? owner->Widget() : nullptr, flags);
     impl_->widget = w;
