@@ -4,12 +4,13 @@
 // notifications to the main application.
 #include <cinttypes>
 
-#include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "frame/frame_dialogs.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
+#include "frame/start_switches.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
@@ -53,7 +54,7 @@ win::LRESULT CMainFrame::WindowProc(win::UINT msg, win::WPARAM wParam, win::LPAR
         return 1;
     case UWM_EXIT_DIALER:
         win::ReplyMessage(1);
-        theApp.startHidden = 0;
+        Switches().startHidden = 0;
         OnClose();
         return 1;
     case UWM_HIDE_DIALER:
@@ -121,9 +122,9 @@ bool CMainFrame::FocusIsTextField() {
     return focus != 0 && win::GetClassName(focus) == ui::kEditClass;
 }
 
-int CMainFrame::ShowCallLog() { return ShowModelessWindow(callLogDialog, kCallLogTemplate); }
+int CMainFrame::ShowCallLog() { return ShowModelessWindow(callLogDialog, IDD_CALL_LOG); }
 
-int CMainFrame::ShowDialerConfig() { return ShowModelessWindow(configDialog, kDialerConfigTemplate); }
+int CMainFrame::ShowDialerConfig() { return ShowModelessWindow(configDialog, IDD_DIALER_CONFIG); }
 
 // Only a window this frame created counts: its object clears the frame's
 // pointer when its window goes, so a window of the same title that belongs
@@ -186,7 +187,7 @@ int CMainFrame::UnregisterOutsideWindows(win::HWND w) {
 win::LRESULT CMainFrame::NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     // A handle is 32 bits, traced as eight upper-case hexadecimal digits.
     win::TraceF("Call Handle: %08X\n", static_cast<unsigned>(currentCall));
-    const win::HWND main = theApp.parentWindow;
+    const win::HWND main = Switches().parentWindow;
     if (win::IsIconic(main) && lParam != 0) {
         win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
     } else {

@@ -3,6 +3,7 @@
 // script starts (skipped when QD_TEST_PG_HOST is not set). The program runs
 // as it does for a user: the application object, the real sibling libraries
 // and the simulated line, with message boxes and dialogs answered by script.
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,13 +19,16 @@
 #include "database/schema.h"
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
+#include "database/sql_library_testing.h"
 #include "dialogs/device_select_dlg.h"
 #include "dialogs/login_dlg.h"
 #include "frame/main_frame.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "platform/sqlclient/sqlclient_testing.h"
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
@@ -53,6 +57,18 @@ std::string Lower(std::string text) {
 }
 
 int Accept() { return 1; }
+
+// Drops a database the test made on the PostgreSQL server, as the
+// administrator, so that the server's database list stays short.
+void DropPgDatabase(const std::string& name) {
+    const std::string host = Env("QD_TEST_PG_HOST"), port = Env("QD_TEST_PG_PORT"), user = Env("QD_TEST_PG_USER");
+    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char* values[] = {host.c_str(), port.empty() ? nullptr : port.c_str(), user.empty() ? nullptr : user.c_str(),
+                            "postgres", nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + name + " with (force)").c_str()));
+    PQfinish(c);
+}
 
 void Pump() {
     win::RunPending();
@@ -111,7 +127,8 @@ protected:
             if (Env("QD_TEST_PG_HOST").empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
             if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
             user_ = "FD" + tag;
-            const std::string database = "qdf_" + tag;
+            database_ = "qdf_" + tag;
+            const std::string& database = database_;
             const PgTarget target{Env("QD_TEST_PG_HOST"), Env("QD_TEST_PG_PORT"), Env("QD_TEST_PG_USER")};
             pg_ = MakePgBackend(database, target);
             std::string error;
@@ -145,6 +162,8 @@ protected:
         if (pg_) {
             std::string error;
             pg_->RemoveAccount(user_, &error);
+            pg_.reset();
+            DropPgDatabase(database_);
         }
         unsetenv("QD_DATABASES_CONF");
         unsetenv("QD_LOCK_TIMEOUT_MS");
@@ -219,7 +238,7 @@ protected:
     }
 
     fs::path dir_;
-    std::string user_;
+    std::string user_, database_;
     std::unique_ptr<AdminBackend> pg_;
     line::sim::SimProvider* sim = nullptr;
 };

@@ -2,6 +2,7 @@
 // a temporary data directory, and a PostgreSQL server when QD_TEST_PG_HOST
 // names one.
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,24 @@ TEST_F(AdminToolTest, HelpIsNoMistake) {
 
 enum class Backend { kSqlite, kPostgres };
 
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Drops a database the test made on the PostgreSQL server, as the
+// administrator, so that the server's database list stays short.
+void DropPgDatabase(const std::string& name) {
+    const std::string host = Env("QD_TEST_PG_HOST"), port = Env("QD_TEST_PG_PORT"), user = Env("QD_TEST_PG_USER");
+    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char* values[] = {host.c_str(), port.empty() ? nullptr : port.c_str(), user.empty() ? nullptr : user.c_str(),
+                            "postgres", nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + name + " with (force)").c_str()));
+    PQfinish(c);
+}
+
+
 // The same commands on a SQLite file and on a PostgreSQL database.
 class AdminToolBackendTest : public AdminToolTest, public ::testing::WithParamInterface<Backend> {
 protected:
@@ -228,8 +247,9 @@ protected:
         setenv("QD_DATABASES_CONF", conf.c_str(), 1);
     }
     void TearDown() override {
-        for (const std::string& user : added_) Tool(With({"remove-account", db_, user}));
         if (const char* pw = std::getenv("QD_TEST_PG_PASSWORD")) setenv("PGPASSWORD", pw, 1);
+        for (const std::string& user : added_) Tool(With({"remove-account", db_, user}));
+        if (GetParam() == Backend::kPostgres && !host_.empty()) DropPgDatabase(db_);
         unsetenv("QD_DATABASES_CONF");
         AdminToolTest::TearDown();
     }
