@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,7 +124,8 @@ protected:
         unsetenv("QD_LINE_SIM_CONFIG");
         sqlclient::DbInit(Accept);
         if (GetParam() == Backend::kPostgres) {
-            if (Env("QD_TEST_PG_HOST").empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+            if (Env("QD_TEST_PG_HOST").empty())
+                GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
             if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
             user_ = "FD" + tag;
             database_ = "qdf_" + tag;
@@ -201,8 +202,8 @@ protected:
     std::string Stored(const std::string& key) {
         sqlclient::DbHandle h = 0;
         EXPECT_EQ(sqlclient::DbConnect(&h, ConnectText().c_str(), 0), sqlclient::kDbOk);
-        const std::string s = "select setting_value from usersettings where staff_rep = '" + user_ +
-                              "' and setting_key = '" + key + "'";
+        const std::string s =
+            "select setting_value from usersettings where staff_rep = '" + user_ + "' and setting_key = '" + key + "'";
         EXPECT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk);
         char value[2048] = {};
         sqlclient::DbBindColumn(h, 1, sqlclient::kBindText, value, sizeof value, 0, nullptr, nullptr);
@@ -303,9 +304,12 @@ TEST_P(FrameBackendTest, ALaterLogInWithoutADeviceRunsTheStartUpCheck) {
 
 // The reading usage goes on to bind and fetch after a commit that failed.
 TEST_P(FrameBackendTest, TheDialingConfigurationIsTakenAfterALockAnsweredNo) {
-    Sql({"insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, "
+    Sql(
+        {"insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, "
          "countrylead, countrytrail, arealead, areatrail, basepunc, basedigitsoffset, offsetfromleft, extlead, "
-         "desclead) values ('" + user_ + "', '1800,,', '5551234', '01', '1', 23, 2, '00', '-', '[', '] ', '.', 4, 2, "
+         "desclead) values ('" +
+         user_ +
+         "', '1800,,', '5551234', '01', '1', 23, 2, '00', '-', '[', '] ', '.', 4, 2, "
          "'ext', '#')"});
     Setting("ID", "0");
     // The first commit of the run is the one after reading the row.
@@ -328,7 +332,7 @@ TEST_P(FrameBackendTest, TheDialingConfigurationIsTakenAfterALockAnsweredNo) {
     // value is read as zero.
     SqlLibrary failing = RealSqlLibrary();
     failing.DbBindColumn = BindFailingOne;
-    g_failingBindColumn = 5;   // dialseq
+    g_failingBindColumn = 5;  // dialseq
     SetSqlLibrary(&failing);
     trace->Clear();
     EXPECT_EQ(f->LoadDialingConfig(), 1);

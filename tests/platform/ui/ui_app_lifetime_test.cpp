@@ -33,7 +33,13 @@ class UiAppLifetime : public qdtest::WinTest {};
 
 TEST_F(UiAppLifetime, AcceleratorsWorkInEachOfTwoApplicationsInTurn) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ui::AddDialogTemplate(ui::DialogTemplate{kForm, "", 100, 40, "MS Sans Serif", 8, ui::kDlgChild,
+    ui::AddDialogTemplate(ui::DialogTemplate{kForm,
+                                             "",
+                                             100,
+                                             40,
+                                             "MS Sans Serif",
+                                             8,
+                                             ui::kDlgChild,
                                              {{ui::Kind::Edit, 10, "", 4, 4, 80, 12, ui::kAutoHScroll}}});
     ui::AddMenu(ui::MenuTemplate{kRes, {{"&File", 0, {{"&Pad", kCmdPad5, {}}}}}});
     ui::AddAccelerators(ui::AccelTable{kRes, {{0, ui::VK_NUMPAD0 + 5, kCmdPad5}}});

@@ -58,7 +58,7 @@ TEST_F(X11Window, MessageBoxesShowTheIconOfTheirStyleAndTheWholeCaption) {
         win::UINT type;
         QMessageBox::Icon icon;
     } cases[] = {
-        {"OK", win::MB_OK, QMessageBox::Warning},   // as the old platform: OK boxes warn
+        {"OK", win::MB_OK, QMessageBox::Warning},  // as the old platform: OK boxes warn
         {"OK and Cancel", win::MB_OKCANCEL, QMessageBox::Warning},
         {"Yes and No", win::MB_YESNO, QMessageBox::Question},
         {"hand", win::MB_OK | win::MB_ICONHAND, QMessageBox::Critical},
