@@ -265,8 +265,10 @@ TEST_F(ConsoleTest, TheCaptionShowsTheUserAndLogIsOnlyForAUser) {
     ClickControl(IDC_LOG);
     EXPECT_EQ(Frame()->callLogDialog, nullptr);
 
-    // Logged in later with Setup > Log In: the user's name and the Log button.
+    // Logged in later with Setup > Log In: the user's name, the Log button
+    // and the user's speed dials.
     Setting("ID", "0");
+    Setting("SpeedDial0", "Desk~~5550100~");
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
         d.Item<ui::ComboBox>(IDC_DATABASE)->SetText("demo");
         d.SetDlgItemText(IDC_USERNAME, "demo");
@@ -275,6 +277,7 @@ TEST_F(ConsoleTest, TheCaptionShowsTheUserAndLogIsOnlyForAUser) {
     ASSERT_TRUE(Frame()->ChooseMenuItem(ID_SETUP_LOGIN));
     EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "Quillmont Dialer - DEMO");
     ASSERT_TRUE(Control(IDC_LOG)->isEnabled());
+    EXPECT_EQ(Console()->SpeedDialButton(0).GetWindowText(), "Desk");
     ClickControl(IDC_LOG);
     ASSERT_NE(Frame()->callLogDialog, nullptr);
     EXPECT_TRUE(win::IsWindowVisible(Frame()->callLogDialog->Handle()));
