@@ -31,6 +31,8 @@ struct WindowRecord {
 struct SendFrame {
     bool replied = false;
     LRESULT reply = 0;
+    // A sender in another process is released by its bridge.
+    std::function<void(LRESULT)> release;
 };
 
 class LocalAtomTable : public AtomTable {
@@ -405,11 +407,13 @@ void MessageBeep(UINT) { ++R().beeps; }
 // ---------------------------------------------------------------- messages
 
 namespace {
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                std::function<void(LRESULT)> release = nullptr) {
     Registry& r = R();
     WindowRecord* rec = r.Find(hwnd);
     if (!rec) return 0;
     SendFrame frame;
+    frame.release = std::move(release);
     r.sends.push_back(&frame);
     LRESULT result = rec->object->WindowProc(msg, wParam, lParam);
     r.sends.pop_back();
@@ -442,10 +446,17 @@ bool ReplyMessage(LRESULT result) {
     if (f->replied) return false;
     f->replied = true;
     f->reply = result;
+    if (f->release) f->release(result);
     return true;
 }
 
 bool InSendMessage() { return !R().sends.empty(); }
+std::size_t SendDepth() { return R().sends.size(); }
+
+LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                          std::function<void(LRESULT)> release) {
+    return Deliver(hwnd, msg, wParam, lParam, std::move(release));
+}
 
 // ---------------------------------------------------------------- atoms
 

@@ -176,6 +176,11 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // counts; later calls and calls outside a sent message return false.
 bool ReplyMessage(LRESULT result);
 bool InSendMessage();
+std::size_t SendDepth();   // sent messages being handled, innermost last
+// For the bridge: delivers a message another process sent to a window of
+// this one; release runs when the handler calls ReplyMessage.
+LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                          std::function<void(LRESULT)> release);
 
 // ---------------------------------------------------------------- atoms
 
