@@ -44,10 +44,12 @@ void Wait(const QDBusPendingCall& call) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-// Did the call fail because the other side took too long (rather than
-// because it is gone)?
+// Did the call fail because the other side took too long, rather than
+// because it is gone? The bus daemon answers for a receiver that left
+// without answering with the same error name as a time-out, so the time
+// taken tells them apart (Qt's timers may fire a little early).
 bool TimedOut(const QDBusError& e, qint64 elapsedMs, int timeoutMs) {
-    return e.type() == QDBusError::NoReply && elapsedMs + 50 >= timeoutMs;
+    return e.type() == QDBusError::NoReply && elapsedMs * 10 >= static_cast<qint64>(timeoutMs) * 9;
 }
 
 WindowBus* g_bus = nullptr;

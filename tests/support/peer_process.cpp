@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
+#include <cstdlib>
+
 namespace qdtest {
 
 bool SpinUntil(const std::function<bool()>& done, int ms) {
@@ -100,5 +102,17 @@ void ChildProcess::Kill() {
     process_.kill();
     process_.waitForFinished(5000);
 }
+
+bool PrivateBus::Start() {
+    if (!daemon_.Start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}))
+        return false;
+    const std::string address = daemon_.WaitForLine("unix:");
+    if (address.empty()) return false;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
+}
+
+void PrivateBus::Stop() { daemon_.Kill(); }
 
 }  // namespace qdtest

@@ -52,4 +52,17 @@ private:
     std::string error_;
 };
 
+// A session bus of this test program's own, so that programs of tests
+// running side by side never meet: starts a bus daemon and points
+// DBUS_SESSION_BUS_ADDRESS at it, for this process and every child. Call it
+// before anything in this process connects to the bus.
+class PrivateBus {
+public:
+    bool Start();
+    void Stop();
+
+private:
+    ChildProcess daemon_;
+};
+
 }  // namespace qdtest

@@ -59,6 +59,7 @@ protected:
         static char name[] = "peer_dialer_test";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        busStarted_ = privateBus_.Start();
         dir_ = fs::temp_directory_path() / ("qd-peer-" + std::to_string(getpid()));
         fs::create_directories(dir_);
         // The dialer started below inherits the same database settings.
@@ -76,12 +77,14 @@ protected:
         // A configured device: dialing asks nothing.
         Sql({"insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', 'ID', '0')"});
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() {
+        fs::remove_all(dir_);
+        privateBus_.Stop();
+    }
 
     void SetUp() override {
         WinTest::SetUp();
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "no session bus: run the tests under dbus-run-session";
+        if (!busStarted_) GTEST_SKIP() << "no bus daemon could be started for the test";
         if (!bus_) {
             bus_ = new bus::WindowBus;
             ASSERT_TRUE(bus_->Start());
@@ -122,9 +125,13 @@ protected:
     qdtest::ChildProcess other;     // another program on the same desktop
     qdtest::ChildProcess dialer;    // declared last, so it ends first
     static bus::WindowBus* bus_;
+    static qdtest::PrivateBus privateBus_;
+    static bool busStarted_;
     static fs::path dir_;
 };
 bus::WindowBus* PeerDialerTest::bus_ = nullptr;
+qdtest::PrivateBus PeerDialerTest::privateBus_;
+bool PeerDialerTest::busStarted_ = false;
 fs::path PeerDialerTest::dir_;
 
 TEST_F(PeerDialerTest, StartedWithPTheDialerAnnouncesItselfToThatWindowAndIsFoundByClass) {
