@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QWidget>
 #include <QEventLoop>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ui/ui.h"
 #include "windows_adaptor.h"
 #include "windows_proxy.h"
 
@@ -150,6 +153,15 @@ void WindowService::Broadcast(uint msg, qulonglong wParam, qlonglong lParam) {
 QString WindowService::GetAtomName(ushort atom) {
     std::string text;
     return bus_->GetOwnAtom(atom, &text) ? QString::fromStdString(text) : QString();
+}
+
+qulonglong WindowService::NativeWindow(uint window) {
+    // Only X11 ids mean anything to another process.
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+    ui::Wnd* w = win::IsLocalWindow(window) ? ui::Wnd::FromHandle(window) : nullptr;
+    QWidget* widget = w ? w->Widget() : nullptr;
+    if (!widget || !widget->isWindow()) return 0;
+    return static_cast<qulonglong>(widget->winId());
 }
 
 // ---------------------------------------------------------------- bridge
@@ -308,6 +320,12 @@ bool WindowBus::Control(win::HWND hwnd, int op, int arg) {
     return !reply.isError() && reply.value();
 }
 
+std::uint64_t WindowBus::NativeWindow(win::HWND hwnd) {
+    QDBusPendingReply<qulonglong> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->NativeWindow(hwnd);
+    Wait(reply);
+    return reply.isError() ? 0 : reply.value();
+}
+
 // ---------------------------------------------------------------- atoms
 
 win::ATOM WindowBus::Add(std::string_view text) {
@@ -347,7 +365,10 @@ bool WindowBus::AskAtom(const QString& service, win::ATOM atom, std::string* tex
     QDBusPendingReply<QString> reply = ProxyFor(service)->GetAtomName(atom);
     Wait(reply);
     if (reply.isError() || reply.value().isEmpty()) return false;
-    *text = reply.value().toStdString();
+    // A text no atom can hold is refused, not cut.
+    std::string got = reply.value().toStdString();
+    if (got.size() > win::kMaxAtomText) return false;
+    *text = std::move(got);
     return true;
 }
 

@@ -63,6 +63,7 @@ public Q_SLOTS:
     qlonglong SendMessage(uint window, uint msg, qulonglong wParam, qlonglong lParam);
     void Broadcast(uint msg, qulonglong wParam, qlonglong lParam);
     QString GetAtomName(ushort atom);
+    qulonglong NativeWindow(uint window);
 
 private:
     WindowBus* bus_;
@@ -92,6 +93,7 @@ public:
     void Broadcast(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     win::HWND FindWindow(const char* className, const char* title) override;
     bool Control(win::HWND hwnd, int op, int arg) override;
+    std::uint64_t NativeWindow(win::HWND hwnd) override;
 
     // win::AtomTable
     win::ATOM Add(std::string_view text) override;

@@ -489,6 +489,10 @@ std::size_t LiveAtomCount() { return R().localAtoms.Count(); }
 // ---------------------------------------------------------------- processes
 
 void SetRemote(Remote* remote) { R().remote = remote; }
+std::uint64_t NativeWindowOf(HWND hwnd) {
+    Registry& r = R();
+    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->NativeWindow(hwnd) : 0;
+}
 void SetProcessTag(std::uint16_t tag) {
     if (tag != 0 && tag != 0xFFFF) R().tag = tag;
 }

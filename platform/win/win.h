@@ -217,9 +217,13 @@ public:
     virtual HWND FindWindow(const char* className, const char* title) = 0;
     // ShowWindow and friends on a foreign window: op is one of the RemoteOp values.
     virtual bool Control(HWND hwnd, int op, int arg) = 0;
+    // The desktop's own id of a foreign window (an X11 window id), 0 when
+    // it has none: what a window owned by it needs.
+    virtual std::uint64_t NativeWindow(HWND /*hwnd*/) { return 0; }
 };
 enum RemoteOp { kRemoteShow, kRemoteIsIconic, kRemoteRaise, kRemoteActivate, kRemoteFlash, kRemoteFocus, kRemoteIsVisible };
 void SetRemote(Remote* remote);
+std::uint64_t NativeWindowOf(HWND hwnd);   // of a foreign window; 0 when unknown
 void SetProcessTag(std::uint16_t tag);   // before the first window; 1..0xFFFE
 std::uint16_t ProcessTag();
 std::uint16_t TagOf(HWND hwnd);

@@ -13,33 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "database/schema.h"
 #include "frame/messages.h"
 #include "platform/bus/window_bus.h"
-#include "platform/sqlclient/admin.h"
-#include "platform/sqlclient/sqlclient.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/test_database.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLogin = "/Login /Ldemo/demo/secret";
+constexpr const char* kLogin = qdtest::kDialerLogin;
 constexpr const char* kSimulator = "org.quillmont.Dialer.LineSimulator";
 constexpr const char* kSimulatorPath = "/org/quillmont/Dialer/LineSimulator";
 constexpr const char* kGoneFormat = "Window bus: window %08X is gone; message %u was not delivered.\n";
-
-int Accept() { return 1; }
-
-void Sql(const std::vector<std::string>& statements) {
-    sqlclient::DbInit(Accept);
-    sqlclient::DbHandle h = 0;
-    ASSERT_EQ(sqlclient::DbConnect(&h, "DEMO/DEMO/SECRET", 0), sqlclient::kDbOk);
-    for (const std::string& s : statements) ASSERT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk) << s;
-    ASSERT_EQ(sqlclient::DbCommit(h), sqlclient::kDbOk);
-    sqlclient::DbDisconnect(h);
-}
 
 // busctl --user on the line simulator, the way its documentation shows.
 std::string Simulator(const QStringList& args) {
@@ -62,20 +49,9 @@ protected:
         busStarted_ = privateBus_.Start();
         dir_ = fs::temp_directory_path() / ("qd-peer-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        // The dialer started below inherits the same database settings.
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
-        setenv("QD_DATABASES_CONF", "", 1);
-        setenv("QD_PWHASH", "min", 1);
-        setenv("QD_CONFIG_FILE", "", 1);
-        unsetenv("QD_LINE_SIM_CONFIG");
-        unsetenv("QD_LINE_SIM_BUS");
+        // The dialers started below inherit the database settings.
+        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.string()));
         unsetenv("QD_BUS_TIMEOUT_MS");
-        sqlclient::DbInit(Accept);
-        ASSERT_EQ(sqlclient::CreateDatabase("demo"), sqlclient::kDbOk);
-        ASSERT_EQ(sqlclient::AddAccount("demo", "DEMO", "SECRET"), sqlclient::kDbOk);
-        Sql(SchemaStatements(SchemaBackend::kSqlite));
-        // A configured device: dialing asks nothing.
-        Sql({"insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', 'ID', '0')"});
     }
     static void TearDownTestSuite() {
         fs::remove_all(dir_);
