@@ -44,9 +44,8 @@ class Echo : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.quillmont.Bench.Echo")
 public Q_SLOTS:
-    qlonglong Query(uint window, uint message, qulonglong wParam, qlonglong lParam) {
-        return (window ^ message ^ wParam ^ static_cast<qulonglong>(lParam)) & 0;
-    }
+    // The same arguments and result as the window bus's SendMessage.
+    qlonglong Query(uint, uint, qulonglong, qlonglong) { return 0; }
 };
 
 int Accept() { return 1; }

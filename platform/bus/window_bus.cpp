@@ -38,13 +38,17 @@ int TimeoutFromEnvironment() {
 
 // Waits for a call to finish while serving what other processes send to
 // this one. User input waits, as it does while the desktop's SendMessage
-// waits for another program.
-void Wait(const QDBusPendingCall& call) {
-    if (call.isFinished()) return;
-    QDBusPendingCallWatcher watcher(call);
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+// waits for another program. False when the call failed, or when the
+// program is ending (which ends every event loop) before it finished: its
+// answer is then never read, since reading it would block.
+bool Wait(const QDBusPendingCall& call) {
+    if (!call.isFinished()) {
+        QDBusPendingCallWatcher watcher(call);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return call.isFinished() && !call.isError();
 }
 
 // Did the call fail because the other side took too long, rather than
@@ -256,8 +260,7 @@ std::vector<QString> WindowBus::Peers() {
 
 bool WindowBus::IsWindow(win::HWND hwnd) {
     QDBusPendingReply<bool> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->IsWindow(hwnd);
-    Wait(reply);
-    return !reply.isError() && reply.value();
+    return Wait(reply) && reply.value();
 }
 
 bool WindowBus::Send(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) {
@@ -267,8 +270,8 @@ bool WindowBus::Send(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPA
     QDBusPendingReply<qlonglong> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))
                                              ->SendMessage(hwnd, msg, static_cast<qulonglong>(wParam),
                                                            static_cast<qlonglong>(lParam));
-    Wait(reply);
-    if (reply.isError()) {
+    if (!Wait(reply)) {
+        if (!reply.isFinished()) return true;   // the program is ending
         if (TimedOut(reply.error(), elapsed.elapsed(), timeoutMs_))
             win::TraceF("Window bus: window %08X did not answer message %u in time.\n", hwnd, msg);
         else
@@ -285,9 +288,8 @@ void WindowBus::Broadcast(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam)
         elapsed.start();
         QDBusPendingReply<> reply =
             ProxyFor(peer)->Broadcast(msg, static_cast<qulonglong>(wParam), static_cast<qlonglong>(lParam));
-        Wait(reply);
         // A program that ended meanwhile has no windows left to tell.
-        if (reply.isError() && TimedOut(reply.error(), elapsed.elapsed(), timeoutMs_))
+        if (!Wait(reply) && reply.isFinished() && TimedOut(reply.error(), elapsed.elapsed(), timeoutMs_))
             win::TraceF("Window bus: %s did not answer broadcast message %u in time.\n", qPrintable(peer), msg);
     }
 }
@@ -297,8 +299,7 @@ win::HWND WindowBus::FindWindow(const char* className, const char* title) {
     const QString t = title ? QString::fromUtf8(title) : QString();
     for (const QString& peer : Peers()) {
         QDBusPendingReply<uint> reply = ProxyFor(peer)->FindWindow(c, t);
-        Wait(reply);
-        if (!reply.isError() && reply.value() != 0) return reply.value();
+        if (Wait(reply) && reply.value() != 0) return reply.value();
     }
     return 0;
 }
@@ -316,14 +317,12 @@ bool WindowBus::Control(win::HWND hwnd, int op, int arg) {
     case win::kRemoteIsVisible: reply = p->IsWindowVisible(hwnd); break;
     default: return false;
     }
-    Wait(reply);
-    return !reply.isError() && reply.value();
+    return Wait(reply) && reply.value();
 }
 
 std::uint64_t WindowBus::NativeWindow(win::HWND hwnd) {
     QDBusPendingReply<qulonglong> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->NativeWindow(hwnd);
-    Wait(reply);
-    return reply.isError() ? 0 : reply.value();
+    return Wait(reply) ? reply.value() : 0;
 }
 
 // ---------------------------------------------------------------- atoms
@@ -363,8 +362,7 @@ bool WindowBus::GetOwnAtom(win::ATOM atom, std::string* text) const {
 bool WindowBus::AskAtom(const QString& service, win::ATOM atom, std::string* text) {
     if (service.isEmpty()) return false;
     QDBusPendingReply<QString> reply = ProxyFor(service)->GetAtomName(atom);
-    Wait(reply);
-    if (reply.isError() || reply.value().isEmpty()) return false;
+    if (!Wait(reply) || reply.value().isEmpty()) return false;
     // A text no atom can hold is refused, not cut.
     std::string got = reply.value().toStdString();
     if (got.size() > win::kMaxAtomText) return false;
