@@ -113,8 +113,13 @@ fs::path PeerDialerTest::dir_;
 TEST_F(PeerDialerTest, StartedWithPTheDialerAnnouncesItselfToThatWindowAndIsFoundByClass) {
     const win::HWND main = StartPeer(mainApp);
     ASSERT_NE(StartPeer(other), 0u);
+    // A minimised main application is shown maximised by the announcement.
+    win::ShowWindow(main, win::SW_SHOWMINIMIZED);
+    ASSERT_TRUE(win::IsIconic(main));
     const win::HWND d = StartDialer(mainApp, main);
     ASSERT_NE(d, 0u);
+    EXPECT_FALSE(win::IsIconic(main));
+    EXPECT_TRUE(win::IsWindowVisible(main));
     EXPECT_EQ(mainApp.CountLines("received 16615 UWM_DIALER_WINDOW wParam=" + std::to_string(d) + " lParam=1"), 1);
     mainApp.Write("find");
     EXPECT_EQ(mainApp.WaitForLine("found "), "found " + std::to_string(d));
