@@ -84,6 +84,18 @@ uint WindowService::FindWindow(const QString& className, const QString& title) {
     return 0;
 }
 
+QString WindowService::GetWindowText(uint window) {
+    return win::IsLocalWindow(window) ? QString::fromStdString(win::GetWindowText(window)) : QString();
+}
+
+QString WindowService::GetClassName(uint window) {
+    return win::IsLocalWindow(window) ? QString::fromStdString(win::GetClassName(window)) : QString();
+}
+
+bool WindowService::SetWindowText(uint window, const QString& title) {
+    return win::IsLocalWindow(window) && win::SetWindowText(window, title.toStdString());
+}
+
 // Each operation touches this process's windows only: a handle of a third
 // process is never passed on.
 bool WindowService::ShowWindow(uint window, int command) {
@@ -323,6 +335,18 @@ bool WindowBus::Control(win::HWND hwnd, int op, int arg) {
 std::uint64_t WindowBus::NativeWindow(win::HWND hwnd) {
     QDBusPendingReply<qulonglong> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->NativeWindow(hwnd);
     return Wait(reply) ? reply.value() : 0;
+}
+
+std::string WindowBus::GetText(win::HWND hwnd, bool className) {
+    WindowsProxy* p = ProxyFor(ServiceName(win::TagOf(hwnd)));
+    QDBusPendingReply<QString> reply = className ? p->GetClassName(hwnd) : p->GetWindowText(hwnd);
+    return Wait(reply) ? reply.value().toStdString() : std::string();
+}
+
+bool WindowBus::SetText(win::HWND hwnd, const std::string& text) {
+    QDBusPendingReply<bool> reply =
+        ProxyFor(ServiceName(win::TagOf(hwnd)))->SetWindowText(hwnd, QString::fromStdString(text));
+    return Wait(reply) && reply.value();
 }
 
 // ---------------------------------------------------------------- atoms

@@ -53,6 +53,9 @@ public:
 public Q_SLOTS:
     bool IsWindow(uint window);
     uint FindWindow(const QString& className, const QString& title);
+    QString GetWindowText(uint window);
+    QString GetClassName(uint window);
+    bool SetWindowText(uint window, const QString& title);
     bool ShowWindow(uint window, int command);
     bool IsWindowVisible(uint window);
     bool IsIconic(uint window);
@@ -94,6 +97,8 @@ public:
     win::HWND FindWindow(const char* className, const char* title) override;
     bool Control(win::HWND hwnd, int op, int arg) override;
     std::uint64_t NativeWindow(win::HWND hwnd) override;
+    std::string GetText(win::HWND hwnd, bool className) override;
+    bool SetText(win::HWND hwnd, const std::string& text) override;
 
     // win::AtomTable
     win::ATOM Add(std::string_view text) override;

@@ -356,21 +356,24 @@ HWND SetFocus(HWND hwnd) {
 HWND GetFocus() { return R().focus; }
 
 bool SetWindowText(HWND hwnd, const std::string& text) {
-    WindowRecord* rec = R().Find(hwnd);
-    if (!rec) return false;
+    Registry& r = R();
+    WindowRecord* rec = r.Find(hwnd);
+    if (!rec) return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote && r.remote->SetText(hwnd, text);
     rec->title = text;
     if (rec->host) rec->host->HostSetTitle(text);
     return true;
 }
 
 std::string GetWindowText(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
-    return rec ? rec->title : std::string();
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) return rec->title;
+    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->GetText(hwnd, false) : std::string();
 }
 
 std::string GetClassName(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
-    return rec ? rec->className : std::string();
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) return rec->className;
+    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->GetText(hwnd, true) : std::string();
 }
 
 HWND GetParent(HWND hwnd) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/win/win_types.h"
 
@@ -39,6 +40,10 @@ public:
     // The desktop's own id of a foreign window (an X11 window id), 0 when
     // it has none: what a window owned by it needs.
     virtual std::uint64_t NativeWindow(HWND /*hwnd*/) { return 0; }
+    // A foreign window's title, or with className its class name; empty
+    // when it is no window.
+    virtual std::string GetText(HWND /*hwnd*/, bool /*className*/) { return std::string(); }
+    virtual bool SetText(HWND /*hwnd*/, const std::string& /*text*/) { return false; }
 };
 enum RemoteOp { kRemoteShow, kRemoteIsIconic, kRemoteRaise, kRemoteActivate, kRemoteFlash, kRemoteFocus, kRemoteIsVisible };
 void SetRemote(Remote* remote);

@@ -88,6 +88,11 @@ TEST_F(WindowBusTest, FindsShowsAndAsksAboutAWindowOfAnotherProcessUntilItEnds) 
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), 0u);
     EXPECT_TRUE(win::IsWindow(h));
     EXPECT_FALSE(win::IsWindow(h + 1)) << "the same process, but no such window";
+    EXPECT_EQ(win::GetClassName(h), "QuillmontPeer");
+    EXPECT_EQ(win::GetWindowText(h), "Quillmont Peer");
+    EXPECT_TRUE(win::SetWindowText(h, "Renamed"));
+    EXPECT_EQ(win::FindWindow(nullptr, "Renamed"), h);
+    EXPECT_EQ(win::GetWindowText(h + 1), "");
 
     EXPECT_TRUE(win::IsWindowVisible(h));
     EXPECT_TRUE(win::ShowWindow(h, win::SW_HIDE)) << "it was visible before";
@@ -104,6 +109,7 @@ TEST_F(WindowBusTest, FindsShowsAndAsksAboutAWindowOfAnotherProcessUntilItEnds) 
     peer.Kill();
     EXPECT_FALSE(win::IsWindow(h)) << "a dead process's handles are no windows";
     EXPECT_FALSE(win::IsIconic(h));
+    EXPECT_EQ(win::GetWindowText(h), "");
     EXPECT_EQ(win::FindWindow("QuillmontPeer", nullptr), 0u);
     EXPECT_EQ(win::SendMessage(h, UWM_QUERY_CALL_ACTIVE, 0, 0), 0);
     EXPECT_TRUE(trace->Contains(Printf(kGone, h, UWM_QUERY_CALL_ACTIVE)));
