@@ -4,8 +4,9 @@
 // (interface org.quillmont.Windows, described in windows.xml) and becomes
 // the window layer's Remote and atom table, so that every operation of the
 // layer takes a handle of any process on the bus: IsWindow, FindWindow,
-// ShowWindow and friends, SendMessage with its result (ReplyMessage
-// releases a sender in another process at once), HWND_BROADCAST to every
+// ShowWindow and friends, titles and class names, SendMessage with its
+// result (ReplyMessage releases a sender in another process at once),
+// HWND_BROADCAST to every
 // top-level window of every process, and atoms: an atom handed over in a
 // message is read from the process that sent it, while its maker keeps it.
 //
