@@ -6,9 +6,9 @@
 // layer takes a handle of any process on the bus: IsWindow, FindWindow,
 // ShowWindow and friends, titles and class names, SendMessage with its
 // result (ReplyMessage releases a sender in another process at once),
-// HWND_BROADCAST to every
-// top-level window of every process, and atoms: an atom handed over in a
-// message is read from the process that sent it, while its maker keeps it.
+// HWND_BROADCAST to every top-level window of every process, and atoms: an
+// atom handed over in a message is read from the process that sent it,
+// while its maker keeps it.
 //
 // A synchronous send to another process waits for its answer in a local
 // event loop that still serves what other processes send to this one (and
