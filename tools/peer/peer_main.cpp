@@ -280,6 +280,9 @@ public:
         ssize_t n = ::read(0, buffer, sizeof buffer);
         if (n <= 0) {
             notifier->setEnabled(false);   // end of input: keep listening
+            std::string last;
+            last.swap(pending_);
+            Command(last);   // a last line without its newline
             return;
         }
         pending_.append(buffer, static_cast<std::size_t>(n));
