@@ -138,8 +138,9 @@ int main(int argc, char** argv) {
     }
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kEchoService), QString::fromLatin1(kEchoPath),
-                                                       QString::fromLatin1(kEchoInterface), QStringLiteral("Query"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kEchoService), QString::fromLatin1(kEchoPath),
+                                       QString::fromLatin1(kEchoInterface), QStringLiteral("Query"));
     call << uint(d) << uint(UWM_QUERY_CALL_ACTIVE) << qulonglong(0) << qlonglong(0);
     auto bare = [&] { return bus.call(call).type() == QDBusMessage::ReplyMessage; };
     auto query = [&] { return win::SendMessage(d, UWM_QUERY_CALL_ACTIVE, 0, 0) == 0; };

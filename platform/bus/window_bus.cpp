@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QWidget>
-#include <QEventLoop>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
@@ -145,8 +145,7 @@ qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, q
     win::LRESULT result = 0;
     if (win::IsLocalWindow(window)) {
         bus_->PushSender(message().service());
-        result = win::DeliverFromRemote(window, msg, static_cast<win::WPARAM>(wParam),
-                                        static_cast<win::LPARAM>(lParam),
+        result = win::DeliverFromRemote(window, msg, static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam),
                                         [answer](win::LRESULT r) { answer->Send(r); });
         bus_->PopSender();
     }
@@ -249,8 +248,8 @@ QString WindowBus::OwnName() const { return active_ ? ServiceName(win::ProcessTa
 WindowsProxy* WindowBus::ProxyFor(const QString& service) {
     auto it = proxies_.find(service);
     if (it != proxies_.end()) return it->second.get();
-    auto proxy = std::make_unique<WindowsProxy>(service, QString::fromLatin1(kObjectPath),
-                                                QDBusConnection::sessionBus());
+    auto proxy =
+        std::make_unique<WindowsProxy>(service, QString::fromLatin1(kObjectPath), QDBusConnection::sessionBus());
     proxy->setTimeout(timeoutMs_);
     WindowsProxy* p = proxy.get();
     proxies_[service] = std::move(proxy);
@@ -279,11 +278,11 @@ bool WindowBus::Send(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPA
     *result = 0;
     QElapsedTimer elapsed;
     elapsed.start();
-    QDBusPendingReply<qlonglong> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))
-                                             ->SendMessage(hwnd, msg, static_cast<qulonglong>(wParam),
-                                                           static_cast<qlonglong>(lParam));
+    QDBusPendingReply<qlonglong> reply =
+        ProxyFor(ServiceName(win::TagOf(hwnd)))
+            ->SendMessage(hwnd, msg, static_cast<qulonglong>(wParam), static_cast<qlonglong>(lParam));
     if (!Wait(reply)) {
-        if (!reply.isFinished()) return true;   // the program is ending
+        if (!reply.isFinished()) return true;  // the program is ending
         if (TimedOut(reply.error(), elapsed.elapsed(), timeoutMs_))
             win::TraceF("Window bus: window %08X did not answer message %u in time.\n", hwnd, msg);
         else

@@ -92,8 +92,7 @@ public:
 
     // win::Remote
     bool IsWindow(win::HWND hwnd) override;
-    bool Send(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam,
-              win::LRESULT* result) override;
+    bool Send(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam, win::LRESULT* result) override;
     void Broadcast(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     win::HWND FindWindow(const char* className, const char* title) override;
     bool Control(win::HWND hwnd, int op, int arg) override;
@@ -121,7 +120,7 @@ private:
 
     struct Sender {
         QString service;
-        std::size_t depth;   // the window layer's send depth of its message
+        std::size_t depth;  // the window layer's send depth of its message
     };
     struct AtomEntry {
         std::string text;

@@ -27,7 +27,7 @@ public:
     // env entries ("NAME=value") set and the unset names removed.
     bool Start(const QString& program, const QStringList& args, const QStringList& env = {},
                const QStringList& unset = {});
-    void Write(const std::string& line);   // one line to its standard input
+    void Write(const std::string& line);  // one line to its standard input
     void CloseInput();
     // The first line of standard output (seen so far or arriving within ms)
     // that begins with prefix; empty when none.

@@ -17,7 +17,7 @@ bool MakeDialerDatabase(const std::string& dir) {
     ::setenv("QD_DATA_DIR", dir.c_str(), 1);
     ::setenv("QD_DATABASES_CONF", "", 1);
     ::setenv("QD_PWHASH", "min", 1);
-    ::setenv("QD_CONFIG_FILE", "", 1);   // a normal installation: the local server
+    ::setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: the local server
     ::unsetenv("QD_LINE_SIM_CONFIG");
     ::unsetenv("QD_LINE_SIM_BUS");
     sqlclient::DbInit(Accept);

@@ -31,10 +31,10 @@ constexpr const char* kGoneFormat = "Window bus: window %08X is gone; message %u
 // busctl --user on the line simulator, the way its documentation shows.
 std::string Simulator(const QStringList& args) {
     QProcess p;
-    p.start(QStringLiteral("busctl"), QStringList{QStringLiteral("--user"), QStringLiteral("call"),
-                                                  QString::fromLatin1(kSimulator), QString::fromLatin1(kSimulatorPath),
-                                                  QString::fromLatin1(kSimulator)} +
-                                          args);
+    p.start(QStringLiteral("busctl"),
+            QStringList{QStringLiteral("--user"), QStringLiteral("call"), QString::fromLatin1(kSimulator),
+                        QString::fromLatin1(kSimulatorPath), QString::fromLatin1(kSimulator)} +
+                args);
     p.waitForFinished(10000);
     return p.readAllStandardOutput().toStdString();
 }
@@ -97,9 +97,9 @@ protected:
         return last;
     }
 
-    qdtest::ChildProcess mainApp;   // the main application: its window is named by /P
-    qdtest::ChildProcess other;     // another program on the same desktop
-    qdtest::ChildProcess dialer;    // declared last, so it ends first
+    qdtest::ChildProcess mainApp;  // the main application: its window is named by /P
+    qdtest::ChildProcess other;    // another program on the same desktop
+    qdtest::ChildProcess dialer;   // declared last, so it ends first
     static bus::WindowBus* bus_;
     static qdtest::PrivateBus privateBus_;
     static bool busStarted_;
@@ -207,8 +207,8 @@ TEST_F(PeerDialerTest, APeerKilledInTheMiddleOfASendLeavesTheDialerRunning) {
     ASSERT_NE(d, 0u);
     // The dialer's answer to a registration kills the registering program
     // while the dialer waits for it.
-    const win::HWND dying =
-        StartPeer(other, {QStringLiteral("--register"), QStringLiteral("--die-on"), QStringLiteral("UWM_DIALER_WINDOW")});
+    const win::HWND dying = StartPeer(
+        other, {QStringLiteral("--register"), QStringLiteral("--die-on"), QStringLiteral("UWM_DIALER_WINDOW")});
     ASSERT_NE(dying, 0u);
     ASSERT_TRUE(other.WaitForExit());
     char gone[200];

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <chrono>
 #include <vector>
 
 #include "frame/messages.h"
@@ -142,8 +142,8 @@ public:
         if (dieOn.count(msg)) ::kill(::getpid(), SIGKILL);
         if (stallOn.count(msg)) std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
         if (exitOn.count(msg))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         return 0;
     }
 };
@@ -279,10 +279,10 @@ public:
         char buffer[4096];
         ssize_t n = ::read(0, buffer, sizeof buffer);
         if (n <= 0) {
-            notifier->setEnabled(false);   // end of input: keep listening
+            notifier->setEnabled(false);  // end of input: keep listening
             std::string last;
             last.swap(pending_);
-            Command(last);   // a last line without its newline
+            Command(last);  // a last line without its newline
             return;
         }
         pending_.append(buffer, static_cast<std::size_t>(n));
@@ -308,12 +308,14 @@ int Listen(const std::vector<std::string>& args) {
     bool doRegister = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         win::UINT msg = 0;
-        const bool takesMessage =
-            args[i] == "--exit-on" || args[i] == "--die-on" || args[i] == "--stall-on";
+        const bool takesMessage = args[i] == "--exit-on" || args[i] == "--die-on" || args[i] == "--stall-on";
         if (args[i] == "--register") {
             doRegister = true;
         } else if (takesMessage && i + 1 < args.size() && ParseMessage(args[i + 1], &msg)) {
-            (args[i] == "--exit-on" ? window.exitOn : args[i] == "--die-on" ? window.dieOn : window.stallOn).insert(msg);
+            (args[i] == "--exit-on"  ? window.exitOn
+             : args[i] == "--die-on" ? window.dieOn
+                                     : window.stallOn)
+                .insert(msg);
             ++i;
         } else if (args[i] == "--stall-ms" && i + 1 < args.size()) {
             long long ms = 0;
@@ -350,7 +352,10 @@ int main(int argc, char** argv) {
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty() || args[0] == "--help") {
-        if (args.empty()) win::OutputDebugString(kUsage); else Print(kUsage);
+        if (args.empty())
+            win::OutputDebugString(kUsage);
+        else
+            Print(kUsage);
         return args.empty() ? 2 : 0;
     }
     bus::WindowBus windowBus;

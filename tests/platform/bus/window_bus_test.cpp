@@ -124,9 +124,8 @@ TEST_F(WindowBusTest, BothSidesServeEachOtherWhileASendWaits) {
     win::ATOM atom = win::GlobalAddAtom("6125550123~Ann Smith");
     ASSERT_NE(atom, 0);
     EXPECT_EQ(win::SendMessage(h, UWM_CALLER_ID_NOTIFY, atom, 77), 0);
-    EXPECT_EQ(peer.WaitForLine("received 16601"),
-              "received 16601 UWM_CALLER_ID_NOTIFY wParam=" + std::to_string(atom) +
-                  " lParam=77 text=\"6125550123~Ann Smith\"");
+    EXPECT_EQ(peer.WaitForLine("received 16601"), "received 16601 UWM_CALLER_ID_NOTIFY wParam=" + std::to_string(atom) +
+                                                      " lParam=77 text=\"6125550123~Ann Smith\"");
     win::GlobalDeleteAtom(atom);
 
     // The peer's atom is read here while the peer waits, and this handler

@@ -49,14 +49,16 @@ TEST(X11Owner, TheDialerStartedWithPIsTransientForTheMainApplicationsWindow) {
     const WId mainId = main.Widget()->winId();
 
     qdtest::ChildProcess dialer;
-    const QString line = QString::fromLatin1(qdtest::kDialerLogin) + QStringLiteral(" /P") + QString::number(main.Handle());
+    const QString line =
+        QString::fromLatin1(qdtest::kDialerLogin) + QStringLiteral(" /P") + QString::number(main.Handle());
     ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
     ASSERT_TRUE(qdtest::SpinUntil([&] { return main.dialer != 0; })) << dialer.ErrorText();
     std::uint64_t dialerId = 0;
     ASSERT_TRUE(qdtest::SpinUntil([&] { return (dialerId = win::NativeWindowOf(main.dialer)) != 0; }));
 
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(dialerId), QStringLiteral("WM_TRANSIENT_FOR")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(dialerId), QStringLiteral("WM_TRANSIENT_FOR")});
     ASSERT_TRUE(xprop.waitForFinished(10000));
     const std::string out = xprop.readAllStandardOutput().toStdString();
     EXPECT_NE(out.find("window id # 0x" + QString::number(mainId, 16).toStdString()), std::string::npos) << out;
