@@ -111,7 +111,12 @@ int CMainFrame::OnCreate() {
     if (goOn) {
         OpenUserSettings();
         configured = DeviceConfigured() ? 1 : 0;
-        if (configured == 0 && parentWnd == 0) {
+        if (Settings().librariesLoaded == 0) {
+            // Without the store no device choice could be kept either: say
+            // what is wrong instead of asking to configure at every start.
+            // The trace names the library or entry point missing.
+            win::MessageBox(Handle(), kSettingsStoreUnavailable, "", win::MB_OK);
+        } else if (configured == 0 && parentWnd == 0) {
             win::MessageBox(Handle(), "Dialer needs to be configured.", "", win::MB_OK);
             ShowDeviceSelection();
         }

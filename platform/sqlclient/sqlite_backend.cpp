@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sqlclient/admin.h"
@@ -249,9 +250,29 @@ std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure) {
         return nullptr;
     }
     if (!known) BurnVerify(login.password);
-    if (!known || !VerifyPassword(hash, login.password)) {
+    const std::string file = DatabaseFilePath(login.database);
+    const bool verified = known && AlreadyVerified(file, user, login.password, hash);
+    if (!known || (!verified && !VerifyPassword(hash, login.password))) {
         Fail(failure, kDbLoginFailed, denied);
         return nullptr;
+    }
+    if (!verified) {
+        // A hash of older parameters is replaced now that the password is
+        // known to be right; should the file refuse the write, the old one
+        // keeps working.
+        std::string rehashed;
+        if (NeedsRehash(hash) && HashPassword(login.password, &rehashed)) {
+            rc = sqlite3_prepare_v2(db.get(), "update staff_accounts set pwhash = ? where username = ?", -1, &raw,
+                                    nullptr);
+            stmt.reset(raw);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(stmt.get(), 1, rehashed.c_str(), static_cast<int>(rehashed.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt.get(), 2, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(stmt.get()) == SQLITE_DONE && sqlite3_changes(db.get()) == 1) hash = rehashed;
+            }
+            stmt.reset();
+        }
+        RememberVerified(file, user, login.password, hash);
     }
     return std::make_unique<SqliteConnection>(std::move(db));
 }
@@ -314,6 +335,20 @@ DbStatus CreateDatabase(const std::string& name) {
         }
         if (at == std::string::npos) break;
     }
+    // The data folder holds the staff accounts' hashes and the call logs:
+    // one that exists already open to others is made private first, or the
+    // file is not made there.
+    struct stat folder;
+    if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        return Report({kDbIoError, "the data folder " + dir + " is not a folder"}, kDbIoError);
+    }
+    if ((folder.st_mode & 077) != 0 && ::chmod(dir.c_str(), folder.st_mode & 0700) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & 07777));
+        return Report({kDbIoError, "the data folder " + dir + " is open to other users (mode " + mode +
+                                       ") and cannot be made private: " + std::strerror(errno)},
+                      kDbIoError);
+    }
     std::string path = DatabaseFilePath(name);
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -331,8 +366,10 @@ DbStatus CreateDatabase(const std::string& name) {
                               &failure);
     }
     if (status != kDbOk) {
+        // Nothing of a database that could not be made stays behind: the
+        // file and the journals SQLite made beside it.
         db.reset();
-        ::unlink(path.c_str());
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
     }
     return Report(failure, status);
 }

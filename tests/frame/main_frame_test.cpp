@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
+#include "settings/settings_store.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -262,6 +264,26 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     EXPECT_TRUE(dialogs->Shown().empty());
 }
 
+// The cursor and the settings library log in through the one client of the
+// process, which checks the password's hash once.
+TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
+    // An account nothing has logged in with yet in this process.
+    sqlclient::AddAccount("demo", "ONCE", "SECRET");
+    Sql({"delete from usersettings where staff_rep = 'ONCE'",
+         "insert into usersettings (staff_rep, setting_key, setting_value) values ('ONCE', 'ID', '0')"});
+    const int before = sqlclient::PasswordVerifications();
+    ASSERT_EQ(Start("/Login /Ldemo/once/secret"), 0);
+    EXPECT_EQ(Frame()->userName, "ONCE");
+    EXPECT_EQ(theApp.settingsOpen, 1);
+    EXPECT_EQ(Frame()->configured, 1u);
+    EXPECT_EQ(sqlclient::PasswordVerifications() - before, 1);
+    // On the embedded default nothing of the PostgreSQL client is mapped.
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped(std::istreambuf_iterator<char>(maps), {});
+    EXPECT_EQ(mapped.find("libpq"), std::string::npos);
+    EXPECT_EQ(mapped.find("libqdsqlclient_pg"), std::string::npos);
+}
+
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {
     Setting("ID", "0");
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
@@ -327,27 +349,43 @@ TEST_F(MainFrameTest, ALogInSwitchThatDoesNotConnectShowsTheErrorAndThenTheDialo
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
 }
 
+// Missing or broken libraries are traced, naming what is missing, and said
+// once at start-up; nobody is asked to configure what cannot be kept.
 TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
+    const fs::path broken = dir_ / "broken-siblings";
+    fs::create_directories(broken);
+    std::ofstream(broken / "libqmparse.so") << "not a library";
     struct Case {
         std::string folder;
         unsigned char open;
+        std::string traced;
     };
     const Case cases[] = {
-        {REAL_SIBLINGS_DIR, 1},
-        {(dir_ / "no-siblings").string(), 0},
-        {std::string(FAKE_SIBLINGS_DIR) + "/settings_only", 0},   // no security library
-        {std::string(FAKE_SIBLINGS_DIR) + "/no_parse_login", 0},  // one entry point missing
+        {REAL_SIBLINGS_DIR, 1, ""},
+        {(dir_ / "no-siblings").string(), 0, "Sibling library libqmparse.so not found in " + (dir_ / "no-siblings").string() + ".\n"},
+        {std::string(FAKE_SIBLINGS_DIR) + "/settings_only", 0,
+         "Sibling library libqmsec.so not found in " + std::string(FAKE_SIBLINGS_DIR) + "/settings_only.\n"},
+        {std::string(FAKE_SIBLINGS_DIR) + "/no_parse_login", 0, "Sibling library libqmparse.so has no entry point QMParseLogin.\n"},
+        {broken.string(), 0, "Sibling library " + (broken / "libqmparse.so").string() + " cannot be loaded: "},
     };
     Setting("ID", "0");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
         setenv("QD_SIBLING_DIR", c.folder.c_str(), 1);
         CSqlCursor::ForgetLoginForTests();
-        if (!c.open) boxes->Expect(kConfigure);
-        if (!c.open) dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
-        ASSERT_EQ(Start(kLogin), 0) << c.folder;
-        EXPECT_EQ(theApp.settingsOpen, c.open) << c.folder;
-        EXPECT_EQ(Frame()->configured, c.open) << c.folder;
-        EXPECT_EQ(Frame()->loggedIn, 1u) << c.folder;
+        trace->Clear();
+        if (!c.open) boxes->Expect(kSettingsStoreUnavailable, win::IDOK, "Quillmont Dialer", win::MB_OK);
+        ASSERT_EQ(Start(kLogin), 0);
+        EXPECT_EQ(theApp.settingsOpen, c.open);
+        EXPECT_EQ(Frame()->configured, c.open);
+        EXPECT_EQ(Frame()->loggedIn, 1u);
+        int sibling = 0;
+        for (const std::string& line : trace->Lines()) {
+            if (line.rfind("Sibling library", 0) != 0) continue;
+            ++sibling;
+            EXPECT_EQ(line.substr(0, c.traced.size()), c.traced);
+        }
+        EXPECT_EQ(sibling, c.open ? 0 : 1);
         if (!c.open) {
             // Toggles last for the run only.
             boxes->Expect(kNotSaved);
@@ -355,7 +393,7 @@ TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
             EXPECT_EQ(Frame()->audibleRing, 1);
         }
         theApp.Shutdown();
-        EXPECT_TRUE(boxes->Done()) << c.folder;
+        EXPECT_TRUE(boxes->Done());
     }
 }
 

@@ -196,6 +196,11 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("not a staff account"), std::string::npos) << r.err;
     EXPECT_EQ(Tool(with({"list-accounts", db})).exit, 0);
+    // Nor the staff group role, though it counts as a member of itself.
+    r = Tool(with({"remove-account", db, "quillmont_staff"}));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("not a staff account"), std::string::npos) << r.err;
+    EXPECT_NE(Tool(with({"list-accounts", db})).out.find(user + "\n"), std::string::npos);
 
     // The dialer's log-in through the library, in lower case.
     std::filesystem::path conf = dir_ / "databases.conf";

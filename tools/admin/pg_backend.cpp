@@ -105,11 +105,14 @@ public:
             if (error->empty()) *error = "no account " + staff + " on the server";
             return false;
         }
-        // Only staff accounts: never an administrator or another role.
+        // Only staff accounts: login roles that are direct members of the
+        // staff role. Never the staff role itself (a role counts as a member
+        // of itself), an administrator or another role.
         const char* params[] = {user.c_str(), kStaffRole};
         PgResult r(PQexecParams(c.get(),
-                                "select 1 from pg_roles r where r.rolname = $1 and not r.rolsuper and "
-                                "pg_has_role(r.oid, (select oid from pg_roles where rolname = $2), 'member')",
+                                "select 1 from pg_roles r join pg_auth_members m on m.member = r.oid "
+                                "join pg_roles g on g.oid = m.roleid where r.rolname = $1 and g.rolname = $2 "
+                                "and r.rolname <> $2 and r.rolcanlogin and not r.rolsuper",
                                 2, nullptr, params, nullptr, nullptr, 0));
         if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
         if (PQntuples(r.get()) == 0) {
@@ -209,6 +212,16 @@ std::vector<std::string> CreateStatements(SchemaBackend backend) {
                                   "grant select on phonenumbers, persons, company to " + r,
                                   "grant select, insert, update, delete on usersettings to " + r}) {
             statements.push_back(std::move(grant));
+        }
+        // Each staff member reaches only their own rows (staff_rep is the
+        // log-in name in upper case, the role its lower case), whatever
+        // statement they send; the owner, who keeps the database, is not
+        // bound by the policies.
+        for (const char* table : {"calllog", "dfltphone", "usersettings"}) {
+            const std::string t = table;
+            statements.push_back("alter table " + t + " enable row level security");
+            statements.push_back("create policy " + t + "_own_rows on " + t + " to " + r +
+                                 " using (staff_rep = upper(current_user)) with check (staff_rep = upper(current_user))");
         }
     }
     return statements;

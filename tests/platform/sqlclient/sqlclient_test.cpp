@@ -1,12 +1,14 @@
 // The client library against real backends: a SQLite file in a temporary
 // data directory, and the PostgreSQL cluster scripts/pg-test.sh starts
 // (skipped when QD_TEST_PG_HOST is not set).
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,9 @@ std::string ErrorText(DbStatus status) {
     DbErrorText(status, text, sizeof text);
     return text;
 }
+
+// Room on the "disk" for a file of the database's first page and no more.
+constexpr rlim_t kFullDiskBytes = 6000;
 
 // A private data directory and service configuration for one test.
 class Sandbox {
@@ -497,6 +502,90 @@ TEST_F(SqliteFileTest, FileIsPrivateAndAccountsAreManaged) {
     EXPECT_EQ(DbConnect(&h, "broken/ANN/PW-ONE", 0), kDbConfigError);
     EXPECT_EQ(DbConnect(&h, "GONE/ANN/PW-ONE", 0), kDbServerUnavailable);
     EXPECT_EQ(ErrorText(kDbServerUnavailable).find("PW-ONE"), std::string::npos);
+}
+
+// A data folder open to others is made private before a file is made in
+// it; a create that fails for want of room leaves nothing behind.
+TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothing) {
+    fs::create_directories(DataDirectory());
+    ASSERT_EQ(::chmod(DataDirectory().c_str(), 0755), 0);
+    ASSERT_EQ(CreateDatabase("office"), kDbOk);
+    struct stat st;
+    ASSERT_EQ(::stat(DataDirectory().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A full disk, as a file size limit makes it: writes past it fail.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {kFullDiskBytes, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const DbStatus status = CreateDatabase("full");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(status, kDbIoError);
+    for (const auto& entry : fs::directory_iterator(DataDirectory()))
+        EXPECT_NE(entry.path().filename().string().rfind("full.db", 0), 0u) << entry.path();
+    EXPECT_TRUE(fs::exists(DatabaseFilePath("office")));
+}
+
+// The hash check is made once per log-in and process; a wrong password, a
+// changed account or another user is checked again. A hash of other
+// parameters logs in and is replaced by one of the current strength.
+TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
+    ASSERT_EQ(CreateDatabase("v"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "ann", "PW-ONE"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "bob", "PW-BOB"), kDbOk);   // at the minimum strength of the sandbox
+    struct Step {
+        const char* connect;
+        DbStatus status;
+        int checks;   // hash checks it made
+    } steps[] = {
+        {"V/ANN/PW-ONE", kDbOk, 1},
+        {"v/ann/PW-ONE", kDbOk, 0},          // the same log-in, verified before
+        {"V/ANN/PW-ONE-", kDbLoginFailed, 1},
+        {"V/ANN/PW-ON", kDbLoginFailed, 1},
+        {"V/ANN/PW-ONE", kDbOk, 0},
+        {"V/BOB/PW-ONE", kDbLoginFailed, 1},  // another user's password is his own
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.connect);
+        const int before = PasswordVerifications();
+        DbHandle h = 0;
+        EXPECT_EQ(DbConnect(&h, step.connect, 0), step.status);
+        if (h != 0) DbDisconnect(h);
+        EXPECT_EQ(PasswordVerifications() - before, step.checks);
+    }
+    // The account made again with another password: the old one is refused.
+    ASSERT_EQ(RemoveAccount("v", "ann"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "ann", "PW-TWO"), kDbOk);
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, "V/ANN/PW-ONE", 0), kDbLoginFailed);
+
+    SetHashStrength(HashStrength::Interactive);
+    auto storedHash = [&](const char* user) {
+        DbHandle q = 0;
+        EXPECT_EQ(DbConnect(&q, "V/ANN/PW-TWO", 0), kDbOk);
+        std::string sql = std::string("select pwhash from staff_accounts where username = '") + user + "'";
+        EXPECT_EQ(DbExecute(q, sql.c_str(), 0), kDbOk);
+        char hash[256] = {};
+        DbBindColumn(q, 1, kBindText, hash, sizeof hash, 0, nullptr, nullptr);
+        EXPECT_EQ(DbFetch(q), kDbOk);
+        DbCommit(q);
+        DbDisconnect(q);
+        return std::string(hash);
+    };
+    EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << storedHash("BOB");
+    int before = PasswordVerifications();
+    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);
+    DbDisconnect(h);
+    EXPECT_EQ(PasswordVerifications() - before, 1);
+    EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("BOB");
+    before = PasswordVerifications();
+    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);   // the new hash was remembered as verified
+    DbDisconnect(h);
+    EXPECT_EQ(PasswordVerifications() - before, 0);
+    EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOB!", 0), kDbLoginFailed);
 }
 
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
