@@ -18,6 +18,8 @@ constexpr std::size_t kDatabaseNameMax = 31;
 // The database list: an area of 256 bytes of which the library may fill 255.
 constexpr int kListAreaSize = 256;
 constexpr int kListAreaUsed = 255;
+// The Server field's hint while it is empty.
+constexpr const char* kServerHint = "local or a server name";
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -63,6 +65,9 @@ bool CLoginDlg::OnInitDialog() {
     userName.clear();
     password.clear();
     if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) combo->SetText("");
+    // An empty server means the local one; the hint says so without
+    // becoming a value.
+    if (auto* serverEdit = Item<ui::Edit>(IDC_SERVER)) serverEdit->SetCueBanner(kServerHint);
     UpdateData(false);
 
     ReadCommandLine();
@@ -70,7 +75,7 @@ bool CLoginDlg::OnInitDialog() {
 
     if (autoLogin_) {
         autoLogin_ = false;
-        OnOK();
+        if (autoLoginAllowed_) OnOK();
     }
     return true;
 }

@@ -56,8 +56,13 @@ std::string DatabaseFilePath(const std::string& name);
 // accounts table. kDbDatabaseExists when the file is there already. A create
 // that fails (a full disk) removes the file and its journals again.
 DbStatus CreateDatabase(const std::string& name);
-// kDbAccountExists, kDbBadArgument for an empty or too long user name (at
-// most 31 characters; no "/") or an empty password.
+// Staff account names, the one rule for the library and the administration
+// tool: a letter, then letters, digits or "_", 2 to 31 characters in all
+// (ASCII only: the dialer sends the name in upper case, and a log-in's
+// fields are separated by "/" and blanks).
+bool IsValidAccountName(const std::string& name);
+// kDbAccountExists, kDbBadArgument for a user name out of the rule above or
+// an empty password.
 DbStatus AddAccount(const std::string& database, const std::string& user,
                     const std::string& password);
 DbStatus RemoveAccount(const std::string& database, const std::string& user);

@@ -191,6 +191,14 @@ TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
     Write(sql);
     EXPECT_EQ(Read("select ccnumber, dialseq from dfltphone where staff_rep = '" + u + "'", 2),
               (std::vector<std::vector<std::string>>{{"9", "21"}}));
+
+    // A row made with the card fields alone dials in the default sequence.
+    // Staff members cannot delete their row: the owner does, and the user
+    // makes it again with the card number only.
+    std::string error;
+    ASSERT_TRUE(admin_->Run({"delete from dfltphone where staff_rep = '" + u + "'"}, &error)) << error;
+    Write("insert into dfltphone (staff_rep, ccnumber) values ('" + u + "', '5')");
+    EXPECT_EQ(Single("select dialseq from dfltphone where staff_rep = '" + u + "'"), "11");
 }
 
 TEST_P(SchemaTest, TextValuesComeBackAsTheyWent) {

@@ -3,6 +3,8 @@
 // the cursor (never with the password), and the databases of a server.
 #include <unistd.h>
 
+#include <QLineEdit>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +110,20 @@ TEST_F(LoginDlgTest, CommandLinePiecesFillTheFields) {
     // Without "/Login" nothing was tried, and Cancel remembers nothing.
     EXPECT_FALSE(CSqlCursor::LoginValid());
     EXPECT_FALSE(TraceMentions("Cursor"));
+}
+
+// A new user sees what the empty Server field means; the hint is no value.
+TEST_F(LoginDlgTest, TheServerFieldStartsEmptyWithAHint) {
+    CLoginDlg dlg(nullptr, "/Lqdtest/tester/secret");
+    dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
+        auto* server = qobject_cast<QLineEdit*>(d.GetDlgItem(CLoginDlg::IDC_SERVER)->Widget());
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(server->text(), QString());
+        EXPECT_EQ(server->placeholderText(), QStringLiteral("local or a server name"));
+        EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_SERVER), "");
+    });
+    EXPECT_EQ(dlg.DoModal(), win::IDOK);
+    EXPECT_EQ(dlg.server, "");
 }
 
 TEST_F(LoginDlgTest, AutoLoginInAnyCaseAndOrderLogsInWithoutAClick) {

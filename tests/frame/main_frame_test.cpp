@@ -262,6 +262,13 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     EXPECT_EQ(main.got[0].wParam, FrameWindow());
     EXPECT_EQ(main.got[0].lParam, 1);
     EXPECT_TRUE(dialogs->Shown().empty());
+    // The followed call's handle is traced as eight upper-case hex digits.
+    EXPECT_TRUE(trace->Contains("Call Handle: 00000000\n"));
+    trace->Clear();
+    f->currentCall = 0xC00001;
+    f->NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow(), 0);
+    EXPECT_TRUE(trace->Contains("Call Handle: 00C00001\n"));
+    f->currentCall = 0;
 }
 
 // The cursor and the settings library log in through the one client of the
@@ -312,16 +319,19 @@ TEST_F(MainFrameTest, ACancelledLogInStillStartsAndAnnouncesTheDialer) {
     EXPECT_TRUE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
     EXPECT_FALSE(f->GetMenuState(ID_SETUP_VIEW_LOG).enabled);
 
-    // The Log In command logs in and shows the user, without the store.
+    // The Log In command logs in, shows the user, opens the store for that
+    // log-in and checks the configuration as start-up does.
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
         d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE)->SetText("demo");
         d.SetDlgItemText(CLoginDlg::IDC_USERNAME, "demo");
         d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
     });
+    boxes->Expect(kConfigure);
+    dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
     EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_LOGIN));
     EXPECT_EQ(f->loggedIn, 1u);
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
-    EXPECT_EQ(theApp.settingsOpen, 0);
+    EXPECT_EQ(theApp.settingsOpen, 1);
 }
 
 TEST_F(MainFrameTest, UnconfiguredWithoutAMainWindowSaysSoAndOffersDeviceSelection) {
@@ -334,8 +344,8 @@ TEST_F(MainFrameTest, UnconfiguredWithoutAMainWindowSaysSoAndOffersDeviceSelecti
 
 TEST_F(MainFrameTest, ALogInSwitchThatDoesNotConnectShowsTheErrorAndThenTheDialog) {
     Setting("ID", "0");
-    // The frame's own attempt fails, then the dialog's automatic one.
-    boxes->Expect(kWrongPassword);
+    // The frame's own attempt fails and says so, once: the dialog does not
+    // try the same log-in again before the user has changed it.
     boxes->Expect(kWrongPassword);
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
         EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), "wrong");

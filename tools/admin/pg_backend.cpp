@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* kStaffRole = "quillmont_staff";
+// The SQLSTATE of a row whose key is taken.
+constexpr const char* kUniqueViolation = "23505";
 
 struct PgDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -136,12 +138,16 @@ public:
     }
 
     bool Run(const std::vector<std::string>& statements, std::string* error) override {
+        runMetExistingKey_ = false;
         PgConn c = Open(database_.c_str(), error);
         if (!c) return false;
         // Dates are written month first, as the dialer writes them.
         if (!Exec(c.get(), "set datestyle to 'ISO, MDY'", error) || !Exec(c.get(), "begin", error)) return false;
         for (const std::string& s : statements) {
-            if (!Exec(c.get(), s, error)) {
+            PgResult r(PQexec(c.get(), s.c_str()));
+            if (!Ok(r.get(), PGRES_COMMAND_OK, error)) {
+                const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+                runMetExistingKey_ = state != nullptr && std::string(state) == kUniqueViolation;
                 *error += "\n  in: " + s;
                 return false;   // closing the connection rolls back
             }
@@ -162,7 +168,16 @@ private:
         PgConn c(PQconnectdbParams(keys, values, 0));
         if (!c || PQstatus(c.get()) != CONNECTION_OK) {
             std::string why = c ? Trimmed(PQerrorMessage(c.get())) : "out of memory";
-            if (why.find("does not exist") != std::string::npos && std::string(dbname) == database_) {
+            const std::string role = target_.adminUser.empty() ? "the administrator role" : "role " + target_.adminUser;
+            if (c && PQconnectionNeedsPassword(c.get())) {
+                // The server was reached; it asks for a password none gave.
+                *error = "the PostgreSQL server (" + Where() + ") asks for the password of " + role +
+                         "; give it in PGPASSWORD or ~/.pgpass";
+            } else if (c && PQconnectionUsedPassword(c.get()) &&
+                       why.find("authentication failed") != std::string::npos) {
+                *error = "the PostgreSQL server (" + Where() + ") refused the password of " + role +
+                         " (from PGPASSWORD or ~/.pgpass)";
+            } else if (why.find("does not exist") != std::string::npos && std::string(dbname) == database_) {
                 *error = "no database " + database_ + " on the server; make it with: quillmont-admin create " +
                          database_ + " --pg-host ...";
             } else {

@@ -442,7 +442,10 @@ std::unique_ptr<Provider> CreateFromEnvironment() {
     }
     auto sim = std::make_unique<SimProvider>(std::move(devices));
     const char* bus = std::getenv("QD_LINE_SIM_BUS");
-    if (!bus || std::string(bus) != "0") sim->StartBus();
+    // Without a session bus the line still works; the user is told once why
+    // busctl cannot reach the simulator.
+    if ((!bus || std::string(bus) != "0") && !sim->StartBus())
+        win::OutputDebugString("Line simulator: no session bus; its bus control is off.\n");
     return sim;
 }
 

@@ -473,6 +473,83 @@ protected:
     Sandbox sandbox_;
 };
 
+// A temporary file's lines from the sqlite3 shell.
+std::string Shell(const std::string& args) {
+    std::string out;
+    FILE* p = ::popen(("sqlite3 -batch " + args + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    return out;
+}
+
+// Every failed account operation leaves its own text for DbErrorText, never
+// the text an earlier failure of the same status left.
+TEST_F(SqliteFileTest, AccountFailuresEachRecordTheirOwnText) {
+    ASSERT_EQ(CreateDatabase("earlier"), kDbOk);
+    ASSERT_EQ(AddAccount("earlier", "uu", "pw"), kDbOk);
+    DbHandle h = 0;
+    ASSERT_EQ(DbConnect(&h, "earlier/UU/pw", 0), kDbOk);
+    EXPECT_EQ(DbExecute(h, "select * from earlier_table", 0), kDbUnknownTable);
+    ASSERT_NE(ErrorText(kDbUnknownTable).find("earlier_table"), std::string::npos);
+
+    // A file without the accounts table.
+    ASSERT_EQ(CreateDatabase("bare"), kDbOk);
+    ASSERT_EQ(Shell(DatabaseFilePath("bare") + " 'drop table staff_accounts'"), "");
+    std::vector<std::string> users;
+    struct Op {
+        const char* name;
+        DbStatus status;
+    };
+    const Op ops[] = {{"add", AddAccount("bare", "ann", "pw")},
+                      {"list", ListAccounts("bare", &users)},
+                      {"remove", RemoveAccount("bare", "ann")}};
+    for (const Op& op : ops) {
+        EXPECT_NE(op.status, kDbOk) << op.name;
+        const std::string text = ErrorText(op.status);
+        EXPECT_EQ(text.find("earlier_table"), std::string::npos) << op.name << ": " << text;
+        EXPECT_NE(text.find("staff_accounts"), std::string::npos) << op.name << ": " << text;
+    }
+
+    // A file whose accounts another connection holds.
+    EXPECT_EQ(DbExecute(h, "insert into staff_accounts (username, pwhash) values ('X', 'y')", 0), kDbOk);
+    InjectFault(FaultOp::Commit, kDbRecordLocked, 1, "earlier lock");
+    DbHandle other = 0;
+    ASSERT_EQ(DbConnect(&other, "earlier/UU/pw", 0), kDbOk);
+    EXPECT_EQ(DbCommit(other), kDbRecordLocked);
+    ASSERT_EQ(ErrorText(kDbRecordLocked), "earlier lock");
+    SetTimeouts(50, 30000);
+    EXPECT_EQ(RemoveAccount("earlier", "uu"), kDbRecordLocked);
+    EXPECT_NE(ErrorText(kDbRecordLocked), "earlier lock");
+    EXPECT_NE(ErrorText(kDbRecordLocked).find("locked"), std::string::npos) << ErrorText(kDbRecordLocked);
+    DbDisconnect(other);
+    DbDisconnect(h);
+}
+
+// A file of random bytes is no database, whatever it is called.
+TEST_F(SqliteFileTest, AFileThatIsNoDatabaseIsReportedAsSuch) {
+    ASSERT_EQ(CreateDatabase("junk"), kDbOk);
+    {
+        std::ofstream junk(DatabaseFilePath("junk"), std::ios::binary | std::ios::trunc);
+        unsigned value = 12345;
+        for (int i = 0; i < 8192; ++i) {
+            value = value * 1103515245u + 12345u;
+            junk.put(static_cast<char>(value >> 16));
+        }
+    }
+    DbHandle h = 0;
+    const DbStatus status = DbConnect(&h, "junk/U/pw", 0);
+    EXPECT_NE(status, kDbLoginFailed);
+    EXPECT_NE(status, kDbOk);
+    EXPECT_NE(ErrorText(status).find("not a database"), std::string::npos) << ErrorText(status);
+    EXPECT_EQ(ErrorText(status).find("staff accounts"), std::string::npos) << ErrorText(status);
+    std::vector<std::string> users;
+    const DbStatus listed = ListAccounts("junk", &users);
+    EXPECT_NE(listed, kDbOk);
+    EXPECT_NE(ErrorText(listed).find("not a database"), std::string::npos) << ErrorText(listed);
+}
+
 TEST_F(SqliteFileTest, FileIsPrivateAndAccountsAreManaged) {
     ASSERT_EQ(CreateDatabase("Office"), kDbOk);
     EXPECT_EQ(CreateDatabase("office"), kDbDatabaseExists);
@@ -607,15 +684,15 @@ TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
 
 TEST_F(SqliteFileTest, NeedsInitAndInjectsFaults) {
     ASSERT_EQ(CreateDatabase("f"), kDbOk);
-    ASSERT_EQ(AddAccount("f", "u", "pw"), kDbOk);
+    ASSERT_EQ(AddAccount("f", "uu", "pw"), kDbOk);
     DbShutdown();
     DbHandle h = 0;
-    EXPECT_EQ(DbConnect(&h, "f/u/pw", 0), kDbNotInitialized);
+    EXPECT_EQ(DbConnect(&h, "f/uu/pw", 0), kDbNotInitialized);
     DbInit(nullptr);
     InjectFault(FaultOp::Connect, kDbLoginFailed, 1, "injected refusal");
-    EXPECT_EQ(DbConnect(&h, "f/U/pw", 0), kDbLoginFailed);
+    EXPECT_EQ(DbConnect(&h, "f/UU/pw", 0), kDbLoginFailed);
     EXPECT_EQ(ErrorText(kDbLoginFailed), "injected refusal");
-    ASSERT_EQ(DbConnect(&h, "f/U/pw", 0), kDbOk);
+    ASSERT_EQ(DbConnect(&h, "f/UU/pw", 0), kDbOk);
     InjectFault(FaultOp::Commit, kDbTimeout, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(DbCommit(h), kDbTimeout);
     EXPECT_EQ(DbCommit(h), kDbOk);
@@ -624,22 +701,12 @@ TEST_F(SqliteFileTest, NeedsInitAndInjectsFaults) {
     EXPECT_EQ(DbExecute(h, "select 1", 0), kDbOk);
 }
 
-// A temporary file's lines from the sqlite3 shell.
-std::string Shell(const std::string& args) {
-    std::string out;
-    FILE* p = ::popen(("sqlite3 -batch " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-    return out;
-}
 
 TEST_F(SqliteFileTest, ExtensionGivesTheShellTheSameOrder) {
     ASSERT_EQ(CreateDatabase("shell"), kDbOk);
-    ASSERT_EQ(AddAccount("shell", "u", "pw"), kDbOk);
+    ASSERT_EQ(AddAccount("shell", "uu", "pw"), kDbOk);
     DbHandle h = 0;
-    ASSERT_EQ(DbConnect(&h, "shell/u/pw", 0), kDbOk);
+    ASSERT_EQ(DbConnect(&h, "shell/uu/pw", 0), kDbOk);
     Exec(h, "create table calllog (calldate text collate QDATE, calltime text collate QTIME)");
     Exec(h, "create index calllog_date on calllog (calldate, calltime)");
     Exec(h, "insert into calllog values ('3/5/2007', '9:5'), ('12/1/2006', '13:40'), ('3/10/2007', '10:0')");
