@@ -1,0 +1,201 @@
+// Real calls through the SIP provider against sipp on loopback, each test
+// in a network namespace of its own: what the engine sees of them, and
+// what went over the wire (sipp's message trace).
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/messages.h"
+#include "platform/line/line.h"
+#include "platform/line/sip/sip_provider.h"
+#include "telephony/basic_tapi.h"
+#include "tests/platform/line/sipp_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using namespace qdtest::sip;
+
+class Frame : public win::Window {
+public:
+    std::vector<win::UINT> seen;
+    std::string atom;
+    double callerIdAt = 0;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
+        if (msg < UWM_CALL_IDLE) return Window::WindowProc(msg, wp, lp);
+        seen.push_back(msg);
+        if (msg == UWM_CALLER_ID) {
+            callerIdAt = WallSeconds();
+            char text[256] = {};
+            win::GlobalGetAtomName(static_cast<win::ATOM>(wp), text, sizeof text);
+            atom = text;
+        }
+        return 0;
+    }
+    bool Saw(win::UINT msg) const {
+        for (win::UINT m : seen)
+            if (m == msg) return true;
+        return false;
+    }
+};
+
+class SipCalls : public qdtest::WinTest {
+protected:
+    void SetUp() override {
+        line::ResetForTests();
+        WinTest::SetUp();
+        std::string why;
+        if (!EnterOwnNetwork(&why)) GTEST_SKIP() << why;
+        UseQtEventLoop();
+        ::unsetenv("QD_LINE_PROVIDER");
+        ::setenv("QD_LINE_SIM_BUS", "0", 1);
+        ASSERT_FALSE(dir.Path().empty());
+    }
+    void TearDown() override {
+        tapi.reset();
+        line::ResetForTests();
+        win::SetTaskPoster({});
+        ::unsetenv("QD_LINE_CONFIG");
+        WinTest::TearDown();
+    }
+    // The engine on the lines of this configuration, reporting to the frame.
+    void StartEngine(const std::string& config) {
+        ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", config).c_str(), 1);
+        tapi = std::make_unique<cBasicTapi>();
+        ASSERT_NE(frame.Create("Frame", "frame"), 0u);
+        ASSERT_EQ(tapi->RegisterWindow(frame.Handle()), 1);
+        tapi->SetLocation("1", "612", "9", "1", "011");
+        ASSERT_NE(line::sip::Current(), nullptr);
+        ASSERT_TRUE(line::sip::Current()->Started());
+    }
+    bool SpinFor(win::UINT msg) {
+        return SpinUntil([&] { return frame.Saw(msg); });
+    }
+
+    TempDir dir;
+    Sipp sipp;
+    Frame frame;
+    std::unique_ptr<cBasicTapi> tapi;
+};
+
+TEST_F(SipCalls, AnIncomingCallShowsTheAssertedNumberAndTheDisplayNameAndEndsWithTheFarEndsBye) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir,
+                           CallerScenario("\"Ann Smith\"", "P-Asserted-Identity: <sip:6125550123@127.0.0.1>\n"),
+                           {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << sipp.Report();
+    EXPECT_EQ(frame.atom, "6125550123~Ann Smith");
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID}));
+    EXPECT_TRUE(trace->Contains("Call Origin: External\n"));
+
+    EXPECT_GT(tapi->AnswerCall(), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID,
+                                                  UWM_CALL_CONNECTED, UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
+    EXPECT_EQ(tapi->hCall, 0u);
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("SIP/2.0 200 "), std::string::npos) << wire;
+    EXPECT_NE(wire.find("BYE sip:"), std::string::npos) << wire;
+}
+
+TEST_F(SipCalls, AWithheldCallerIsOfferedAsBlocked) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, CallerScenario("\"Anonymous\"", "Privacy: id\n"),
+                           {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << sipp.Report();
+    EXPECT_EQ(frame.atom, "Party Blocked~");
+    EXPECT_GT(tapi->AnswerCall(), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+}
+
+TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
+    StartEngine(SipAccountSection("dtmf = info\n"));
+    ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(1), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << sipp.Report();
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_CONNECTED}));
+    EXPECT_TRUE(trace->Contains("Ringback.\n"));
+    EXPECT_EQ(tapi->SendDigits("7"), 0);
+    ASSERT_TRUE(SpinUntil([&] { return sipp.Trace().find("INFO sip:") != std::string::npos; })) << sipp.Report();
+    SpinUntil([&] { return Sipp::Count(sipp.Trace(), "SIP/2.0 200 OK") >= 2; }, 2000);
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("INVITE sip:95550123@127.0.0.1"), std::string::npos) << wire;
+    EXPECT_EQ(Sipp::Count(wire, "INFO sip:"), 1) << wire;
+    EXPECT_NE(wire.find("Signal=7"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("BYE sip:"), std::string::npos) << wire;
+    EXPECT_FALSE(frame.Saw(UWM_CALL_DISCONNECTED));   // the dialer hung up: the call only goes idle
+}
+
+TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, RingingScenario(), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinUntil([&] { return trace->Contains("Ringback.\n"); })) << sipp.Report();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("CANCEL sip:95550123@127.0.0.1"), std::string::npos) << wire;
+    EXPECT_EQ(wire.find("BYE sip:"), std::string::npos) << wire;
+    EXPECT_FALSE(frame.Saw(UWM_CALL_CONNECTED));
+}
+
+TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
+    StartEngine(SipAccountSection("dtmf = info\n"));
+    ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(2), {}));
+    EXPECT_GT(tapi->MakeCall("(715) 555-0123 x22"), 0);   // dialed as 917155550123,,,22
+    ASSERT_TRUE(SpinUntil([&] { return Sipp::Count(sipp.Trace(), "INFO sip:") >= 2; }, 12000)) << sipp.Report();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    // The pauses and the extension stay out of the request line.
+    EXPECT_NE(wire.find("INVITE sip:917155550123@127.0.0.1 SIP/2.0"), std::string::npos) << wire;
+    EXPECT_EQ(Sipp::Count(wire, "Signal=2"), 2) << wire;
+    // Three pauses of about two seconds between the answer and the first tone.
+    double answered = sipp.TimeOf("ACK sip:");
+    double firstTone = sipp.TimeOf("INFO sip:");
+    ASSERT_GT(answered, 0);
+    EXPECT_GT(firstTone - answered, 5.5);
+    EXPECT_LT(firstTone - answered, 8.0);
+}
+
+// Which provider's devices come first follows the line configuration file.
+TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
+    const std::string sim = "[device]\nname = Desk Sim\n";
+    struct Row {
+        const char* name;
+        std::string config;
+        std::vector<std::string> lines;
+    };
+    for (const Row& row : {Row{"sim first", sim + SipAccountSection(), {"Desk Sim", "Front Desk"}},
+                           Row{"sip first", SipAccountSection() + sim, {"Front Desk", "Desk Sim"}}}) {
+        SCOPED_TRACE(row.name);
+        line::ResetForTests();
+        ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", row.config).c_str(), 1);
+        cBasicTapi engine;
+        struct List : DeviceListControl {
+            std::vector<std::string> entries;
+            void ResetContent() override { entries.clear(); }
+            int AddString(const std::string& text) override {
+                entries.push_back(text);
+                return static_cast<int>(entries.size()) - 1;
+            }
+        } selection, configuration;
+        engine.FillDeviceList(selection, DeviceListing::kSelection);
+        engine.FillDeviceList(configuration, DeviceListing::kConfiguration);
+        EXPECT_EQ(selection.entries, row.lines);
+        ASSERT_EQ(configuration.entries.size(), 2u);
+        std::size_t sipAt = row.lines[0] == "Front Desk" ? 0 : 1;
+        EXPECT_EQ(configuration.entries[sipAt], "Quillmont SIP: dialer@127.0.0.1");
+        EXPECT_EQ(engine.FindDeviceByName("Quillmont SIP: dialer@127.0.0.1"), static_cast<int>(sipAt));
+    }
+}
+
+}  // namespace
