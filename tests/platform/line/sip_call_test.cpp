@@ -147,6 +147,7 @@ TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
 }
 
 TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
+    StderrCapture err(dir);   // the SIP stack's own log would go there
     StartEngine(SipAccountSection("dtmf = info\n"));
     ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(2), {}));
     EXPECT_GT(tapi->MakeCall("(715) 555-0123 x22"), 0);   // dialed as 917155550123,,,22
@@ -164,6 +165,10 @@ TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
     ASSERT_GT(answered, 0);
     EXPECT_GT(firstTone - answered, 5.5);
     EXPECT_LT(firstTone - answered, 8.0);
+    // What was dialed (it may hold a calling card) is neither traced nor logged.
+    std::string logged = err.Stop();
+    EXPECT_EQ(logged.find("5550123"), std::string::npos) << logged;
+    for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("5550123"), std::string::npos) << t;
 }
 
 // Which provider's devices come first follows the line configuration file.

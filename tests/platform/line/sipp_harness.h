@@ -111,6 +111,38 @@ private:
     std::string path_;
 };
 
+// Everything written to standard error while it lives (the SIP stack's own
+// log goes there).
+class StderrCapture {
+public:
+    explicit StderrCapture(const TempDir& dir) : path_(dir.Path() + "/stderr.log") {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+    }
+    ~StderrCapture() { Stop(); }
+    std::string Stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream f(path_);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
 // sipp as a child process, ended by its process id.
 class Sipp {
 public:
