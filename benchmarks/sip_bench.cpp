@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
             e.frame.idle = false;
             sipp.Start(run, AnsweringScenario(0), {});
             SpinUntil([] { return false; }, 150);   // sipp is listening
+            e.frame.connected = false;
             double dialed = WallSeconds();
             e.tapi->MakeCall("555-0123");
             SpinUntil([&] { return sipp.TimeOf("INVITE sip:") != 0; }, 5000);

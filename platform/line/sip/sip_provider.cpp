@@ -1,10 +1,16 @@
 #include "platform/line/sip/sip_provider.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +57,18 @@ DWORD DisconnectMode(linphone::Reason r) {
     }
 }
 
+// The port of a socket address, or 0.
+int PortOf(const sockaddr_storage& a) {
+    if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return 0;
+}
+
+// Closes a directory listing when it goes.
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
 bool IsDtmf(char c) { return std::strchr("0123456789*#ABCD", c) != nullptr && c != '\0'; }
 
 }  // namespace
@@ -79,6 +97,14 @@ struct Device {
 
 class CoreEvents;
 
+// A SIP socket of the stack, watched so that a message arriving while the
+// stack sleeps wakes it at once.
+struct Watch {
+    int fd = -1;
+    ino_t inode = 0;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
 struct SipProvider::Impl {
     SipProvider* self = nullptr;
     Settings settings;
@@ -93,6 +119,10 @@ struct SipProvider::Impl {
     SipCall* making = nullptr;  // the outgoing call being placed, before the stack names it
     long iterations = 0;
     bool started = false;
+    std::vector<Watch> watches;
+    std::vector<int> localPorts;       // the stack's SIP ports
+    std::vector<int> peerPorts;        // the registrars' ports (stream connections to them)
+    Clock::time_point burstUntil{};    // iterate fast until then: a message just came in
 
     void Report(SipCall& c, DWORD state, DWORD detail = 0) {
         c.state = state;
@@ -115,6 +145,7 @@ struct SipProvider::Impl {
     }
 
     bool Busy() const {
+        if (Clock::now() < burstUntil) return true;
         for (const SipCall& c : calls)
             if (!c.ended || !c.digits.empty()) return true;
         for (const Device& d : devices)
@@ -133,7 +164,60 @@ struct SipProvider::Impl {
         ++iterations;
         core->iterate();
         SendDigits();
+        if (timer && timer->interval() == kIdleIterateMs) Rescan();
         Pace();
+    }
+
+    // Something arrived on a SIP socket: the stack reads it now, and keeps
+    // iterating fast for a moment while what it started goes on.
+    void OnSocket() {
+        burstUntil = Clock::now() + std::chrono::milliseconds(kBurstMs);
+        Tick();
+    }
+
+    // Finds the stack's SIP sockets among the process's descriptors (the
+    // stack does not name them): datagram or stream sockets on its SIP
+    // ports, and stream connections to a registrar's port. Drops watches
+    // whose descriptor went away.
+    void Rescan() {
+        for (auto it = watches.begin(); it != watches.end();) {
+            struct stat st {};
+            if (::fstat(it->fd, &st) != 0 || st.st_ino != it->inode || !S_ISSOCK(st.st_mode))
+                it = watches.erase(it);
+            else
+                ++it;
+        }
+        std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
+        if (!dir) return;
+        int self = ::dirfd(dir.get());
+        while (dirent* e = ::readdir(dir.get())) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+            int fd = std::atoi(e->d_name);
+            if (fd == self) continue;
+            bool known = false;
+            for (const Watch& w : watches) known = known || w.fd == fd;
+            if (known) continue;
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+            int type = 0;
+            socklen_t len = sizeof type;
+            if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) continue;
+            sockaddr_storage local {}, peer {};
+            socklen_t ll = sizeof local, pl = sizeof peer;
+            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
+            int localPort = PortOf(local);
+            if (localPort == 0) continue;   // not an internet socket
+            bool sip = std::find(localPorts.begin(), localPorts.end(), localPort) != localPorts.end();
+            if (!sip && type == SOCK_STREAM && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) == 0)
+                sip = std::find(peerPorts.begin(), peerPorts.end(), PortOf(peer)) != peerPorts.end();
+            if (!sip || (type != SOCK_DGRAM && type != SOCK_STREAM)) continue;
+            Watch w;
+            w.fd = fd;
+            w.inode = st.st_ino;
+            w.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(w.notifier.get(), &QSocketNotifier::activated, [this] { OnSocket(); });
+            watches.push_back(std::move(w));
+        }
     }
 
     void SendDigits() {
@@ -389,7 +473,19 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
         }
     }
 
+    if (auto used = core->getTransportsUsed()) {
+        for (int p : {used->getUdpPort(), used->getTcpPort(), used->getTlsPort()})
+            if (p > 0) d_->localPorts.push_back(p);
+    }
+    for (const Device& d : d_->devices) {
+        if (!d.sip) continue;
+        auto server = d.sip->getParams()->getServerAddress();
+        int p = server ? server->getPort() : 0;
+        d_->peerPorts.push_back(p > 0 ? p : d.account.transport == Transport::Tls ? 5061 : 5060);
+    }
+
     if (QCoreApplication::instance()) {
+        d_->Rescan();
         d_->timer = std::make_unique<QTimer>();
         d_->timer->setTimerType(Qt::CoarseTimer);
         QObject::connect(d_->timer.get(), &QTimer::timeout, [d = d_.get()] { d->Tick(); });
@@ -401,6 +497,7 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
 
 SipProvider::~SipProvider() {
     if (d_->timer) d_->timer->stop();
+    d_->watches.clear();
     if (d_->core) {
         for (SipCall& c : d_->calls)
             if (c.call && !c.ended) c.call->terminate();

@@ -6,6 +6,8 @@
 // The stack is iterated by a timer: every 10 ms while a call is being set
 // up, is up or has touch tones to send, or an account is registering;
 // every kIdleIterateMs otherwise, so an idle desktop is not woken often.
+// A message arriving on one of its SIP sockets wakes it at once (and keeps
+// it fast for kBurstMs), so an incoming call is not kept waiting.
 #pragma once
 
 #include <memory>
@@ -23,7 +25,8 @@ struct ProviderSections;
 namespace line::sip {
 
 inline constexpr int kBusyIterateMs = 10;
-inline constexpr int kIdleIterateMs = 100;
+inline constexpr int kIdleIterateMs = 1000;
+inline constexpr int kBurstMs = 300;
 inline constexpr int kDigitGapMs = 250;    // between two touch tones
 
 class SipProvider : public Provider {
