@@ -63,7 +63,9 @@ protected:
     void StartEngine(const std::string& config) {
         ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", config).c_str(), 1);
         tapi = std::make_unique<cBasicTapi>();
-        ASSERT_NE(frame.Create("Frame", "frame"), 0u);
+        if (!frame.Handle()) {
+            ASSERT_NE(frame.Create("Frame", "frame"), 0u);
+        }
         ASSERT_EQ(tapi->RegisterWindow(frame.Handle()), 1);
         tapi->SetLocation("1", "612", "9", "1", "011");
         ASSERT_NE(line::sip::Current(), nullptr);
@@ -118,6 +120,7 @@ TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
     ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << sipp.Report();
     EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_CONNECTED}));
     EXPECT_TRUE(trace->Contains("Ringback.\n"));
+    EXPECT_EQ(line::sip::Current()->IterateInterval(), line::sip::kBusyIterateMs);
     EXPECT_EQ(tapi->SendDigits("7"), 0);
     ASSERT_TRUE(SpinUntil([&] { return sipp.Trace().find("INFO sip:") != std::string::npos; })) << sipp.Report();
     SpinUntil([&] { return Sipp::Count(sipp.Trace(), "SIP/2.0 200 OK") >= 2; }, 2000);
@@ -144,6 +147,8 @@ TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
     EXPECT_NE(wire.find("CANCEL sip:95550123@127.0.0.1"), std::string::npos) << wire;
     EXPECT_EQ(wire.find("BYE sip:"), std::string::npos) << wire;
     EXPECT_FALSE(frame.Saw(UWM_CALL_CONNECTED));
+    // Back to sleeping between iterations once nothing happens.
+    EXPECT_TRUE(SpinUntil([] { return line::sip::Current()->IterateInterval() == line::sip::kIdleIterateMs; }, 3000));
 }
 
 TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
@@ -169,6 +174,40 @@ TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
     std::string logged = err.Stop();
     EXPECT_EQ(logged.find("5550123"), std::string::npos) << logged;
     for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("5550123"), std::string::npos) << t;
+}
+
+// The registration state is in the trace and in the device's switch text.
+TEST_F(SipCalls, ALineSaysWhetherItsAccountIsRegistered) {
+    struct Row {
+        const char* status;
+        const char* trace;
+        const char* caps;
+    } rows[] = {
+        {"200 OK", "SIP: account dialer@127.0.0.1 registered.\n", "registered"},
+        {"403 Forbidden", "SIP: account dialer@127.0.0.1 not registered: Forbidden\n", "not registered: Forbidden"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.status);
+        tapi.reset();
+        line::ResetForTests();
+        TempDir run;
+        Sipp registrar;
+        ASSERT_TRUE(registrar.Start(run, RegistrarScenario(r.status), {}));
+        std::string config = SipAccountSection();
+        config.replace(config.find("register = no"), 13, "register = yes");
+        StartEngine(config);
+        ASSERT_TRUE(SpinUntil([&] { return trace->Contains(r.trace); }, 10000)) << registrar.Report();
+        EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+        EXPECT_NE(registrar.Trace().find("REGISTER sip:127.0.0.1"), std::string::npos) << registrar.Report();
+        struct {
+            line::LINEDEVCAPS caps;
+            char room[400];
+        } buf{};
+        buf.caps.dwTotalSize = sizeof buf;
+        ASSERT_EQ(line::lineGetDevCaps(tapi->hLineApp, 0, tapi->apiVersion, 0, &buf.caps), 0);
+        ASSERT_GT(buf.caps.dwSwitchInfoSize, 0u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(&buf) + buf.caps.dwSwitchInfoOffset, r.caps);
+    }
 }
 
 // Which provider's devices come first follows the line configuration file.

@@ -359,11 +359,11 @@ inline std::string RingingScenario() {
     return s + "</scenario>\n";
 }
 
-// A registrar that takes one REGISTER and answers it.
-inline std::string RegistrarScenario() {
+// A registrar that takes one REGISTER and answers it with the status.
+inline std::string RegistrarScenario(const std::string& status = "200 OK") {
     std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"registrar\">\n"
                     "<recv request=\"REGISTER\"/>\n";
-    s += "<send><![CDATA[\nSIP/2.0 200 OK\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n"
+    s += "<send><![CDATA[\nSIP/2.0 " + status + "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n"
          "[last_Call-ID:]\n[last_CSeq:]\n[last_Contact:];expires=3600\nContent-Length: 0\n\n]]></send>\n";
     return s + "</scenario>\n";
 }
