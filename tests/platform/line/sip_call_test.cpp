@@ -1,6 +1,8 @@
 // Real calls through the SIP provider against sipp on loopback, each test
 // in a network namespace of its own: what the engine sees of them, and
 // what went over the wire (sipp's message trace).
+#include <QStandardPaths>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -45,8 +47,18 @@ protected:
     void SetUp() override {
         line::ResetForTests();
         WinTest::SetUp();
+        // CI sets QD_REQUIRE_SIP: there these tests must run, never skip.
+        bool required = std::getenv("QD_REQUIRE_SIP") != nullptr;
         std::string why;
-        if (!EnterOwnNetwork(&why)) GTEST_SKIP() << why;
+        bool ready = false;
+        if (QStandardPaths::findExecutable(QStringLiteral("sipp")).isEmpty())
+            why = "sipp is not installed";
+        else
+            ready = EnterOwnNetwork(&why);
+        if (!ready) {
+            if (required) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
         UseQtEventLoop();
         ::unsetenv("QD_LINE_PROVIDER");
         ::setenv("QD_LINE_SIM_BUS", "0", 1);
