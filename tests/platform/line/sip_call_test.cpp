@@ -3,6 +3,9 @@
 // what went over the wire (sipp's message trace).
 #include <QStandardPaths>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -145,6 +148,52 @@ TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
     EXPECT_NE(wire.find("Signal=7"), std::string::npos) << wire;
     EXPECT_NE(wire.find("BYE sip:"), std::string::npos) << wire;
     EXPECT_FALSE(frame.Saw(UWM_CALL_DISCONNECTED));   // the dialer hung up: the call only goes idle
+}
+
+// By default a touch tone goes as RTP telephone events to the far end's
+// media port, which this test listens on itself.
+TEST_F(SipCalls, ATouchToneGoesAsRtpEventsByDefault) {
+    const int mediaPort = 7100;
+    int rtp = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(rtp, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(mediaPort);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(rtp, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(0, mediaPort), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << sipp.Report();
+    EXPECT_EQ(tapi->SendDigits("7"), 0);
+    int events = 0;
+    SpinUntil(
+        [&] {
+            unsigned char packet[1500];
+            ssize_t n;
+            while ((n = ::recv(rtp, packet, sizeof packet, 0)) > 0)
+                // RTP: payload type 101 (telephone-event), event 7 first in the payload.
+                if (n >= 16 && (packet[1] & 0x7f) == 101 && packet[12] == 7) ++events;
+            return events >= 3;
+        },
+        5000);
+    ::close(rtp);
+    EXPECT_GE(events, 3);
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    EXPECT_EQ(Sipp::Count(sipp.Trace(), "INFO sip:"), 0);
+}
+
+TEST_F(SipCalls, ABusyFarEndGivesBusyThenDisconnected) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, BusyScenario(), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_DISCONNECTED,
+                                                  UWM_CALL_IDLE}));
+    EXPECT_TRUE(trace->Contains("Busy.\n"));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
 }
 
 TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {

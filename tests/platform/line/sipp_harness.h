@@ -312,13 +312,15 @@ Content-Length: 0
 )";
 }
 
-inline std::string Reply(const std::string& status, bool sdp = false) {
+// mediaPort: the far end's RTP port in its SDP (0: sipp's own).
+inline std::string Reply(const std::string& status, bool sdp = false, int mediaPort = 0) {
+    std::string port = mediaPort ? std::to_string(mediaPort) : "[media_port]";
     std::string r = "<send><![CDATA[\nSIP/2.0 " + status +
                     "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n"
                     "[last_CSeq:]\nContact: <sip:[local_ip]:[local_port];transport=[transport]>\n";
     if (sdp)
         r += "Content-Type: application/sdp\nContent-Length: [len]\n\nv=0\no=far 1 1 IN IP[local_ip_type] "
-             "[local_ip]\ns=-\nc=IN IP[media_ip_type] [media_ip]\nt=0 0\nm=audio [media_port] RTP/AVP 0 101\n"
+             "[local_ip]\ns=-\nc=IN IP[media_ip_type] [media_ip]\nt=0 0\nm=audio " + port + " RTP/AVP 0 101\n"
              "a=rtpmap:0 PCMU/8000\na=rtpmap:101 telephone-event/8000\n";
     else
         r += "Content-Length: 0\n\n";
@@ -327,12 +329,12 @@ inline std::string Reply(const std::string& status, bool sdp = false) {
 
 // The far end of an outgoing call: rings, answers, takes the touch tones
 // as INFO requests (infos of them) and the dialer's BYE.
-inline std::string AnsweringScenario(int infos) {
+inline std::string AnsweringScenario(int infos, int mediaPort = 0) {
     std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"answer\">\n"
                     "<recv request=\"INVITE\" crlf=\"true\"/>\n";
     s += Reply("180 Ringing");
     s += "<pause milliseconds=\"200\"/>\n";
-    s += Reply("200 OK", true);
+    s += Reply("200 OK", true, mediaPort);
     s += "<recv request=\"ACK\" crlf=\"true\"/>\n";
     for (int i = 0; i < infos; ++i) {
         s += "<recv request=\"INFO\"/>\n";
@@ -355,6 +357,15 @@ inline std::string RingingScenario() {
     s += "<send><![CDATA[\nSIP/2.0 487 Request Terminated\n[last_Via:]\n[last_From:]\n"
          "[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\nCSeq: [$cseq]\n"
          "Content-Length: 0\n\n]]></send>\n";
+    s += "<recv request=\"ACK\"/>\n";
+    return s + "</scenario>\n";
+}
+
+// The far end is busy.
+inline std::string BusyScenario() {
+    std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"busy\">\n"
+                    "<recv request=\"INVITE\" crlf=\"true\"/>\n";
+    s += Reply("486 Busy Here");
     s += "<recv request=\"ACK\"/>\n";
     return s + "</scenario>\n";
 }
