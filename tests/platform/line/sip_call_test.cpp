@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/messages.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/line.h"
 #include "platform/line/sip/sip_provider.h"
 #include "telephony/basic_tapi.h"
+#include "telephony/call_messages.h"
 #include "tests/platform/line/sipp_harness.h"
 #include "tests/support/fixtures.h"
 
