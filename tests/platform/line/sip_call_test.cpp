@@ -272,6 +272,45 @@ TEST_F(SipCalls, ALineSaysWhetherItsAccountIsRegistered) {
     }
 }
 
+// The registrar accepts the second REGISTER only with the right digest
+// (else it answers 403 and the account is not registered).
+TEST_F(SipCalls, TheAccountAnswersTheRegistrarsChallengeWithItsPassword) {
+    Sipp registrar;
+    ASSERT_TRUE(registrar.Start(dir, AuthRegistrarScenario("dialer", "hunter2"), {}));
+    std::string config = SipAccountSection("password = hunter2\n");
+    config.replace(config.find("register = no"), 13, "register = yes");
+    StartEngine(config);
+    ASSERT_TRUE(SpinUntil([&] { return trace->Contains("SIP: account dialer@127.0.0.1 registered.\n"); }, 10000))
+        << registrar.Report();
+    EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+    std::string wire = registrar.Trace();
+    std::size_t auth = wire.find("Authorization:");
+    ASSERT_NE(auth, std::string::npos) << wire;
+    EXPECT_NE(wire.find("username=\"dialer\"", auth), std::string::npos) << wire;
+    EXPECT_EQ(wire.find("hunter2"), std::string::npos) << wire;
+}
+
+// A password is used only from a file nobody else may read; the line's
+// properties name the account but never its password.
+TEST_F(SipCalls, APasswordIsUsedOnlyFromAPrivateFileAndNeverShown) {
+    for (mode_t mode : {mode_t{0600}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        tapi.reset();
+        line::ResetForTests();
+        trace->Clear();
+        std::string path = dir.Write("lines.conf", SipAccountSection("password = hunter2\n"), mode);
+        ::setenv("QD_LINE_CONFIG", path.c_str(), 1);
+        tapi = std::make_unique<cBasicTapi>();
+        ASSERT_NE(line::sip::Current(), nullptr);
+        EXPECT_EQ(trace->Contains("SIP: " + path + " can be read or changed by others; its passwords are not used\n"),
+                  mode != 0600);
+        boxes->Expect("Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:5070 (UDP)\nregistration off\n\n"
+                      "The account is set up in the line configuration file.");
+        EXPECT_EQ(tapi->ShowDeviceProperties(0, 0), 0);
+        for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
+    }
+}
+
 // Which provider's devices come first follows the line configuration file.
 TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
     const std::string sim = "[device]\nname = Desk Sim\n";

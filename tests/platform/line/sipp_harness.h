@@ -379,6 +379,24 @@ inline std::string RegistrarScenario(const std::string& status = "200 OK") {
     return s + "</scenario>\n";
 }
 
+// A registrar that challenges the first REGISTER and accepts the second
+// only when its digest answers for the user and password.
+inline std::string AuthRegistrarScenario(const std::string& user, const std::string& password) {
+    auto answer = [](const std::string& status, const std::string& extra, const std::string& cond) {
+        return "<send" + cond + "><![CDATA[\nSIP/2.0 " + status +
+               "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n"
+               "[last_CSeq:]\n" + extra + "Content-Length: 0\n\n]]></send>\n";
+    };
+    std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"auth\">\n"
+                    "<recv request=\"REGISTER\"/>\n";
+    s += answer("401 Unauthorized", "WWW-Authenticate: Digest realm=\"pbx\", nonce=\"3a7f0c\", algorithm=MD5\n", "");
+    s += "<recv request=\"REGISTER\">\n<action>\n<verifyauth assign_to=\"ok\" username=\"" + user +
+         "\" password=\"" + password + "\"/>\n</action>\n</recv>\n";
+    s += answer("200 OK", "[last_Contact:];expires=3600\n", " condexec=\"ok\"");
+    s += answer("403 Forbidden", "", " condexec=\"ok\" condexec_inverse=\"true\"");
+    return s + "</scenario>\n";
+}
+
 // The line configuration of one SIP account talking to sipp on loopback.
 inline std::string SipAccountSection(const std::string& extra = "") {
     return "[sip]\nname = Front Desk\nidentity = sip:dialer@127.0.0.1\nregistrar = sip:127.0.0.1:" +
