@@ -38,11 +38,8 @@ struct Call {
     bool dropped = false;
 };
 
-class Layer;
-
-// One provider in use, with the first of its devices in the layer's
-// numbering. Each provider reports through its own sink, so the layer knows
-// whose devices and calls a report is about.
+// One provider in use. Each provider reports through its own sink, so the
+// layer knows whose devices and calls a report is about.
 struct Slot {
     std::string name;
     std::unique_ptr<Provider> provider;
