@@ -379,9 +379,12 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     if (char* made = ::mkdtemp(tmpl)) d_->dir = made;
     auto factory = linphone::Factory::get();
     if (!d_->dir.empty()) {
-        factory->setDataDir(d_->dir.string());
-        factory->setConfigDir(d_->dir.string());
-        factory->setDownloadDir(d_->dir.string());
+        // The stack appends its file names to these as they are: with the
+        // separator, they land inside the folder.
+        std::string inside = d_->dir.string() + "/";
+        factory->setDataDir(inside);
+        factory->setConfigDir(inside);
+        factory->setDownloadDir(inside);
     }
     auto config = factory->createConfigFromString("");
     config->setString("storage", "uri", "null");
@@ -531,6 +534,7 @@ bool SipProvider::Registered(DWORD device) const {
 bool SipProvider::Started() const { return d_->started; }
 int SipProvider::IterateInterval() const { return d_->timer ? d_->timer->interval() : 0; }
 long SipProvider::Iterations() const { return d_->iterations; }
+std::string SipProvider::StateFolder() const { return d_->dir.string(); }
 
 LONG SipProvider::GetDevCaps(DWORD device, LINEDEVCAPS* caps) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;

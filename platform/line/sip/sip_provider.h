@@ -54,6 +54,7 @@ public:
     std::string RegistrationText(DWORD device) const;
     int IterateInterval() const;               // the timer's current period, ms
     long Iterations() const;                   // how often the stack was iterated
+    std::string StateFolder() const;           // the stack's private folder, removed with the provider
 
     struct Impl;
 

@@ -232,10 +232,17 @@ TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
     ASSERT_GT(answered, 0);
     EXPECT_GT(firstTone - answered, 5.5);
     EXPECT_LT(firstTone - answered, 8.0);
-    // What was dialed (it may hold a calling card) is neither traced nor logged.
+    // What was dialed (it may hold a calling card) is neither traced nor logged,
+    // and what the stack kept on disk goes with it.
     std::string logged = err.Stop();
     EXPECT_EQ(logged.find("5550123"), std::string::npos) << logged;
     for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("5550123"), std::string::npos) << t;
+    std::filesystem::path kept = line::sip::Current()->StateFolder();
+    ASSERT_FALSE(kept.empty());
+    tapi.reset();
+    line::ResetForTests();
+    for (const auto& e : std::filesystem::directory_iterator(kept.parent_path()))
+        EXPECT_NE(e.path().string().rfind(kept.string(), 0), 0u) << e.path() << " outlived the provider";
 }
 
 // The registration state is in the trace and in the device's switch text.
