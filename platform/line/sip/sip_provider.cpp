@@ -268,13 +268,16 @@ struct SipProvider::Impl {
     void OnIncoming(const std::shared_ptr<linphone::Call>& call) {
         auto to = call->getToAddress();
         std::string toUser = to ? to->getUsername() : std::string();
-        // The account the call is for: by its user, else the first open line.
+        // The account the call is for, by its user; a call for none of them
+        // (dialed at the address directly) rings on the first open line. A
+        // call for a line nobody has open is refused rather than left to
+        // ring unseen.
         int device = -1;
-        for (std::size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].open && UserOf(devices[i].account.identity) == toUser) device = static_cast<int>(i);
+        for (std::size_t i = 0; device < 0 && i < devices.size(); ++i)
+            if (UserOf(devices[i].account.identity) == toUser) device = static_cast<int>(i);
         for (std::size_t i = 0; device < 0 && i < devices.size(); ++i)
             if (devices[i].open) device = static_cast<int>(i);
-        if (device < 0) {
+        if (device < 0 || !devices[static_cast<std::size_t>(device)].open) {
             call->decline(linphone::Reason::TemporarilyUnavailable);
             return;
         }

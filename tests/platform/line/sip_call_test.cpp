@@ -129,6 +129,30 @@ TEST_F(SipCalls, AWithheldCallerIsOfferedAsBlocked) {
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
 }
 
+TEST_F(SipCalls, HangingUpAnOfferedCallDeclinesIt) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, RefusedCallerScenario("603"), {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << sipp.Report();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    EXPECT_NE(sipp.Trace().find("SIP/2.0 603 Decline"), std::string::npos) << sipp.Report();
+    EXPECT_FALSE(frame.Saw(UWM_CALL_CONNECTED));
+}
+
+// Two accounts, and the engine has the first one's line open: a call for
+// the second is refused, not rung on the first.
+TEST_F(SipCalls, ACallForAnAccountWhoseLineIsClosedIsRefused) {
+    StartEngine(SipAccountSection() + "[sip]\nidentity = sip:back-office@127.0.0.1\nregister = no\n");
+    std::string scenario = RefusedCallerScenario("480");
+    for (std::size_t at = scenario.find("sip:dialer@"); at != std::string::npos; at = scenario.find("sip:dialer@"))
+        scenario.replace(at, 11, "sip:back-office@");
+    ASSERT_TRUE(sipp.Start(dir, scenario, {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(frame.seen.empty());
+}
+
 TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
     StartEngine(SipAccountSection("dtmf = info\n"));
     ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(1), {}));

@@ -313,6 +313,28 @@ Content-Length: 0
 }
 
 // mediaPort: the far end's RTP port in its SDP (0: sipp's own).
+// A caller whose call is refused with the status: the INVITE, then the ACK.
+inline std::string RefusedCallerScenario(const std::string& status) {
+    std::string s = CallerScenario("\"Ann Smith\"", "");
+    std::size_t cut = s.find("<recv response=\"200\"");
+    s = s.substr(0, cut);
+    s += "<recv response=\"" + status + "\"/>\n";
+    s += R"(<send><![CDATA[
+ACK sip:dialer@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: "Ann Smith" <sip:trunk@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:dialer@[remote_ip]:[remote_port]>[peer_tag_param]
+Call-ID: [call_id]
+CSeq: 1 ACK
+Max-Forwards: 70
+Content-Length: 0
+
+]]></send>
+</scenario>
+)";
+    return s;
+}
+
 inline std::string Reply(const std::string& status, bool sdp = false, int mediaPort = 0) {
     std::string port = mediaPort ? std::to_string(mediaPort) : "[media_port]";
     std::string r = "<send><![CDATA[\nSIP/2.0 " + status +
