@@ -410,6 +410,7 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     core->enableVideoDisplay(false);
     core->enableIpv6(false);
     core->setRing("");     // the dialer alerts the user itself
+    core->setIncTimeout(600);   // an offered call rings until the caller or the PBX gives up
 
     bool tcp = false, tls = false;
     for (const Device& d : d_->devices) {

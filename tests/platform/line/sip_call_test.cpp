@@ -348,14 +348,18 @@ TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
     struct Row {
         const char* name;
         std::string config;
+        const char* alone;   // QD_LINE_PROVIDER, or null
         std::vector<std::string> lines;
     };
-    for (const Row& row : {Row{"sim first", sim + SipAccountSection(), {"Desk Sim", "Front Desk"}},
-                           Row{"sip first", SipAccountSection() + sim, {"Front Desk", "Desk Sim"}}}) {
+    for (const Row& row : {Row{"sim first", sim + SipAccountSection(), nullptr, {"Desk Sim", "Front Desk"}},
+                           Row{"sip first", SipAccountSection() + sim, nullptr, {"Front Desk", "Desk Sim"}},
+                           Row{"sip alone", sim + SipAccountSection(), "sip", {"Front Desk"}}}) {
         SCOPED_TRACE(row.name);
         line::ResetForTests();
         ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", row.config).c_str(), 1);
+        if (row.alone) ::setenv("QD_LINE_PROVIDER", row.alone, 1);
         cBasicTapi engine;
+        ::unsetenv("QD_LINE_PROVIDER");
         struct List : DeviceListControl {
             std::vector<std::string> entries;
             void ResetContent() override { entries.clear(); }
@@ -367,10 +371,10 @@ TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
         engine.FillDeviceList(selection, DeviceListing::kSelection);
         engine.FillDeviceList(configuration, DeviceListing::kConfiguration);
         EXPECT_EQ(selection.entries, row.lines);
-        ASSERT_EQ(configuration.entries.size(), 2u);
-        std::size_t sipAt = row.lines[0] == "Front Desk" ? 0 : 1;
-        EXPECT_EQ(configuration.entries[sipAt], "Quillmont SIP: dialer@127.0.0.1");
-        EXPECT_EQ(engine.FindDeviceByName("Quillmont SIP: dialer@127.0.0.1"), static_cast<int>(sipAt));
+        ASSERT_EQ(configuration.entries.size(), row.lines.size());
+        int sipAt = row.lines[0] == "Front Desk" ? 0 : 1;
+        EXPECT_EQ(configuration.entries[static_cast<std::size_t>(sipAt)], "Quillmont SIP: dialer@127.0.0.1");
+        EXPECT_EQ(engine.FindDeviceByName("Quillmont SIP: dialer@127.0.0.1"), sipAt);
     }
 }
 
