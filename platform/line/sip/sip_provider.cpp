@@ -106,7 +106,6 @@ struct Watch {
 };
 
 struct SipProvider::Impl {
-    SipProvider* self = nullptr;
     Settings settings;
     std::vector<Device> devices;
     std::list<SipCall> calls;   // a list: pointers to its calls stay valid
@@ -366,7 +365,6 @@ private:
 // ---------------------------------------------------------------- provider
 
 SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(std::make_unique<Impl>()) {
-    d_->self = this;
     d_->settings = settings;
     for (Account& a : accounts) d_->devices.push_back(Device{std::move(a), nullptr, false, {}, {}});
     if (d_->devices.empty()) return;
