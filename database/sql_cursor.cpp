@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string.h>
 
+#include "database/sql_text.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 constexpr const char* kNoDatabase = "?DATABASE";
 constexpr const char* kNoUser = "?USER";
 constexpr const char* kNoPassword = "?PASSWORD";
+
+// The answer area for the server kind: its first byte is the kind.
+constexpr int kServerKindAreaSize = 32;
 
 struct RememberedLogin {
     std::string database = kNoDatabase;
@@ -36,6 +41,19 @@ std::string Upper(const char* text) {
 
 void Remember(std::string& slot, const char* given) {
     if (given != nullptr && std::strlen(given) >= 2) slot = Upper(given);
+}
+
+// The refusals name the limits the checks use.
+const char* LoginTooLongText() {
+    static const std::string text =
+        "The log-in is longer than " + std::to_string(CSqlCursor::kConnectTextSize - 1) + " characters.";
+    return text.c_str();
+}
+
+const char* StatementTooLongText() {
+    static const std::string text =
+        "The statement is longer than " + std::to_string(CSqlCursor::kStatementSize - 1) + " characters.";
+    return text.c_str();
 }
 
 constexpr const char* kLockedQuestion =
@@ -70,7 +88,7 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
         // A cut connect text would log in with another password; refuse it.
         explicit_bzero(connectText, sizeof connectText);
         status = kValueTooLong;
-        ownErrorText = "The log-in is longer than 127 characters.";
+        ownErrorText = LoginTooLongText();
         win::OutputDebugString("Cursor Not Successfully Connected.\n");
         ReportError(true);
         return false;
@@ -90,7 +108,7 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
     char name[kConnectionNameSize];
     std::snprintf(name, sizeof name, "QD_%s", user);   // cut at 47 characters
     ::DbSetParameter(handle, kParamConnectionName, name, 0);
-    char area[32] = {};
+    char area[kServerKindAreaSize] = {};
     ::DbGetParameter(handle, kParamServerKind, area, sizeof area);
     if (static_cast<unsigned char>(area[0]) == kServerKindSpecial) {
         status = ::DbExecute(handle, "Set CONCAT_NULL_YIELDS_NULL OFF", 0);
@@ -111,19 +129,28 @@ bool CSqlCursor::Disconnect() {
     return true;
 }
 
-DbStatus CSqlCursor::ExecuteStatement(const char* text) {
+DbStatus CSqlCursor::ExecuteStatement(const char* text) { return ExecuteStatement(text, std::string()); }
+
+DbStatus CSqlCursor::ExecuteStatement(const char* text, const std::string& secret) {
     if (text == nullptr) text = "";
+    hidden = secret;
     std::size_t length = std::strlen(text);
-    std::size_t kept = length < sizeof statement ? length : sizeof statement - 1;
-    std::memcpy(statement, text, kept);
+    const bool fits = length < sizeof statement;
+    // The statement field keeps what reports may show; the statement itself
+    // runs from the caller's text.
+    const std::string shown = hidden.empty() ? std::string() : Hide(text);
+    const char* keep = hidden.empty() ? text : shown.c_str();
+    std::size_t keepLength = hidden.empty() ? length : shown.size();
+    std::size_t kept = keepLength < sizeof statement ? keepLength : sizeof statement - 1;
+    std::memcpy(statement, keep, kept);
     statement[kept] = '\0';
     if (!connected) return 1;
     ownErrorText = nullptr;
-    if (length > kept) {
+    if (!fits) {
         status = kValueTooLong;
-        ownErrorText = "The statement is longer than 2047 characters.";
+        ownErrorText = StatementTooLongText();
     } else {
-        status = ::DbExecute(handle, statement, 0);
+        status = ::DbExecute(handle, text, 0);
     }
     if (status != 0) {
         lastStatementSucceeded = false;
@@ -178,11 +205,22 @@ DbStatus CSqlCursor::ReportError(bool show) {
         message = head + std::string(errorText) + "\n";
         break;
     }
+    message = Hide(message);
     if (show) win::MessageBox(0, message, "", win::MB_OK);
     win::OutputDebugString(message.c_str());
     win::OutputDebugString(statement);
     win::OutputDebugString("\n");
     return status;
+}
+
+std::string CSqlCursor::Hide(std::string text) const {
+    if (hidden.empty()) return text;
+    for (const std::string& form : {SqlEscapeText(hidden), hidden}) {
+        if (form.empty()) continue;
+        for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + std::strlen(kHiddenText)))
+            text.replace(at, form.size(), kHiddenText);
+    }
+    return text;
 }
 
 std::string CSqlCursor::GetLoginDatabase() { return Login().database; }

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/line/registry.h"
-#include "platform/win/win.h"
+#include "platform/win/win_trace.h"
 
 namespace line {
 namespace {

@@ -20,7 +20,8 @@
 #include <linphone++/linphone.hh>
 
 #include "platform/line/config.h"
-#include "platform/win/win.h"
+#include "platform/win/win_box.h"
+#include "platform/win/win_trace.h"
 
 namespace line::sip {
 namespace {

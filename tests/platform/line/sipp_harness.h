@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/win.h"
+#include "platform/win/win_task.h"
 
 namespace qdtest::sip {
 
