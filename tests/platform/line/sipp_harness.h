@@ -153,29 +153,32 @@ public:
         std::string sf = dir.Write("scenario.xml", scenario);
         trace_ = dir.Path() + "/messages.log";
         out_ = dir.Path() + "/sipp.out";
-        const std::string& out = out_;
+        const std::string out = out_;
         std::vector<std::string> args = {"sipp", "-sf", sf, "-i", "127.0.0.1", "-p", std::to_string(kSippPort),
                                          "-m", "1", "-timeout", "15s", "-timeout_error", "-nostdin",
                                          "-trace_msg", "-message_file", trace_, "-trace_err",
                                          "-error_file", dir.Path() + "/errors.log"};
         args.insert(args.end(), extra.begin(), extra.end());
+        // Everything the child needs is made before the fork: the SIP stack
+        // runs threads, so the child may only call what is safe after fork.
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         pid_ = ::fork();
-        if (pid_ < 0) return false;
         if (pid_ == 0) {
-            int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) {
                 ::dup2(fd, 1);
                 ::dup2(fd, 2);
             }
-            int null = ::open("/dev/null", O_RDONLY);
             if (null >= 0) ::dup2(null, 0);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execvp("sipp", argv.data());
+            ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
-        return true;
+        if (fd >= 0) ::close(fd);
+        if (null >= 0) ::close(null);
+        return pid_ > 0;
     }
     // Waits (running the event loop) until sipp has ended; its exit code,
     // or -1 when it is still running after ms.
