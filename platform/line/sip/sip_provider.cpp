@@ -482,6 +482,10 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     if (auto used = core->getTransportsUsed()) {
         for (int p : {used->getUdpPort(), used->getTcpPort(), used->getTlsPort()})
             if (p > 0) d_->localPorts.push_back(p);
+        // Another program holding the port leaves the stack deaf to calls.
+        if (settings.port > 0 && used->getUdpPort() != settings.port)
+            win::TraceF("SIP: UDP port %d is in use by another program; the SIP lines cannot take calls.\n",
+                        settings.port);
     }
     for (const Device& d : d_->devices) {
         if (!d.sip) continue;

@@ -342,6 +342,20 @@ TEST_F(SipCalls, APasswordIsUsedOnlyFromAPrivateFileAndNeverShown) {
     }
 }
 
+// The stack does not say when it cannot listen; the provider does.
+TEST_F(SipCalls, ASipPortInUseIsTraced) {
+    int taken = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(kDialerPort);
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", SipAccountSection()).c_str(), 1);
+    tapi = std::make_unique<cBasicTapi>();
+    EXPECT_TRUE(trace->Contains("SIP: UDP port 5060 is in use by another program; the SIP lines cannot take calls.\n"));
+    ::close(taken);
+}
+
 // Which provider's devices come first follows the line configuration file.
 TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
     const std::string sim = "[device]\nname = Desk Sim\n";
