@@ -440,7 +440,8 @@ std::unique_ptr<Provider> CreateFromSections(const std::string& sections) {
     if (devices.empty()) return nullptr;
     auto sim = std::make_unique<SimProvider>(std::move(devices));
     const char* bus = std::getenv("QD_LINE_SIM_BUS");
-    if (!bus || std::string(bus) != "0") sim->StartBus();
+    if ((!bus || std::string(bus) != "0") && !sim->StartBus())
+        win::OutputDebugString("Line simulator: no session bus; its bus control is off.\n");
     return sim;
 }
 
