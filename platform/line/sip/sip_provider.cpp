@@ -5,12 +5,14 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +71,32 @@ int PortOf(const sockaddr_storage& a) {
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
+
+// The stack's private folders: kStateFolderPrefix, the owning process's id,
+// "-" and a unique tail.
+const char kStateFolderPrefix[] = "/tmp/quillmont-sip-";
+
+// Removes the folders that dialers of this user left behind when they were
+// killed before they could remove their own.
+void RemoveStaleStateFolders() {
+    std::filesystem::path prefix(kStateFolderPrefix);
+    std::string stem = prefix.filename().string();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(prefix.parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(stem, 0) != 0) continue;
+        std::string rest = name.substr(stem.size());
+        std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789") != dash)
+            continue;
+        pid_t owner = static_cast<pid_t>(std::atol(rest.substr(0, dash).c_str()));
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;   // still running (or not ours to judge)
+        std::filesystem::remove_all(e.path(), ec);
+    }
+}
 
 bool IsDtmf(char c) { return std::strchr("0123456789*#ABCD", c) != nullptr && c != '\0'; }
 
@@ -377,8 +405,9 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     // Whatever the stack keeps on disk (call history, caches) goes into a
     // private folder that goes with the provider; its configuration lives
     // in memory only.
-    char tmpl[] = "/tmp/quillmont-sip-XXXXXX";
-    if (char* made = ::mkdtemp(tmpl)) d_->dir = made;
+    RemoveStaleStateFolders();
+    std::string tmpl = std::string(kStateFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+    if (char* made = ::mkdtemp(tmpl.data())) d_->dir = made;
     auto factory = linphone::Factory::get();
     if (!d_->dir.empty()) {
         // The stack appends its file names to these as they are: with the

@@ -356,6 +356,25 @@ TEST_F(SipCalls, ASipPortInUseIsTraced) {
     ::close(taken);
 }
 
+// A dialer that was killed leaves its private folder behind; the next one
+// removes it, but not the folder of a dialer still running.
+TEST_F(SipCalls, FoldersOfDialersThatAreGoneAreRemoved) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    std::string stale = "/tmp/quillmont-sip-" + std::to_string(gone) + "-test01";
+    std::string live = "/tmp/quillmont-sip-" + std::to_string(::getpid()) + "-test02";
+    for (const std::string& d : {stale, live}) {
+        ASSERT_TRUE(std::filesystem::create_directory(d));
+        std::ofstream(d + "/zrtp-secrets.db") << "x";
+    }
+    StartEngine(SipAccountSection());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    std::filesystem::remove_all(live);
+}
+
 // Which provider's devices come first follows the line configuration file.
 TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
     const std::string sim = "[device]\nname = Desk Sim\n";
