@@ -115,6 +115,7 @@ int CMainFrame::OnCreate() {
             ShowDeviceSelection();
         }
     }
+    WriteWaitingCalls();
     LoadSpeedDials();
     tapi->RegisterWindow(Handle());
     NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
@@ -156,6 +157,7 @@ int CMainFrame::LoginWithDialog() {
 
 void CMainFrame::OnLogIn() {
     LoginWithDialog();
+    WriteWaitingCalls();
     if (COperView* console = Console()) console->ShowUser();
 }
 
@@ -198,6 +200,7 @@ void CMainFrame::OnClose() {
                                      "Exit QM Operator", win::MB_YESNO);
         if (answer == win::IDNO) return;
     }
+    EndCallAtExit();
     tapi->ShutdownTapi();
     UnregisterOutsideWindows(Handle());
     CloseSettingsStore();

@@ -380,9 +380,10 @@ long cBasicTapi::MakeCall(std::string number) {
 long cBasicTapi::AnswerCall() { return lineAnswer(hCall, nullptr, 0); }
 
 int cBasicTapi::HangupCall() {
-    if (hCall != 0) {
-        lineDrop(hCall, nullptr, 0);
-        lineDeallocateCall(hCall);
+    const HCALL call = operatorCall != 0 ? operatorCall : hCall;
+    if (call != 0) {
+        lineDrop(call, nullptr, 0);
+        lineDeallocateCall(call);
         win::OutputDebugString("Hanging Up Call.\n");
     }
     return 1;
