@@ -159,7 +159,9 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
     win::OutputDebugString("MF: Call Idle.\n");
     COperView* console = Console();
     if (ringing) callStart = win::Now();
-    if (callEnd != callStart || ringing) {
+    // A call that connected is new even when it connected in the second the
+    // last one ended (its start then equals the last end).
+    if (callEnd != callStart || ringing || wasConnected) {
         callEnd = win::Now();
         callLength = callEnd - callStart;
         const std::string number = console ? console->GetLogNumber() : std::string();
