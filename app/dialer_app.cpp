@@ -14,7 +14,15 @@
 CDialerApp theApp;
 
 // Constructed with no application name: the name is string 57344.
-CDialerApp::CDialerApp() = default;
+CDialerApp::CDialerApp() {
+    SetStartSwitches(this);
+    SetSettingsSession(this);
+}
+
+CDialerApp::~CDialerApp() {
+    SetSettingsSession(nullptr);
+    SetStartSwitches(nullptr);
+}
 
 bool CDialerApp::InitApplication() {
     LoadDialerResources();

@@ -6,20 +6,21 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/messages.h"   // kDialerClassName
+#include "frame/start_switches.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win.h"
-#include "settings/settings_api.h"
+#include "settings/settings_session.h"
 
-class CDialerApp : public ui::App {
+// The start-up switches (startHidden, parentWindow) and the settings session
+// (settingsApi, loginRecord, settingsOpen, librariesLoaded, RecordUser) are
+// the application object's own data; it installs them for the layers below
+// the frame, which never link the application.
+class CDialerApp : public ui::App, public StartSwitches, public SettingsSession {
 public:
     CDialerApp();
+    ~CDialerApp() override;
 
-    int startHidden = 0;
-    win::HWND parentWindow = 0;
-    SettingsApi settingsApi;
-    char loginRecord[kLoginRecordSize] = {};
-    unsigned char settingsOpen = 0;
-    unsigned char librariesLoaded = 0;
     ui::SingleDocTemplate* docTemplate = nullptr;   // owned by the application base
 
     // Registers the window class "DOVODIDO"; false stops the program (exit code -1).
@@ -34,12 +35,6 @@ public:
     // The command map: About, and the framework's new and open.
     bool OnCmdMsg(win::UINT id) override;
     void OnAppAbout();
-
-    // The login record's user field: the owner of every per-user setting.
-    const char* RecordUser() const { return loginRecord + kLoginUser; }
 };
 
 extern CDialerApp theApp;
-
-// The window class other programs find the dialer by.
-inline constexpr const char* kDialerClassName = "DOVODIDO";

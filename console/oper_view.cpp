@@ -1,6 +1,6 @@
 #include "console/oper_view.h"
 
-#include "frame/main_frame.h"
+#include "console/console_host.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr int kLogButton = 1003;
 
 COperView::COperView() : ui::FormView(IDD_CONSOLE) {}
 
-CMainFrame* COperView::Frame() const { return dynamic_cast<CMainFrame*>(GetParentFrame()); }
+ConsoleHost* COperView::Frame() const { return dynamic_cast<ConsoleHost*>(GetParentFrame()); }
 
 void COperView::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(kExtEdit, extText);
@@ -68,7 +68,7 @@ std::string COperView::GetLogNumber() {
 }
 
 void COperView::ShowUser() {
-    CMainFrame* frame = Frame();
+    ConsoleHost* frame = Frame();
     const std::string user = frame ? frame->GetCurrentUser() : std::string();
     if (ui::Wnd* log = GetDlgItem(kLogButton)) log->EnableWindow(!user.empty());
     if (GetDocument()) GetDocument()->SetTitle(user.empty() ? std::string("Unknown") : user);

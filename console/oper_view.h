@@ -8,7 +8,7 @@
 
 #include "platform/ui/ui.h"
 
-class CMainFrame;
+class ConsoleHost;
 
 class COperView : public ui::FormView {
 public:
@@ -43,7 +43,7 @@ protected:
     bool OnCmdMsg(win::UINT id) override;
 
 private:
-    CMainFrame* Frame() const;
+    ConsoleHost* Frame() const;
     std::vector<win::WPARAM> commands_;
     int speedDialLayouts_ = 0;
 };

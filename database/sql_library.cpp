@@ -1,4 +1,5 @@
 #include "database/sql_library.h"
+#include "database/sql_library_testing.h"
 
 namespace {
 

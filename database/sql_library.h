@@ -2,8 +2,8 @@
 // operations, their statuses and the codes the dialer reacts to by name.
 //
 // Calls go through a table of entry points, filled with the real library by
-// default. Tests swap in a table of their own to make the library answer
-// what they need (a locked record, a time-out) at the exact call they choose.
+// default. Tests swap in a table of their own (sql_library_testing.h) to
+// make the library answer what they need (a locked record, a time-out) at the exact call they choose.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +56,6 @@ struct SqlLibrary {
 
 // The real library's entry points.
 const SqlLibrary& RealSqlLibrary();
-// Replaces the entry points the calls below use; null restores the real ones.
-void SetSqlLibrary(const SqlLibrary* library);
 
 DbStatus DbInit(DbCallback callback);
 DbStatus DbShutdown();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/dialer_app.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
@@ -74,9 +74,9 @@ void CDeviceSelectDlg::OnProperties() {
 // chosen) and restarts the engine so that the device is the first one tried.
 void CDeviceSelectDlg::OnOK() {
     int device = SelectedDevice();
-    const SettingsApi& api = theApp.settingsApi;
-    if (theApp.settingsOpen && api.SaveQMSettingToDB)
-        api.SaveQMSettingToDB(theApp.RecordUser(), "ID", std::to_string(device).c_str());
+    const SettingsApi& api = Settings().settingsApi;
+    if (Settings().settingsOpen && api.SaveQMSettingToDB)
+        api.SaveQMSettingToDB(Settings().RecordUser(), "ID", std::to_string(device).c_str());
     if (tapi_) {
         tapi_->deviceId = device;
         tapi_->ShutdownTapi();

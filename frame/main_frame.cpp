@@ -4,13 +4,14 @@
 
 #include <cstring>
 
-#include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
 #include "dialogs/login_dlg.h"
 #include "frame/frame_dialogs.h"
 #include "frame/messages.h"
+#include "frame/start_switches.h"
+#include "settings/settings_session.h"
 #include "settings/settings_store.h"
 #include "telephony/basic_tapi.h"
 
@@ -18,24 +19,24 @@ namespace {
 
 // The user has chosen a line device: a stored "ID" of 0 or more.
 bool DeviceConfigured() {
-    return theApp.settingsOpen == 1 && theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1) >= 0;
+    return Settings().settingsOpen == 1 && Settings().settingsApi.GetQMSettingFromDBInt(Settings().RecordUser(), "ID", -1) >= 0;
 }
 
 }  // namespace
 
 CMainFrame::CMainFrame() {
     win::CoInitialize(nullptr);
-    theApp.settingsApi = SettingsApi{};
-    std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
-    theApp.settingsOpen = 0;
-    theApp.librariesLoaded = 0;
+    Settings().settingsApi = SettingsApi{};
+    std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
+    Settings().settingsOpen = 0;
+    Settings().librariesLoaded = 0;
     // Initialises the line and tries to open one; the user's settings cannot
     // be read yet (the store opens at window creation).
     tapi = std::make_unique<cBasicTapi>();
     DbInit(DbInitCallback);
     // The number-format pieces stay empty until a log-in loads them or a
     // cancelled one resets them to their defaults.
-    theApp.librariesLoaded = LoadSiblingLibraries();
+    Settings().librariesLoaded = LoadSiblingLibraries();
 }
 
 CMainFrame::~CMainFrame() {
@@ -48,8 +49,8 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
     loginRequested = 0;
     ParseFrameCommandLine();
-    if (theApp.parentWindow != 0) {
-        parentWnd = theApp.parentWindow;
+    if (Switches().parentWindow != 0) {
+        parentWnd = Switches().parentWindow;
         if (win::IsWindow(parentWnd)) cs.owner = parentWnd;
     } else {
         parentWnd = 0;
@@ -59,7 +60,7 @@ bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
     return ui::FrameWnd::PreCreateWindow(cs);
 }
 
-void CMainFrame::ParseFrameCommandLine() { ParseFrameCommandLine(theApp.CommandLine()); }
+void CMainFrame::ParseFrameCommandLine() { ParseFrameCommandLine(ui::GetApp() ? ui::GetApp()->CommandLine() : std::string()); }
 
 // Tokens are taken whole, however long: a credentials token cut short would
 // log in as somebody else or with another password; the cursor refuses a
@@ -186,7 +187,7 @@ int CMainFrame::SendKeypadDigit(const std::string& digit) {
 int CMainFrame::ShowDeviceSelection() { return RunDeviceSelectionDialog(tapi.get(), this); }
 
 void CMainFrame::OnClose() {
-    if (theApp.startHidden == 1) {
+    if (Switches().startHidden == 1) {
         ShowWindow(win::SW_HIDE);
         if (parentWnd != 0) {
             win::SetFocus(parentWnd);
@@ -205,7 +206,7 @@ void CMainFrame::OnClose() {
     UnregisterOutsideWindows(Handle());
     CloseSettingsStore();
     // Nothing may read or write settings through a closed store.
-    theApp.settingsOpen = 0;
+    Settings().settingsOpen = 0;
     win::CoUninitialize();
     ui::FrameWnd::OnClose();
 }
@@ -214,7 +215,7 @@ void CMainFrame::OnDestroy() {
     // The modeless windows the frame owns go with it.
     for (ui::Wnd* owned : {callLogDialog, configDialog})
         if (owned != nullptr) win::DestroyWindow(owned->Handle());
-    if (theApp.startHidden == 1) {
+    if (Switches().startHidden == 1) {
         ShowWindow(win::SW_HIDE);
     } else {
         cursor.reset();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "console/console_host.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win.h"
 #include "records/records.h"
@@ -18,7 +19,7 @@ class CSqlCursor;
 class cBasicTapi;
 class COperView;
 
-class CMainFrame : public ui::FrameWnd {
+class CMainFrame : public ui::FrameWnd, public ConsoleHost {
 public:
     static constexpr int kSpeedDialSlots = 24;
     static constexpr int kSlotTexts = 4;   // label, name, number, extension
@@ -42,7 +43,7 @@ public:
     // the user declined to configure.
     int DialNumber(const std::string& number);
     int SendKeypadDigit(const std::string& digit);
-    std::string GetCurrentUser() const { return userName; }
+    std::string GetCurrentUser() const override { return userName; }
     int ShowDeviceSelection();
 
     // ---- routing

@@ -3,17 +3,8 @@
 // by number, so the numbers never change.
 #pragma once
 
-// From the telephony engine to the frame (lParam: the call handle).
-inline constexpr unsigned int UWM_CALL_IDLE = 16534;          // 0x4096; also from the console after Hang Up
-inline constexpr unsigned int UWM_CALL_DIALTONE = 16535;      // 0x4097
-inline constexpr unsigned int UWM_CALL_OFFERING = 16536;      // 0x4098
-inline constexpr unsigned int UWM_CALLER_ID = 16537;          // 0x4099; wParam: the caller-ID atom
-inline constexpr unsigned int UWM_CALL_SPARE = 16538;         // 0x409A; not sent
-inline constexpr unsigned int UWM_CALL_CONNECTED = 16543;     // 0x409F
-inline constexpr unsigned int UWM_CALL_PROCEEDING = 16544;    // 0x40A0
-inline constexpr unsigned int UWM_CALL_HOLD = 16545;          // 0x40A1; not sent
-inline constexpr unsigned int UWM_CALL_DISCONNECTED = 16549;  // 0x40A5
-inline constexpr unsigned int UWM_CALL_ORIGIN = 16564;        // 0x40B4
+// The engine's call-state messages to the frame.
+#include "telephony/call_messages.h"
 
 // Between the dialer and the main application.
 inline constexpr unsigned int UWM_REGISTER_WINDOW = 16587;    // 0x40CB; wParam: window to register
@@ -29,3 +20,6 @@ inline constexpr unsigned int UWM_DIALER_WINDOW = 16615;      // 0x40E7; wParam:
 inline constexpr unsigned int UWM_DIALER_CLOSING = 16617;     // 0x40E9; to all top-level windows
 inline constexpr unsigned int UWM_QUERY_CALL_ACTIVE = 16671;  // 0x411F
 inline constexpr unsigned int UWM_SWITCH_LOGIN = 16675;       // 0x4123; wParam: log-in atom
+
+// The window class other programs find the dialer by.
+inline constexpr const char* kDialerClassName = "DOVODIDO";

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "frame/main_frame.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
@@ -31,19 +31,19 @@ void CMainFrame::ToggleSetting(Toggle which) {
     case Toggle::kShowKeyPresses: field = &showKeyPresses; key = "ShowKeyPresses"; on = 100; break;
     }
     *field = *field == 0 ? on : 0;
-    if (theApp.settingsOpen == 1) {
-        theApp.settingsApi.SaveQMSettingToDB(theApp.RecordUser(), key, std::to_string(*field).c_str());
+    if (Settings().settingsOpen == 1) {
+        Settings().settingsApi.SaveQMSettingToDB(Settings().RecordUser(), key, std::to_string(*field).c_str());
     } else {
         win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
     }
 }
 
 void CMainFrame::LoadProfileSettings() {
-    if (theApp.settingsOpen == 1) {
-        const SettingsApi& api = theApp.settingsApi;
-        openOnCallerId = api.GetQMSettingFromDBInt(theApp.RecordUser(), "OpenOnCallerID", 0);
-        audibleRing = api.GetQMSettingFromDBInt(theApp.RecordUser(), "AudibleRing", 0);
-        showKeyPresses = api.GetQMSettingFromDBInt(theApp.RecordUser(), "ShowKeyPresses", 0);
+    if (Settings().settingsOpen == 1) {
+        const SettingsApi& api = Settings().settingsApi;
+        openOnCallerId = api.GetQMSettingFromDBInt(Settings().RecordUser(), "OpenOnCallerID", 0);
+        audibleRing = api.GetQMSettingFromDBInt(Settings().RecordUser(), "AudibleRing", 0);
+        showKeyPresses = api.GetQMSettingFromDBInt(Settings().RecordUser(), "ShowKeyPresses", 0);
     } else {
         openOnCallerId = 0;
         audibleRing = 0;
@@ -52,24 +52,24 @@ void CMainFrame::LoadProfileSettings() {
 }
 
 void CMainFrame::SaveSpeedDials() {
-    if (theApp.settingsOpen == 0) {
+    if (Settings().settingsOpen == 0) {
         win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
         return;
     }
     for (int i = 0; i < kSpeedDialSlots; ++i) {
         const std::string* s = speedDial[i];
         const std::string value = s[kSlotLabel] + "~" + s[kSlotName] + "~" + s[kSlotNumber] + "~" + s[kSlotExtension];
-        theApp.settingsApi.SaveQMSettingToDB(theApp.RecordUser(), SlotKey(i).c_str(), value.c_str());
+        Settings().settingsApi.SaveQMSettingToDB(Settings().RecordUser(), SlotKey(i).c_str(), value.c_str());
     }
 }
 
 // A value longer than the read buffer is cut to it, and so is each piece;
 // the pieces after a long one still start after its separator.
 void CMainFrame::LoadSpeedDials() {
-    if (theApp.settingsOpen != 1) return;
+    if (Settings().settingsOpen != 1) return;
     for (int i = 0; i < kSpeedDialSlots; ++i) {
         char value[kSlotValueSize] = {};
-        if (theApp.settingsApi.GetQMSettingFromDB(theApp.RecordUser(), SlotKey(i).c_str(), nullptr, value,
+        if (Settings().settingsApi.GetQMSettingFromDB(Settings().RecordUser(), SlotKey(i).c_str(), nullptr, value,
                                                   sizeof value) != 0)
             continue;
         value[sizeof value - 1] = '\0';

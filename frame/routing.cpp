@@ -4,12 +4,13 @@
 // notifications to the main application.
 #include <cinttypes>
 
-#include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "frame/frame_dialogs.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
+#include "frame/start_switches.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
@@ -53,7 +54,7 @@ win::LRESULT CMainFrame::WindowProc(win::UINT msg, win::WPARAM wParam, win::LPAR
         return 1;
     case UWM_EXIT_DIALER:
         win::ReplyMessage(1);
-        theApp.startHidden = 0;
+        Switches().startHidden = 0;
         OnClose();
         return 1;
     case UWM_HIDE_DIALER:
@@ -188,7 +189,7 @@ int CMainFrame::UnregisterOutsideWindows(win::HWND w) {
 
 win::LRESULT CMainFrame::NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     win::TraceF("Call Handle: %p\n", reinterpret_cast<void*>(static_cast<std::uintptr_t>(currentCall)));
-    const win::HWND main = theApp.parentWindow;
+    const win::HWND main = Switches().parentWindow;
     if (win::IsIconic(main) && lParam != 0) {
         win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
     } else {

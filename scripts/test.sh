@@ -38,6 +38,8 @@ status=0
 for kind in "${kinds[@]}"; do
   echo "=== build ($kind)"
   scripts/build.sh "$kind"
+  echo "=== link graph ($kind)"
+  scripts/check-link-graph.py "build/$kind" || status=1
   echo "=== test ($kind)"
   if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"${QD_JOBS:-$(nproc)}" --timeout 300; then
     status=1

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/dialer_app.h"
+#include "settings/settings_session.h"
 
 namespace {
 
@@ -60,11 +60,11 @@ std::vector<std::string> SiblingLibraryFolders() {
 }
 
 unsigned char LoadSiblingLibraries() {
-    SettingsApi& api = theApp.settingsApi;
+    SettingsApi& api = Settings().settingsApi;
     void* settings = OpenSibling(kSettingsLibraryName);
     void* security = OpenSibling(kSecurityLibraryName);
 
-    theApp.librariesLoaded = 0;
+    Settings().librariesLoaded = 0;
     if (settings == nullptr) return 0;
     api.GetQMSettingFromDBInt = Take<GetQMSettingFromDBIntFn>(settings, "GetQMSettingFromDBInt");
     if (api.GetQMSettingFromDBInt == nullptr) return 0;
@@ -81,36 +81,36 @@ unsigned char LoadSiblingLibraries() {
     api.GetLoginInfo = Take<GetLoginInfoFn>(security, "GetLoginInfo");
     if (api.GetLoginInfo == nullptr) return 0;
 
-    std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
-    if (api.GetLoginInfo(theApp.loginRecord) == 0)
+    std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
+    if (api.GetLoginInfo(Settings().loginRecord) == 0)
         api.GetServerNameFromRegistry =
             Take<GetServerNameFromRegistryFn>(security, "GetServerNameFromRegistry");
-    theApp.librariesLoaded = 1;
+    Settings().librariesLoaded = 1;
     return 1;
 }
 
 unsigned char OpenSettingsStore(const char* database, const char* user, const char* password) {
-    const SettingsApi& api = theApp.settingsApi;
-    char* record = theApp.loginRecord;
-    if (theApp.librariesLoaded == 0) return theApp.settingsOpen;
+    const SettingsApi& api = Settings().settingsApi;
+    char* record = Settings().loginRecord;
+    if (Settings().librariesLoaded == 0) return Settings().settingsOpen;
 
     if (record[kLoginServer] == '\0') {
         if (api.GetLoginInfo == nullptr || api.GetLoginInfo(record) != 0 ||
             api.GetServerNameFromRegistry == nullptr)
-            return theApp.settingsOpen;
+            return Settings().settingsOpen;
         if (!PutField(record, kLoginDatabase, database) || !PutField(record, kLoginUser, user) ||
             !PutField(record, kLoginPassword, password))
-            return theApp.settingsOpen;
-        if (api.GetServerNameFromRegistry(record) == 0) return theApp.settingsOpen;
+            return Settings().settingsOpen;
+        if (api.GetServerNameFromRegistry(record) == 0) return Settings().settingsOpen;
     }
-    if (api.QMParseLogin == nullptr) return theApp.settingsOpen;
+    if (api.QMParseLogin == nullptr) return Settings().settingsOpen;
     // The library closes a store it had open before it tries a new log-in,
     // so a failed attempt leaves no store open.
-    theApp.settingsOpen = api.QMParseLogin(record) == 0 ? 1 : 0;
-    return theApp.settingsOpen;
+    Settings().settingsOpen = api.QMParseLogin(record) == 0 ? 1 : 0;
+    return Settings().settingsOpen;
 }
 
 void CloseSettingsStore() {
-    if (theApp.settingsOpen == 1 && theApp.settingsApi.CloseQMParseDLL != nullptr)
-        theApp.settingsApi.CloseQMParseDLL();
+    if (Settings().settingsOpen == 1 && Settings().settingsApi.CloseQMParseDLL != nullptr)
+        Settings().settingsApi.CloseQMParseDLL();
 }

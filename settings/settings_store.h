@@ -1,6 +1,6 @@
 // Loading the sibling libraries and opening the per-user settings store
-// through them. Both work on the application object's entry points, log-in
-// record and flags (theApp).
+// through them. Both work on the settings session's entry points, log-in
+// record and flags (settings_session.h), which the application object holds.
 #pragma once
 
 #include <string>
@@ -15,9 +15,9 @@ inline constexpr const char* kSecurityLibraryName = "libqmsec.so";
 // running program and the folder "siblings" beside it.
 std::vector<std::string> SiblingLibraryFolders();
 
-// Loads both libraries and takes their entry points into theApp.settingsApi;
+// Loads both libraries and takes their entry points into Settings().settingsApi;
 // entry points found before a failure stay set, and the libraries are never
-// unloaded. Stores the result in theApp.librariesLoaded and returns it:
+// unloaded. Stores the result in Settings().librariesLoaded and returns it:
 // 1 when the settings library has all five entry points and the security
 // library its GetLoginInfo; else 0.
 unsigned char LoadSiblingLibraries();
@@ -25,7 +25,7 @@ unsigned char LoadSiblingLibraries();
 // Opens the settings store for the database log-in the frame holds (its
 // cursor's database, user and password): when the log-in record names no
 // server yet, the record takes the log-in and the configured server name;
-// then QMParseLogin opens the store. Sets theApp.settingsOpen to 1 when the
+// then QMParseLogin opens the store. Sets Settings().settingsOpen to 1 when the
 // store opened and returns the flag. Nothing is opened without the libraries,
 // without a server name, or for a log-in text too long for its field.
 unsigned char OpenSettingsStore(const char* database, const char* user, const char* password);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "app/dialer_app.h"
-#include "frame/messages.h"
+#include "settings/settings_session.h"
+#include "telephony/call_messages.h"
 
 using namespace line;
 
@@ -213,14 +213,14 @@ int cBasicTapi::FindAndOpenLine() {
 }
 
 int cBasicTapi::LoadSettings() {
-    const SettingsApi& api = theApp.settingsApi;
-    if (!theApp.settingsOpen || !api.GetQMSettingFromDBInt || !api.GetQMSettingFromDB) return 0;
+    const SettingsApi& api = Settings().settingsApi;
+    if (!Settings().settingsOpen || !api.GetQMSettingFromDBInt || !api.GetQMSettingFromDB) return 0;
     localCountryCode.clear();
     localAreaCode.clear();
     outsideLine.clear();
     longDistance.clear();
     international.clear();
-    const char* user = theApp.RecordUser();
+    const char* user = Settings().RecordUser();
     deviceId = api.GetQMSettingFromDBInt(user, "ID", -1);
     struct {
         const char* key;

@@ -12,6 +12,7 @@
 
 #include "platform/line/provider.h"
 #include "platform/line/registry.h"
+#include "platform/line/line_testing.h"
 
 namespace line {
 namespace {

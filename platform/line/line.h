@@ -252,8 +252,4 @@ LONG lineConfigDialog(DWORD dwDeviceID, win::HWND hwndOwner, const char* lpszDev
 // QD_LINE_PROVIDER names it, else "sim". Returns false for an unknown name.
 bool SelectProvider(const char* name);
 
-// Forgets every usage handle, line, call, pending event and the provider in
-// use (between tests). Call it before win::ResetForTests.
-void ResetForTests();
-
 }  // namespace line

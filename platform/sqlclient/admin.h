@@ -1,6 +1,6 @@
 // Administration of the client library's databases, and its settings:
 // where the SQLite files live, the staff accounts held in each file, the
-// lock and statement time-outs, and test hooks. Used by the administration
+// lock and statement time-outs. Used by the administration
 // tool and by tests; the dialer itself needs only sqlclient.h.
 #pragma once
 
@@ -82,13 +82,5 @@ void SetHashStrength(HashStrength strength);
 // interrupted for running past statementMs, is 1805. A commit that fails
 // with 1801 keeps its transaction, so it can be retried.
 void SetTimeouts(int lockWaitMs, int statementMs);
-
-// --- Test hooks ------------------------------------------------------------
-
-enum class FaultOp { Connect, Execute, Fetch, Commit, Disconnect };
-// The next `count` calls of `op` fail with `status` (and `message` as their
-// error text) without reaching the backend.
-void InjectFault(FaultOp op, DbStatus status, int count = 1, const std::string& message = "");
-void ClearFaults();
 
 }  // namespace sqlclient

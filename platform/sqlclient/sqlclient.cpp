@@ -16,6 +16,7 @@
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/backend.h"
 #include "platform/sqlclient/datetime.h"
+#include "platform/sqlclient/sqlclient_testing.h"
 
 namespace sqlclient {
 namespace {

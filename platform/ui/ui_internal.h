@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_testing.h"
 
 namespace ui::detail {
 

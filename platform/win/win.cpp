@@ -1,4 +1,5 @@
 #include "win.h"
+#include "win_testing.h"
 
 #include <unistd.h>
 #include <fcntl.h>

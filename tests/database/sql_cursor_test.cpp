@@ -9,6 +9,7 @@
 
 #include "database/sql_cursor.h"
 #include "tests/support/fixtures.h"
+#include "database/sql_library_testing.h"
 
 namespace {
 

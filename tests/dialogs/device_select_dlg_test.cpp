@@ -14,10 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialer_app.h"
 #include "dialogs/device_select_dlg.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "resources/resources.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
 
@@ -65,13 +66,13 @@ protected:
         ASSERT_TRUE(line::SelectProvider("sim"));
 
         store = &store_;
-        savedApi_ = theApp.settingsApi;
-        savedOpen_ = theApp.settingsOpen;
-        theApp.settingsApi.GetQMSettingFromDBInt = GetInt;
-        theApp.settingsApi.GetQMSettingFromDB = GetText;
-        theApp.settingsApi.SaveQMSettingToDB = Save;
-        theApp.settingsOpen = 1;
-        std::snprintf(theApp.loginRecord + kLoginUser, kLoginFieldSize, "TESTER");
+        savedApi_ = Settings().settingsApi;
+        savedOpen_ = Settings().settingsOpen;
+        Settings().settingsApi.GetQMSettingFromDBInt = GetInt;
+        Settings().settingsApi.GetQMSettingFromDB = GetText;
+        Settings().settingsApi.SaveQMSettingToDB = Save;
+        Settings().settingsOpen = 1;
+        std::snprintf(Settings().loginRecord + kLoginUser, kLoginFieldSize, "TESTER");
 
         tapi = std::make_unique<cBasicTapi>();
         sim = line::sim::Current();
@@ -81,9 +82,9 @@ protected:
     void TearDown() override {
         tapi.reset();
         line::ResetForTests();
-        theApp.settingsApi = savedApi_;
-        theApp.settingsOpen = savedOpen_;
-        std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
+        Settings().settingsApi = savedApi_;
+        Settings().settingsOpen = savedOpen_;
+        std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
         store = nullptr;
         ::unsetenv("QD_LINE_SIM_CONFIG");
         std::filesystem::remove(config_);
@@ -144,7 +145,7 @@ TEST_F(DeviceSelectDlgTest, OkWithNoEntryStoresMinusOneAndTheEngineFindsALineIts
 }
 
 TEST_F(DeviceSelectDlgTest, WithTheStoreClosedNothingIsStoredButTheEngineRestartsOnTheDevice) {
-    theApp.settingsOpen = 0;
+    Settings().settingsOpen = 0;
     EXPECT_EQ(Run(0, win::IDOK), win::IDOK);
     EXPECT_EQ(store_.saves, 0);
     EXPECT_EQ(tapi->deviceId, 1);

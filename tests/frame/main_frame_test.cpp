@@ -25,6 +25,7 @@
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
+#include "platform/line/line_testing.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "database/schema.h"
 #include "database/sql_cursor.h"
 #include "platform/sqlclient/admin.h"
+#include "platform/sqlclient/sqlclient_testing.h"
 #include "records/records.h"
 #include "tests/support/fixtures.h"
 #include "tools/admin/admin_backend.h"

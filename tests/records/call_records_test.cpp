@@ -21,6 +21,8 @@
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "platform/sqlclient/sqlclient_testing.h"
+#include "platform/line/line_testing.h"
 #include "records/records.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"

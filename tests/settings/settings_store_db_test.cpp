@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialer_app.h"
 #include "database/schema.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "settings/settings_session.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -51,10 +51,10 @@ protected:
     }
     void SetUp() override {
         CloseSettingsStore();
-        theApp.settingsApi = SettingsApi{};
-        std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
-        theApp.settingsOpen = 0;
-        theApp.librariesLoaded = LoadSiblingLibraries();
+        Settings().settingsApi = SettingsApi{};
+        std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
+        Settings().settingsOpen = 0;
+        Settings().librariesLoaded = LoadSiblingLibraries();
     }
     void TearDown() override { CloseSettingsStore(); }
 
@@ -63,24 +63,24 @@ protected:
 fs::path InstalledSiblingsTest::dir_;
 
 TEST_F(InstalledSiblingsTest, ASuccessfulLogInOpensTheUsersStore) {
-    ASSERT_EQ(theApp.librariesLoaded, 1);
+    ASSERT_EQ(Settings().librariesLoaded, 1);
     ASSERT_EQ(OpenSettingsStore("DEMO", "ALICE", "SECRET"), 1);
-    EXPECT_STREQ(theApp.loginRecord + kLoginServer, "local");
-    EXPECT_STREQ(theApp.RecordUser(), "ALICE");
+    EXPECT_STREQ(Settings().loginRecord + kLoginServer, "local");
+    EXPECT_STREQ(Settings().RecordUser(), "ALICE");
 
-    const SettingsApi& api = theApp.settingsApi;
-    EXPECT_EQ(api.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1), 3);
-    ASSERT_EQ(api.SaveQMSettingToDB(theApp.RecordUser(), "SpeedDial5", "Desk~~4411~"), 0);
+    const SettingsApi& api = Settings().settingsApi;
+    EXPECT_EQ(api.GetQMSettingFromDBInt(Settings().RecordUser(), "ID", -1), 3);
+    ASSERT_EQ(api.SaveQMSettingToDB(Settings().RecordUser(), "SpeedDial5", "Desk~~4411~"), 0);
     char slot[128] = {};
-    ASSERT_EQ(api.GetQMSettingFromDB(theApp.RecordUser(), "SpeedDial5", nullptr, slot, sizeof slot), 0);
+    ASSERT_EQ(api.GetQMSettingFromDB(Settings().RecordUser(), "SpeedDial5", nullptr, slot, sizeof slot), 0);
     EXPECT_STREQ(slot, "Desk~~4411~");
 }
 
 TEST_F(InstalledSiblingsTest, AFailedLogInLeavesTheStoreClosed) {
-    ASSERT_EQ(theApp.librariesLoaded, 1);
+    ASSERT_EQ(Settings().librariesLoaded, 1);
     EXPECT_EQ(OpenSettingsStore("DEMO", "ALICE", "WRONG"), 0);
-    EXPECT_EQ(theApp.settingsOpen, 0);
-    EXPECT_EQ(theApp.settingsApi.GetQMSettingFromDBInt(theApp.RecordUser(), "ID", -1), -1);
+    EXPECT_EQ(Settings().settingsOpen, 0);
+    EXPECT_EQ(Settings().settingsApi.GetQMSettingFromDBInt(Settings().RecordUser(), "ID", -1), -1);
 }
 
 }  // namespace

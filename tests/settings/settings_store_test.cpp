@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialer_app.h"
+#include "settings/settings_session.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ namespace {
 class SiblingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        theApp.settingsApi = SettingsApi{};
-        std::memset(theApp.loginRecord, 0, sizeof theApp.loginRecord);
-        theApp.settingsOpen = 0;
-        theApp.librariesLoaded = 0;
+        Settings().settingsApi = SettingsApi{};
+        std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
+        Settings().settingsOpen = 0;
+        Settings().librariesLoaded = 0;
         setenv("QD_CONFIG_FILE", "", 1);
     }
     void TearDown() override { unsetenv("QD_SIBLING_DIR"); }
@@ -44,13 +44,13 @@ protected:
         return fn;
     }
     static std::string Field(std::size_t offset) {
-        return std::string(theApp.loginRecord + offset, strnlen(theApp.loginRecord + offset, 32));
+        return std::string(Settings().loginRecord + offset, strnlen(Settings().loginRecord + offset, 32));
     }
 };
 
 // Which of the seven entry points are set, in their order, as "1"/"0".
 std::string EntryPoints() {
-    const SettingsApi& a = theApp.settingsApi;
+    const SettingsApi& a = Settings().settingsApi;
     std::string set;
     for (bool p : {a.GetQMSettingFromDBInt != nullptr, a.GetQMSettingFromDB != nullptr,
                    a.SaveQMSettingToDB != nullptr, a.QMParseLogin != nullptr,
@@ -83,7 +83,7 @@ TEST_F(SiblingTest, LoadsWhatEachInstallationOffers) {
         SetUp();
         UseFolder(Variant(c.variant));
         EXPECT_EQ(LoadSiblingLibraries(), c.result);
-        EXPECT_EQ(theApp.librariesLoaded, c.result);
+        EXPECT_EQ(Settings().librariesLoaded, c.result);
         EXPECT_EQ(EntryPoints(), c.entryPoints);
     }
 }
@@ -94,14 +94,14 @@ TEST_F(SiblingTest, MissingLibrariesLoadNothing) {
     std::filesystem::create_directories(empty);
     UseFolder(empty.string());
     EXPECT_EQ(LoadSiblingLibraries(), 0);
-    EXPECT_EQ(theApp.librariesLoaded, 0);
+    EXPECT_EQ(Settings().librariesLoaded, 0);
     EXPECT_EQ(EntryPoints(), "0000000");
     std::filesystem::remove_all(empty);
 }
 
 TEST_F(SiblingTest, LoadingAsksForTheLogInOnACleanRecord) {
     UseFolder(Variant("full"));
-    std::strcpy(theApp.loginRecord, "stale");
+    std::strcpy(Settings().loginRecord, "stale");
     ASSERT_EQ(LoadSiblingLibraries(), 1);
     auto calls = FakeFunction<int (*)()>(Variant("full"), kSecurityLibraryName, "FakeLoginInfoCalls");
     ASSERT_NE(calls, nullptr);
@@ -151,11 +151,11 @@ TEST_F(SiblingTest, OpeningTheStore) {
         // A record that already names a server holds a log-in of its own
         // (from GetLoginInfo at loading), used as it stands.
         const bool preset = c.presetServer[0] != '\0';
-        std::strcpy(theApp.loginRecord + kLoginServer, c.presetServer);
-        if (preset) std::strcpy(theApp.loginRecord + kLoginUser, "CONFIGURED");
+        std::strcpy(Settings().loginRecord + kLoginServer, c.presetServer);
+        if (preset) std::strcpy(Settings().loginRecord + kLoginUser, "CONFIGURED");
 
         EXPECT_EQ(OpenSettingsStore("DEMO", c.user, "SECRET"), c.opened);
-        EXPECT_EQ(theApp.settingsOpen, c.opened);
+        EXPECT_EQ(Settings().settingsOpen, c.opened);
         EXPECT_EQ(calls() - before, c.parseLoginCalled ? 1 : 0);
         if (c.opened == 1) {
             const char* given = record();
@@ -169,10 +169,10 @@ TEST_F(SiblingTest, OpeningTheStore) {
 
 TEST_F(SiblingTest, ClosingCallsTheLibraryOnlyForAnOpenStore) {
     static int closes = 0;
-    theApp.settingsApi.CloseQMParseDLL = [] { return ++closes; };
+    Settings().settingsApi.CloseQMParseDLL = [] { return ++closes; };
     CloseSettingsStore();
     EXPECT_EQ(closes, 0);
-    theApp.settingsOpen = 1;
+    Settings().settingsOpen = 1;
     CloseSettingsStore();
     EXPECT_EQ(closes, 1);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/win.h"
+#include "platform/win/win_testing.h"
 
 namespace qdtest {
 

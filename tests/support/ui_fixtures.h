@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_testing.h"
 #include "tests/support/fixtures.h"
 
 namespace qdtest {

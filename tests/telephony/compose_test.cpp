@@ -5,6 +5,7 @@
 #include "telephony/basic_tapi.h"
 #include "tests/platform/line/fake_provider.h"
 #include "tests/support/fixtures.h"
+#include "platform/line/line_testing.h"
 
 namespace {
 

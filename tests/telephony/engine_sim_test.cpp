@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/messages.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "telephony/basic_tapi.h"
+#include "telephony/call_messages.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/dialer_app.h"
-#include "frame/messages.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
+#include "telephony/call_messages.h"
 #include "tests/platform/line/fake_provider.h"
 #include "tests/support/fixtures.h"
 
@@ -79,14 +80,14 @@ protected:
         WinTest::SetUp();
         cBasicTapi::openMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
         cBasicTapi::scanMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
-        theApp.settingsOpen = 0;
-        theApp.settingsApi = SettingsApi{};
+        Settings().settingsOpen = 0;
+        Settings().settingsApi = SettingsApi{};
         g_settings = FakeSettings{};
     }
     void TearDown() override {
         tapi.reset();
-        theApp.settingsOpen = 0;
-        theApp.settingsApi = SettingsApi{};
+        Settings().settingsOpen = 0;
+        Settings().settingsApi = SettingsApi{};
         line::ResetForTests();
         WinTest::TearDown();
     }
@@ -102,9 +103,9 @@ protected:
         ASSERT_EQ(tapi->RegisterWindow(probe.Handle()), 1);
     }
     void OpenSettings() {
-        theApp.settingsOpen = 1;
-        theApp.settingsApi.GetQMSettingFromDBInt = SettingInt;
-        theApp.settingsApi.GetQMSettingFromDB = SettingText;
+        Settings().settingsOpen = 1;
+        Settings().settingsApi.GetQMSettingFromDBInt = SettingInt;
+        Settings().settingsApi.GetQMSettingFromDB = SettingText;
     }
     // The engine's callback with a call message.
     void Event(DWORD msg, DWORD hCall, DWORD p1) { cBasicTapi::LineCallback(hCall, msg, 0, p1, 0, 4); }
@@ -221,7 +222,7 @@ TEST_F(Engine, APrivilegeOfFourGivesOneRepeatOfTheDeviceAttempt) {
 TEST_F(Engine, LoadSettingsReadsTheLocationOnlyFromAnOpenStore) {
     Start({Device("A", "PA")});
     tapi->localAreaCode = "keep";
-    theApp.settingsOpen = 1;   // open, but the entry points are not loaded
+    Settings().settingsOpen = 1;   // open, but the entry points are not loaded
     EXPECT_EQ(tapi->LoadSettings(), 0);
     EXPECT_EQ(tapi->localAreaCode, "keep");
     OpenSettings();

@@ -6,6 +6,7 @@
 #include "platform/line/line.h"
 #include "tests/platform/line/fake_provider.h"
 #include "tests/support/fixtures.h"
+#include "platform/line/line_testing.h"
 
 using namespace line;
 

@@ -9,6 +9,7 @@
 #include "platform/line/line.h"
 #include "platform/line/sim/sim_provider.h"
 #include "tests/support/fixtures.h"
+#include "platform/line/line_testing.h"
 
 using namespace line;
 

@@ -19,6 +19,7 @@
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/datetime.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "platform/sqlclient/sqlclient_testing.h"
 
 namespace {
 

@@ -1,0 +1,17 @@
+// The start-up switches the application object reads from its command line
+// and the frame acts on: /H (start hidden) and /P<window> (the main
+// application's window). The application object holds them and installs
+// them here, so the frame reaches them without linking the application.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+struct StartSwitches {
+    int startHidden = 0;
+    win::HWND parentWindow = 0;
+};
+
+// The switches of this process: the ones installed, else built-in zeros.
+StartSwitches& Switches();
+// Installs the switches the call above gives; null restores the built-in ones.
+void SetStartSwitches(StartSwitches* switches);

@@ -1,0 +1,150 @@
+// The UI layer's controls (static, edit, buttons, list and combo boxes)
+// and dialog data exchange.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui_window.h"
+
+namespace ui {
+
+class Static : public Wnd {
+public:
+    bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
+    void HostSetTitle(const std::string& title) override;
+};
+
+class Edit : public Wnd {
+public:
+    bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
+    std::string GetText() const;
+    void SetText(const std::string& text);
+    void SetSel(int start, int end);   // end -1: to the end; start -1: no selection
+    void GetSel(int* start, int* end) const;
+    void ReplaceSel(const std::string& text);
+    void ScrollCaret();
+    void Cut();
+    void Copy();
+    void Paste();
+    std::string SelectedText() const;
+    void HostSetTitle(const std::string& title) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+class Button : public Wnd {
+public:
+    // From a template, or at run time (a child button of parent).
+    bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
+    bool Create(const std::string& text, unsigned flags, const Rect& pixels, Wnd* parent, int id);
+    void SetState(bool pushed);   // shown pressed, repainted at once
+    bool GetState() const;
+    void SetCheck(int check);
+    int GetCheck() const;
+    // What a user's click does: the button's parent gets BN_CLICKED.
+    void Click();
+    void HostSetTitle(const std::string& title) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    virtual QWidget* MakeWidget(Kind kind, const std::string& text, QWidget* parent);
+    Kind kind_ = Kind::Button;
+};
+
+// An owner-drawn button that draws one of four bitmaps by its state.
+class BitmapButton : public Button {
+public:
+    bool LoadBitmaps(int normal, int pressed, int focused, int disabled);
+    // 0 normal, 1 pressed, 2 focused, 3 disabled: the bitmap it draws now.
+    int StateBitmap() const;
+    int BitmapFor(int state) const;   // the bitmap id drawn in that state
+    bool CreateOwnerDrawn(const Rect& pixels, Wnd* parent, int id, unsigned flags = 0);
+
+protected:
+    QWidget* MakeWidget(Kind kind, const std::string& text, QWidget* parent) override;
+
+private:
+    int bitmaps_[4] = {0, 0, 0, 0};
+};
+
+class ListBox : public Wnd {
+public:
+    bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
+    int AddString(const std::string& text);      // sorted when the list sorts
+    int InsertString(int index, const std::string& text);   // -1: at the end
+    int DeleteString(int index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    std::string GetText(int index) const;
+    int FindString(int startAfter, const std::string& prefix) const;   // case-insensitive prefix
+    int SelectString(int startAfter, const std::string& prefix);      // LB_ERR and no change when none
+    // Tab stops in dialog units; none: every 32 units.
+    void SetTabStops(const std::vector<int>& dialogUnits);
+    std::vector<int> TabStopPixels() const;
+    // What a user's click / double-click on a line does (notifies the parent).
+    void UserSelect(int index);
+    void UserDoubleClick(int index);
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool sorted_ = false;
+    bool quiet_ = false;
+    std::vector<int> tabStops_;
+};
+
+class ComboBox : public Wnd {
+public:
+    bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
+    int AddString(const std::string& text);
+    int InsertString(int index, const std::string& text);
+    int DeleteString(int index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    std::string GetLBText(int index) const;
+    int FindStringExact(int startAfter, const std::string& text) const;
+    int SelectString(int startAfter, const std::string& prefix);
+    std::string GetText() const;   // the edit text (drop-down) or the selected entry
+    void SetText(const std::string& text);
+    bool IsEditable() const;
+    void UserSelect(int index);   // as a user picking an entry: CBN_SELCHANGE
+    void HostSetTitle(const std::string& title) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool sorted_ = false;
+    bool quiet_ = false;
+};
+
+// ---------------------------------------------------------------- data exchange
+
+class DataExchange {
+public:
+    DataExchange(Wnd& wnd, bool saveAndValidate) : wnd_(wnd), save_(saveAndValidate) {}
+    bool Saving() const { return save_; }
+    bool Failed() const { return failed_; }
+    Wnd& Window() const { return wnd_; }
+
+    void Text(int id, std::string& value);         // edit, static, combo text
+    void Check(int id, int& value);                // check box: 0 / 1
+    // Radio group starting at firstId: index of the checked button, -1 none.
+    void Radio(int firstId, int& value);
+    void ComboIndex(int id, int& value);           // selected index, -1 none
+    void ComboText(int id, std::string& value);    // reading: the text; showing: select by prefix, else set the edit text
+    // List box: reading gives the selected line (empty when none); showing
+    // selects the first line that begins with the value, else leaves the
+    // selection as it was.
+    void ListText(int id, std::string& value);
+    void ListIndex(int id, int& value);
+
+private:
+    Wnd* Need(int id);
+    Wnd& wnd_;
+    bool save_;
+    bool failed_ = false;
+};
+
+}  // namespace ui

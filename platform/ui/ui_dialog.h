@@ -1,0 +1,54 @@
+// The UI layer's dialogs, built from templates: modal and modeless.
+#pragma once
+
+#include "platform/ui/ui_window.h"
+
+namespace ui {
+
+class Dialog : public Wnd {
+public:
+    explicit Dialog(int templateId, Wnd* parent = nullptr);
+    ~Dialog() override;
+
+    // Modal: builds the dialog, initialises it, then lets the user (or the
+    // modal hook) answer; the result is what EndDialog was given.
+    int DoModal();
+    // Modeless: builds and initialises the dialog and shows it when the
+    // template says visible (or show is set). False when no window was made.
+    bool Create(Wnd* parent = nullptr, bool show = false);
+    void EndDialog(int result);
+
+    int TemplateId() const { return templateId_; }
+    const DialogTemplate* Template() const;
+    bool IsModal() const { return modal_; }
+    bool Ended() const { return ended_; }
+    int Result() const { return result_; }
+    BaseUnits Units() const { return units_; }
+    Rect MapDialogRect(const Rect& dialogUnits) const { return DialogToPixels(dialogUnits, units_); }
+
+    // As a user clicking the button with this id (BN_CLICKED to the dialog).
+    void PressButton(int id);
+
+protected:
+    virtual bool OnInitDialog();   // default: shows the fields
+    virtual void OnOK();           // default: reads the fields, then ends with IDOK
+    virtual void OnCancel();       // default: ends with IDCANCEL (modeless: destroys)
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    Wnd* ParentWnd() const { return parent_; }
+
+private:
+    friend class DialogWidget;
+    bool Build(Wnd* parent);
+    int templateId_;
+    Wnd* parent_;
+    bool modal_ = false;
+    bool ended_ = false;
+    int result_ = win::IDCANCEL;
+    BaseUnits units_;
+};
+
+// Builds a template's controls as children of wnd (used by dialogs and form
+// views); returns false when the template is unknown.
+bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits units);
+
+}  // namespace ui

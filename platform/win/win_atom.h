@@ -1,0 +1,32 @@
+// The window layer: global atoms.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/win/win_types.h"
+
+namespace win {
+
+// A global atom holds a text of 1 to 255 characters, reference counted.
+// Add gives 0 for an empty or over-long text. GetAtomName copies at most
+// size-1 characters and a terminator and returns the count copied.
+ATOM GlobalAddAtom(const char* text);
+UINT GlobalGetAtomName(ATOM atom, char* buffer, int size);
+ATOM GlobalDeleteAtom(ATOM atom);   // 0 on success, the atom when unknown
+inline constexpr std::size_t kMaxAtomText = 255;
+
+// The atom table, replaceable so that atoms can be shared between processes.
+class AtomTable {
+public:
+    virtual ~AtomTable() = default;
+    virtual ATOM Add(std::string_view text) = 0;
+    virtual bool Get(ATOM atom, std::string* text) = 0;
+    virtual bool Delete(ATOM atom) = 0;
+};
+std::unique_ptr<AtomTable> MakeLocalAtomTable();
+void SetAtomTable(AtomTable* table);   // null restores the local table
+
+}  // namespace win

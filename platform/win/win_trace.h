@@ -1,0 +1,16 @@
+// The window layer: the trace sink. Every diagnostic of the system goes
+// through here, so the trace file and the tests' observer see all of them.
+#pragma once
+
+#include <string>
+
+namespace win {
+
+// Writes one trace text, exactly as given, with one write to standard error
+// (unless quiet) and one to the trace file when one is set.
+void OutputDebugString(const char* text);
+void TraceF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool SetTraceFile(const std::string& path);   // empty closes it
+void SetTraceToStderr(bool on);
+
+}  // namespace win
