@@ -43,9 +43,9 @@ records::NumberFormat CMainFrame::Format() const {
     return records::NumberFormat{countrylead, countrytrail, arealead, areatrail, basepunc};
 }
 
-// While a call is connected only its messages count. While an offered call
-// rings on the console, so do only its own: the end of a call the operator
-// has just hung up is not the end of the one now ringing.
+// While a call is connected only its messages count. While a caller who
+// waited rings on the console, so do only that call's: the end of the call
+// the operator has just hung up is not the end of the one now ringing.
 bool CMainFrame::FollowsCall(win::LPARAM call) const {
     const std::uint32_t c = CallOf(call);
     if (currentCall != 0) return currentCall == c;
@@ -66,7 +66,6 @@ win::LRESULT CMainFrame::OnCallOffering(win::WPARAM, win::LPARAM lParam) {
     win::OutputDebugString("MF: Call Offered.\n");
     ringing = 1;
     callOrigin = records::kOriginIncoming;
-    calls.offeredCall = CallOf(lParam);
     COperView* console = Console();
     if (console) console->ClearCallFields();
     if (audibleRing) {

@@ -109,8 +109,8 @@ public:
     std::string extlead;
     std::string desclead;
     std::int32_t showKeyPresses = 0;
-    // The ringing call the console presents and a call that rings while the
-    // operator is on another one.
+    // A call that rings while the operator is on another one, and the same
+    // call once it rings on the console.
     records::CallTracker calls;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;

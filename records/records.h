@@ -188,7 +188,8 @@ struct WaitingCall {
 
 // What the frame keeps about calls besides its call record.
 struct CallTracker {
-    std::uint32_t offeredCall = 0;   // the ringing call the console presents
+    // The caller who waited and now rings on the console (0: none).
+    std::uint32_t offeredCall = 0;
     WaitingCall waiting;
 };
 
