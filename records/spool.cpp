@@ -176,7 +176,7 @@ void SyncFolder(const std::string& directory) {
 std::string NewId() {
     static unsigned counter = 0;
     char id[64];
-    std::snprintf(id, sizeof id, "%" PRId64 "-%ld-%u", static_cast<std::int64_t>(std::time(nullptr)),
+    std::snprintf(id, sizeof id, "%" PRId64 "-%ld-%u", static_cast<std::int64_t>(win::Now()),
                   static_cast<long>(::getpid()), ++counter);
     return id;
 }
