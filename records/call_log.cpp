@@ -35,6 +35,13 @@ bool Write(CSqlCursor& cursor, const CallLogRow& row) {
     return first == 0 || (commit == 0 && second == 0);
 }
 
+// Statuses that say the statement itself is wrong, not that the database is
+// out of reach, busy or full.
+bool RefusedForItsContent(DbStatus status) {
+    return status == sqlclient::kDbSqlError || status == sqlclient::kDbDuplicateKey ||
+           status == kDbUnknownColumn || status == CSqlCursor::kValueTooLong;
+}
+
 }  // namespace
 
 std::string CallDate(std::time_t start) {
@@ -104,7 +111,13 @@ int WriteWaitingRows(CSqlCursor& cursor) {
     int written = 0;
     for (const Spool::Entry& entry : spool.Read()) {
         if (entry.row.database != database || entry.row.staffRep != user) continue;
-        if (!Write(cursor, entry.row)) break;
+        if (!Write(cursor, entry.row)) {
+            // A row refused for what it holds would be refused again at
+            // every call: it is set aside (and kept), the others go on.
+            if (!RefusedForItsContent(cursor.Status()) || !spool.Reject(entry)) break;
+            win::OutputDebugString("MF: Call record set aside.\n");
+            continue;
+        }
         spool.Remove(entry.id);
         ++written;
     }

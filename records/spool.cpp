@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kSpoolName = "calllog.spool";
 constexpr const char* kLockName = "calllog.spool.lock";
+constexpr const char* kRejectedName = "calllog.rejected";
 constexpr int kFields = 11;
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
@@ -187,6 +188,13 @@ std::string SpoolPath() { return (std::filesystem::path(sqlclient::DataDirectory
 
 Spool::Spool() : directory_(sqlclient::DataDirectory()), path_(SpoolPath()) {}
 
+// Appends one line to a private file and flushes it; false when it could not.
+bool AppendLine(const std::string& path, const std::string& line) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
+    // Only the user may read what was said and to whom, whoever made the file.
+    return fd.ok() && ::fchmod(fd.get(), kPrivateFile) == 0 && WriteAll(fd.get(), line) && ::fsync(fd.get()) == 0;
+}
+
 std::string Spool::Append(const CallLogRow& row) {
     std::error_code ec;
     if (!std::filesystem::exists(directory_, ec)) {
@@ -195,12 +203,7 @@ std::string Spool::Append(const CallLogRow& row) {
     }
     Lock lock((std::filesystem::path(directory_) / kLockName).string());
     const std::string id = NewId();
-    Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
-    bool ok = lock.locked() && fd.ok();
-    // Only the user may read what was said and to whom, whoever made the file.
-    if (ok) ok = ::fchmod(fd.get(), kPrivateFile) == 0;
-    if (ok) ok = WriteAll(fd.get(), Line(id, row)) && ::fsync(fd.get()) == 0;
-    if (!ok) {
+    if (!lock.locked() || !AppendLine(path_, Line(id, row))) {
         win::OutputDebugString("MF: Call record could not be kept in the spool.\n");
         return {};
     }
@@ -251,6 +254,16 @@ bool Spool::Remove(const std::string& id) {
     if (::rename(temp.c_str(), path_.c_str()) != 0) return false;
     SyncFolder(directory_);
     return true;
+}
+
+bool Spool::Reject(const Entry& entry) {
+    {
+        Lock lock((std::filesystem::path(directory_) / kLockName).string());
+        if (!lock.locked() ||
+            !AppendLine((std::filesystem::path(directory_) / kRejectedName).string(), Line(entry.id, entry.row)))
+            return false;
+    }
+    return Remove(entry.id);
 }
 
 }  // namespace records

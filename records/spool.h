@@ -27,6 +27,9 @@ public:
     std::vector<Entry> Read();
     // Takes the row with this id out; true when the file was rewritten.
     bool Remove(const std::string& id);
+    // Moves the row to the file of rows the database refused for what they
+    // hold: kept, but never tried again.
+    bool Reject(const Entry& entry);
 
 private:
     std::string directory_;

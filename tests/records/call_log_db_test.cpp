@@ -181,6 +181,27 @@ TEST_P(CallLogDbTest, ARefusedRowWaitsAndIsWrittenOnceWithTheNext) {
     EXPECT_EQ(Names().size(), 2u);
 }
 
+TEST_P(CallLogDbTest, ARowRefusedForWhatItHoldsIsSetAsideNotTriedAtEveryCall) {
+    for (const char* name : {"Bad", "Good"}) {
+        boxes->Expect("Database Error #3006\nconnection lost\n");
+        sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
+        EXPECT_EQ(records::LogCall(*cursor_, Row(name, "6125550123", "3/5/2007", "9:5")), 0);
+    }
+    // The first waiting row is refused for itself: the next one still goes.
+    boxes->Expect("Database Error #3001\nvalue out of range\n");
+    sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbSqlError, 1, "value out of range");
+    EXPECT_EQ(records::WriteWaitingRows(*cursor_), 1);
+    EXPECT_TRUE(boxes->Done());
+    EXPECT_EQ(Names(), std::vector<std::string>{"Good"});
+    EXPECT_TRUE(records::WaitingRows().empty());
+    std::ifstream rejected(dir_ / "calllog.rejected");
+    std::string line;
+    ASSERT_TRUE(std::getline(rejected, line));
+    EXPECT_NE(line.find("\tBad\t6125550123\t"), std::string::npos) << line;
+    EXPECT_EQ(records::LogCall(*cursor_, Row("Later", "6125550124", "3/5/2007", "9:6")), 1);
+    EXPECT_EQ(Names().size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CallLogDbTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return info.param == Backend::kSqlite ? "SQLite" : "PostgreSQL";
