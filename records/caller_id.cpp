@@ -31,11 +31,14 @@ std::string ShownNumber(const std::string& number, const NumberFormat& f) {
 
 // The most recent call first; a logged call without a name (or with the
 // stand-in for none) never hides the name the network sent.
+std::string CallerNameStatement(const std::string& number, const std::string& staffRep) {
+    return "select name from calllog where phnum = " + SqlQuoteText(CleanUtf8(number)) +
+           " and staff_rep = " + SqlQuoteText(CleanUtf8(staffRep)) + " and name <> '' and name <> " +
+           SqlQuoteText(kNameUnavailable) + " order by calldate desc, calltime desc";
+}
+
 bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string* name) {
-    const std::string statement = "select name from calllog where phnum = " + SqlQuoteText(CleanUtf8(number)) +
-                                  " and staff_rep = " + SqlQuoteText(CleanUtf8(CSqlCursor::GetLoginUser())) +
-                                  " and name <> '' and name <> " + SqlQuoteText(kNameUnavailable) +
-                                  " order by calldate desc, calltime desc";
+    const std::string statement = CallerNameStatement(number, CSqlCursor::GetLoginUser());
     cursor.ExecuteStatement(statement.c_str());
     cursor.CommitWithRetry();
     char found[kLogNameLimit + 1] = {};

@@ -78,6 +78,8 @@ CallerId ParseCallerId(std::string_view text);
 // A number of exactly ten characters as arealead, 3, areatrail, 3,
 // basepunc, 4; any other number as received.
 std::string ShownNumber(const std::string& number, const NumberFormat& format);
+// The lookup's statement for a number and a staff member.
+std::string CallerNameStatement(const std::string& number, const std::string& staffRep);
 // The name of the most recent call this user logged for the number that
 // has a real name (not empty, not kNameUnavailable). False when there is
 // none or the statement failed (its error has been shown).
