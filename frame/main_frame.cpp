@@ -180,7 +180,7 @@ int CMainFrame::DialNumber(const std::string& number) {
 }
 
 int CMainFrame::SendKeypadDigit(const std::string& digit) {
-    if (tapi->hCall != 0) tapi->SendDigits(digit);
+    if (tapi->hCall != 0 || tapi->operatorCall != 0) tapi->SendDigits(digit);
     return 1;
 }
 

@@ -390,7 +390,8 @@ int cBasicTapi::HangupCall() {
 }
 
 int cBasicTapi::SendDigits(const std::string& digits) {
-    return lineGenerateDigits(hCall, LINEDIGITMODE_DTMF, digits.c_str(), 0);
+    // The tones belong to the call the operator is on, not to one that rings.
+    return lineGenerateDigits(operatorCall != 0 ? operatorCall : hCall, LINEDIGITMODE_DTMF, digits.c_str(), 0);
 }
 
 int cBasicTapi::GetCallInfo(std::string& name, std::string& number) {

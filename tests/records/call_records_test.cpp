@@ -560,6 +560,10 @@ TEST_F(CallRecordsTest, ASecondCallIsAnnouncedAndHangUpEndsTheConnectedOne) {
     EXPECT_EQ(Field(kNameEdit), "Ann Smith");
     EXPECT_EQ(Field(kNumberEdit), "(612) 555-0123");
     EXPECT_EQ(main_->Of(UWM_CALLER_ID_NOTIFY).size(), 1u);
+    // The keypad's tones go to the call the operator is on.
+    EXPECT_EQ(Frame()->SendKeypadDigit("5"), 1);
+    EXPECT_EQ(SimCall(first).digits, "5");
+    EXPECT_EQ(SimCall(second).digits, "");
 
     clock.Set(kMarch5At0905 + 30);
     HangUp();
@@ -590,6 +594,8 @@ TEST_F(CallRecordsTest, ASecondCallIsAnnouncedAndHangUpEndsTheConnectedOne) {
     sim->FarHangUp(fourth);
     Pump();
     EXPECT_EQ(SimCall(third).state, line::LINECALLSTATE_CONNECTED);
+    EXPECT_EQ(Frame()->SendKeypadDigit("7"), 1);
+    EXPECT_EQ(SimCall(third).digits, "7");
     EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 1);
     rows = CallLog();
     ASSERT_EQ(rows.size(), 1u);
