@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string.h>
 
+#include "database/sql_text.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -111,19 +112,28 @@ bool CSqlCursor::Disconnect() {
     return true;
 }
 
-DbStatus CSqlCursor::ExecuteStatement(const char* text) {
+DbStatus CSqlCursor::ExecuteStatement(const char* text) { return ExecuteStatement(text, std::string()); }
+
+DbStatus CSqlCursor::ExecuteStatement(const char* text, const std::string& secret) {
     if (text == nullptr) text = "";
+    hidden = secret;
     std::size_t length = std::strlen(text);
-    std::size_t kept = length < sizeof statement ? length : sizeof statement - 1;
-    std::memcpy(statement, text, kept);
+    const bool fits = length < sizeof statement;
+    // The statement field keeps what reports may show; the statement itself
+    // runs from the caller's text.
+    const std::string shown = hidden.empty() ? std::string() : Hide(text);
+    const char* keep = hidden.empty() ? text : shown.c_str();
+    std::size_t keepLength = hidden.empty() ? length : shown.size();
+    std::size_t kept = keepLength < sizeof statement ? keepLength : sizeof statement - 1;
+    std::memcpy(statement, keep, kept);
     statement[kept] = '\0';
     if (!connected) return 1;
     ownErrorText = nullptr;
-    if (length > kept) {
+    if (!fits) {
         status = kValueTooLong;
         ownErrorText = "The statement is longer than 2047 characters.";
     } else {
-        status = ::DbExecute(handle, statement, 0);
+        status = ::DbExecute(handle, text, 0);
     }
     if (status != 0) {
         lastStatementSucceeded = false;
@@ -178,11 +188,22 @@ DbStatus CSqlCursor::ReportError(bool show) {
         message = head + std::string(errorText) + "\n";
         break;
     }
+    message = Hide(message);
     if (show) win::MessageBox(0, message, "", win::MB_OK);
     win::OutputDebugString(message.c_str());
     win::OutputDebugString(statement);
     win::OutputDebugString("\n");
     return status;
+}
+
+std::string CSqlCursor::Hide(std::string text) const {
+    if (hidden.empty()) return text;
+    for (const std::string& form : {SqlEscapeText(hidden), hidden}) {
+        if (form.empty()) continue;
+        for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + std::strlen(kHiddenText)))
+            text.replace(at, form.size(), kHiddenText);
+    }
+    return text;
 }
 
 std::string CSqlCursor::GetLoginDatabase() { return Login().database; }

@@ -47,6 +47,12 @@ public:
     bool Disconnect();
     // Runs one statement; 1 without calling anything when not connected.
     DbStatus ExecuteStatement(const char* text);
+    // The same for a statement that holds a secret (a calling-card number):
+    // the statement kept for errors and traces, and every message about this
+    // statement and its commit, show kHiddenText in place of the secret,
+    // as written and as quoted in a literal.
+    DbStatus ExecuteStatement(const char* text, const std::string& secret);
+    static constexpr const char* kHiddenText = "****";
     // Commits after a successful statement: a locked record asks whether to
     // try again, a time-out is retried up to four attempts in all.
     DbStatus CommitWithRetry();
@@ -71,4 +77,8 @@ private:
     bool lastStatementSucceeded = false;
     // The error text for a status the cursor set itself (kValueTooLong).
     const char* ownErrorText = nullptr;
+    // The secret of the last statement, hidden in every report; empty: none.
+    std::string hidden;
+    // Every occurrence of the secret (and of its quoted form) replaced.
+    std::string Hide(std::string text) const;
 };

@@ -3,42 +3,10 @@
 #include "frame/main_frame.h"
 #include "telephony/basic_tapi.h"
 
+#include "dialogs/call_log_dlg.h"
 #include "dialogs/device_select_dlg.h"
+#include "dialogs/dialer_config_dlg.h"
 #include "dialogs/login_dlg.h"
-
-namespace {
-
-// The Call Log and Dialer Config windows until their dialogs exist: an empty
-// modeless window with the right title.
-class CPlaceholderWindow : public ui::Dialog {
-public:
-    CPlaceholderWindow(int templateId, ui::Wnd** slot) : ui::Dialog(templateId), slot_(slot) {}
-    // From now on the object lives as long as its window.
-    void OwnSelf() { ownsSelf_ = true; }
-
-protected:
-    void PostNcDestroy() override {
-        if (slot_ != nullptr && *slot_ == this) *slot_ = nullptr;
-        if (ownsSelf_) delete this;
-    }
-
-private:
-    ui::Wnd** slot_;
-    bool ownsSelf_ = false;
-};
-
-void EnsurePlaceholderTemplate(int id, const char* title) {
-    if (ui::FindDialogTemplate(id) != nullptr) return;
-    ui::DialogTemplate t;
-    t.id = id;
-    t.title = title;
-    t.cx = 200;
-    t.cy = 100;
-    t.flags = ui::kDlgCaption | ui::kDlgSysMenu;
-    ui::AddDialogTemplate(t);
-}
-
-}  // namespace
 
 int RunLoginDialog(CMainFrame* frame) {
     CLoginDlg dlg(frame);
@@ -50,14 +18,15 @@ int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame) {
     return dlg.DoModal();
 }
 
-ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* /*tapi*/, ui::Wnd** slot) {
-    EnsurePlaceholderTemplate(kCallLogTemplate, "Call Log");
-    EnsurePlaceholderTemplate(kDialerConfigTemplate, "Dialer Config");
-    auto* window = new CPlaceholderWindow(templateId, slot);
-    if (!window->Create(frame, false)) {
+ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* tapi, ui::Wnd** slot) {
+    CModelessDlg* window = nullptr;
+    if (templateId == IDD_CALL_LOG) window = new CCallLogDlg(frame);
+    else if (templateId == IDD_DIALER_CONFIG) window = new CDialerConfigDlg(tapi, frame);
+    if (window == nullptr) return nullptr;
+    if (window->Handle() == 0) {
         delete window;
         return nullptr;
     }
-    window->OwnSelf();
+    window->OwnSelf(slot);
     return window;
 }

@@ -3,20 +3,19 @@
 #pragma once
 
 #include "platform/ui/ui.h"
+#include "resources/resource_ids.h"
 
 class CMainFrame;
 class cBasicTapi;
-
-inline constexpr int kCallLogTemplate = 104;
-inline constexpr int kDialerConfigTemplate = 110;
 
 // The Log In dialog, modal; its result (IDOK when the log-in was proved).
 int RunLoginDialog(CMainFrame* frame);
 // The Device Selection dialog, modal, for the engine; its result.
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame);
 
-// A new modeless window of that template, shown by the caller. The window
-// owns itself and sets *slot to null when it is gone, so the frame never
-// takes another program's window of the same title for its own. Null when
-// no window could be made.
+// A new modeless window of that template (IDD_CALL_LOG: the Call Log,
+// IDD_DIALER_CONFIG: the Dialer Config dialog for the engine), shown by the
+// caller. The window owns itself and sets *slot to null when it is gone, so
+// the frame never takes another program's window of the same title for its
+// own. Null when no window could be made.
 ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* tapi, ui::Wnd** slot);

@@ -122,9 +122,9 @@ bool CMainFrame::FocusIsTextField() {
     return focus != 0 && win::GetClassName(focus) == ui::kEditClass;
 }
 
-int CMainFrame::ShowCallLog() { return ShowModelessWindow(callLogDialog, kCallLogTemplate); }
+int CMainFrame::ShowCallLog() { return ShowModelessWindow(callLogDialog, IDD_CALL_LOG); }
 
-int CMainFrame::ShowDialerConfig() { return ShowModelessWindow(configDialog, kDialerConfigTemplate); }
+int CMainFrame::ShowDialerConfig() { return ShowModelessWindow(configDialog, IDD_DIALER_CONFIG); }
 
 // Only a window this frame created counts: its object clears the frame's
 // pointer when its window goes, so a window of the same title that belongs

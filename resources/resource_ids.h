@@ -9,7 +9,10 @@ inline constexpr int IDS_APP_TITLE = 57344;
 
 // Dialog templates.
 inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_CALL_LOG = 104;
 inline constexpr int IDD_LOGIN = 106;
+inline constexpr int IDD_QUERY = 109;
+inline constexpr int IDD_DIALER_CONFIG = 110;
 inline constexpr int IDD_CONSOLE = 113;
 inline constexpr int IDD_DEVICE_SELECT = 160;
 

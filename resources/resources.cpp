@@ -78,6 +78,7 @@ void LoadDialerResources() {
     ui::AddImage(IDI_PROGRAM, ":/qd/icon2.png");
     ui::AddImage(IDI_DIALER, ":/qd/icon158.png");
     for (const ui::DialogTemplate& t :
-         {AboutBoxTemplate(), LoginTemplate(), ConsoleFormTemplate(), DeviceSelectTemplate()})
+         {AboutBoxTemplate(), CallLogTemplate(), LoginTemplate(), QueryTemplate(), DialerConfigTemplate(),
+          ConsoleFormTemplate(), DeviceSelectTemplate()})
         ui::AddDialogTemplate(t);
 }

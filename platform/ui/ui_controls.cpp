@@ -219,6 +219,15 @@ void Edit::ReplaceSel(const std::string& text) {
     if (QLineEdit* e = LineEdit(this)) e->insert(Q(text));
 }
 
+void Edit::LimitText(int characters) {
+    if (QLineEdit* e = LineEdit(this)) e->setMaxLength(characters <= 0 ? 32767 : characters);
+}
+
+int Edit::GetLimitText() const {
+    QLineEdit* e = LineEdit(this);
+    return e ? e->maxLength() : 0;
+}
+
 void Edit::ScrollCaret() {}   // the line edit keeps its caret in view itself
 
 void Edit::Cut() {
@@ -253,9 +262,7 @@ LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_REPLACESEL: ReplaceSel(lParam ? Text(lParam) : ""); return 0;
     case EM_SCROLLCARET: ScrollCaret(); return 1;
-    case EM_LIMITTEXT:
-        if (QLineEdit* e = LineEdit(this)) e->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
-        return 0;
+    case EM_LIMITTEXT: LimitText(static_cast<int>(wParam)); return 0;
     default: return Wnd::WindowProc(msg, wParam, lParam);
     }
 }
@@ -476,6 +483,22 @@ int ListBox::AddString(const std::string& text) {
     if (!l) return static_cast<int>(LB_ERR);
     int at = sorted_ ? SortedPosition(Items(l), Q(text)) : l->count();
     return InsertString(at, text);
+}
+
+int ListBox::AddStrings(const std::vector<std::string>& lines) {
+    QListWidget* l = List(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    if (sorted_) {
+        for (const std::string& line : lines) AddString(line);
+        return l->count();
+    }
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) items.append(Q(line));
+    quiet_ = true;
+    l->addItems(items);
+    quiet_ = false;
+    return l->count();
 }
 
 int ListBox::InsertString(int index, const std::string& text) {

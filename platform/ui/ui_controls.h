@@ -23,6 +23,10 @@ public:
     void SetSel(int start, int end);   // end -1: to the end; start -1: no selection
     void GetSel(int* start, int* end) const;
     void ReplaceSel(const std::string& text);
+    // At most this many characters can be typed, pasted or set (EM_LIMITTEXT;
+    // 0: the default of 32767); a longer text already there is cut.
+    void LimitText(int characters);
+    int GetLimitText() const;
     void ScrollCaret();
     void Cut();
     void Copy();
@@ -71,6 +75,9 @@ class ListBox : public Wnd {
 public:
     bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
     int AddString(const std::string& text);      // sorted when the list sorts
+    // Many lines at once, each as AddString would add it, in one change of
+    // the list (the fast way to fill a long list); the new count.
+    int AddStrings(const std::vector<std::string>& lines);
     int InsertString(int index, const std::string& text);   // -1: at the end
     int DeleteString(int index);
     void ResetContent();

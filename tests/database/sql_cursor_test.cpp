@@ -241,6 +241,23 @@ TEST_F(SqlCursorTest, StatementErrorsAndTheirMessages) {
     }
 }
 
+TEST_F(SqlCursorTest, ASecretOfAStatementRunsAsWrittenAndIsHiddenInEveryReport) {
+    CSqlCursor c("demo", "alice", "secret");
+    const std::string statement = "update dfltphone set ccnumber = '41''11', ccaccesscode = '41''11x'";
+    script.errorText = "row (41'11) refused";
+    script.executeResult = kDbUnknownColumn;
+    boxes->Expect("Invalid Column in\nupdate dfltphone set ccnumber = '****', ccaccesscode = '****x'");
+    EXPECT_EQ(c.ExecuteStatement(statement.c_str(), "41'11"), kDbUnknownColumn);
+    EXPECT_EQ(script.calls.back(), "execute " + statement);
+    script.executeResult = 3001;
+    boxes->Expect("Database Error #3001\nrow (****) refused\n");
+    c.ExecuteStatement(statement.c_str(), "41'11");
+    for (const std::string& line : trace->Lines()) EXPECT_EQ(line.find("41'"), std::string::npos) << line;
+    // The next statement without a secret is reported as it is.
+    boxes->Expect("Database Error #3001\nrow (41'11) refused\n");
+    c.ExecuteStatement("select 1");
+}
+
 TEST_F(SqlCursorTest, CommitRetries) {
     // Every box has the application's title as caption; the question has Yes and No.
     struct Box { std::string text; int answer; win::UINT type = win::MB_OK; };

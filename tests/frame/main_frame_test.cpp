@@ -764,6 +764,11 @@ TEST_F(MainFrameTest, TheCallLogWindowIsReShownOnlyWhileTheFramesOwnIsOpen) {
     EXPECT_TRUE(win::IsWindowVisible(first->Handle()));
     EXPECT_EQ(f->ShowCallLog(), 0);
     EXPECT_EQ(f->callLogDialog, first);
+    // Setup, View Log brings the open one back, restored.
+    first->ShowWindow(win::SW_MINIMIZE);
+    EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_VIEW_LOG));
+    EXPECT_EQ(f->callLogDialog, first);
+    EXPECT_FALSE(win::IsIconic(first->Handle()));
     win::SendMessage(first->Handle(), win::WM_CLOSE, 0, 0);
     EXPECT_EQ(f->callLogDialog, nullptr);
     EXPECT_EQ(f->ShowCallLog(), 1);

@@ -315,6 +315,29 @@ TEST_F(UiLayer, ControlsNotifyTheirParentAndAnswerTheirMessages) {
                                           MAKEWPARAM(11, EN_SETFOCUS)}));
 }
 
+TEST_F(UiLayer, ManyLinesGoInAtOnceAndAnEditTakesNoMoreThanItsLimit) {
+    MakeFrame();
+    auto* list = form->Item<ListBox>(12);
+    list->AddString("first");
+    form->notifications.clear();
+    EXPECT_EQ(list->AddStrings({"b\tx", "a\ty", "c\tz"}), 4);
+    EXPECT_EQ(list->GetText(1), "b\tx");
+    EXPECT_EQ(list->GetText(3), "c\tz");   // in the order given: the list does not sort
+    EXPECT_TRUE(form->notifications.empty());
+
+    auto* edit = form->Item<Edit>(10);
+    edit->SetText("123456789");
+    SendMessage(edit->Handle(), EM_LIMITTEXT, 5, 0);
+    EXPECT_EQ(edit->GetText(), "12345");   // cut at once
+    edit->SetText("");
+    QTest::keyClicks(W(10), "abcdefgh");
+    EXPECT_EQ(edit->GetText(), "abcde");
+    edit->SetText("vwxyz+more");
+    EXPECT_EQ(edit->GetText(), "vwxyz");
+    edit->LimitText(0);
+    EXPECT_EQ(edit->GetLimitText(), 32767);
+}
+
 TEST_F(UiLayer, FocusFollowsQtAndEditCommandsReachTheFocusedEdit) {
     MakeFrame();
     auto* name = form->Item<Edit>(10);

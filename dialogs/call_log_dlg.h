@@ -1,0 +1,76 @@
+// The "Call Log" window: the logged-in user's own calls from calllog, one
+// line each (name, number, date and time, duration), sorted by name, date or
+// number, narrowed by the Query dialog, refreshed on demand; a double-click
+// on a line asks the frame to dial that number again. Modeless, with a
+// database cursor of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database/sql_cursor.h"
+#include "dialogs/modeless_dlg.h"
+#include "resources/call_log_ids.h"
+#include "resources/resource_ids.h"
+
+// The Query dialog (modal): the four filter texts, all empty when it is made.
+class CQueryDlg : public ui::Dialog {
+public:
+    explicit CQueryDlg(ui::Wnd* parent = nullptr) : ui::Dialog(IDD_QUERY, parent) {}
+
+    std::string dateTo;
+    std::string phone;
+    std::string name;
+    std::string dateFrom;
+
+protected:
+    void DoDataExchange(ui::DataExchange& dx) override;
+};
+
+class CCallLogDlg : public CModelessDlg {
+public:
+    // Tab stops of the call list, in dialog units: the number, the date and
+    // time, the duration stand under their headings.
+    static constexpr int kTabStops[3] = {120, 190, 270};
+    // Order combo entries.
+    enum Order { kByName = 0, kByDate = 1, kByPhone = 2 };
+
+    // Makes the cursor with the remembered log-in and the window (visible),
+    // owned by parent, which receives the redial requests. Handle() is 0
+    // when no window could be made.
+    explicit CCallLogDlg(ui::Wnd* parent);
+
+    void RefreshCallList();
+    void ChangeOrder();
+    void RunQuery();
+    void RedialLine();
+
+    const std::string& WhereClause() const { return whereClause_; }
+    const std::string& OrderClause() const { return orderClause_; }
+
+    // What each list line stands for: the name and number as stored (not
+    // cut to the list's columns), in list order.
+    struct Call {
+        std::string name;
+        std::string number;
+    };
+    const std::vector<Call>& Calls() const { return calls_; }
+
+    // The dial request for a call: "~~~number~~~name~~" (fields 3 and 6 of
+    // a dial request). A "~" inside the name or number is dropped, since it
+    // would move the texts after it into other fields of the request.
+    static std::string RedialRequest(const Call& call);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
+
+private:
+    void InitCallLog();
+    std::string UserClause() const;
+
+    CSqlCursor cursor_;
+    std::string whereClause_;
+    std::string orderClause_;
+    std::vector<Call> calls_;
+};

@@ -1,0 +1,44 @@
+// A window test on a real database made by the administration tool: a
+// SQLite file, or, when QD_TEST_PG_HOST names a server, a PostgreSQL
+// database of its own. The test's user is logged in (the remembered log-in),
+// so the dialogs' own cursors connect; `db` is the test's cursor for
+// setting rows up and reading them back.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/sql_cursor.h"
+#include "tests/support/ui_fixtures.h"
+#include "tools/admin/admin_backend.h"
+
+
+namespace qdtest {
+
+enum class Backend { kSqlite, kPostgres };
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
+
+class DatabaseUiTest : public UiTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The writing usage on db.
+    void Write(const std::string& statement);
+    // The reading usage on db, every column as text.
+    std::vector<std::vector<std::string>> Read(const std::string& statement, int columns);
+
+    std::unique_ptr<CSqlCursor> db;
+    std::string user;   // as logged in: the staff_rep value
+
+private:
+    std::filesystem::path dir_;
+    std::string database_;
+    std::unique_ptr<AdminBackend> admin_;
+};
+
+}  // namespace qdtest
