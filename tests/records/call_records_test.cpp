@@ -4,6 +4,9 @@
 // the manual clock; each test checks the calllog rows that result.
 #include <unistd.h>
 
+#include <QListWidget>
+#include <QTest>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,12 +18,14 @@
 #include "console/oper_view.h"
 #include "database/schema.h"
 #include "database/sql_cursor.h"
+#include "database/sql_text.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "resources/call_log_ids.h"
 #include "platform/sqlclient/sqlclient_testing.h"
 #include "platform/line/line_testing.h"
 #include "records/records.h"
@@ -80,7 +85,7 @@ std::vector<Row> CallLog() {
 
 void LogBefore(const std::string& name, const std::string& phnum, const std::string& date, const std::string& time) {
     Sql({"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen) "
-         "values ('DEMO', '" + name + "', '" + phnum + "', '" + date + "', '" + time + "', '', 0, 2, 30)"});
+         "values ('DEMO', " + SqlQuoteText(name) + ", '" + phnum + "', '" + date + "', '" + time + "', '', 0, 2, 30)"});
 }
 
 // A window of the main application: keeps the private messages it gets and,
@@ -529,6 +534,30 @@ TEST_F(CallRecordsTest, TheEntityOfADialRequestGoesWithTheNextLoggedCallOnly) {
     EXPECT_EQ(rows[1].name, "Pat");
     EXPECT_EQ(rows[2].entityId, "0");
     EXPECT_EQ(rows[2].entityType, "");
+}
+
+TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall) {
+    LogBefore("O'Brien", "6125550123", "3/1/2007", "10:0");
+    Start();
+    ASSERT_EQ(Frame()->ShowCallLog(), 1);
+    auto* list = qobject_cast<QListWidget*>(Frame()->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1);
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Pump();
+    ASSERT_EQ(sim->Calls().size(), 1u);
+    EXPECT_EQ(sim->Calls()[0].dialed, "5550123");   // in the local area
+    EXPECT_EQ(Field(kNameEdit), "O'Brien");
+    clock.Set(kMarch5At0905 + 12);
+    HangUp();
+    const std::vector<Row> rows = CallLog();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].name, "O'Brien");
+    EXPECT_EQ(rows[1].phnum, "6125550123");
+    EXPECT_EQ(rows[1].origin, "1");
+    EXPECT_EQ(rows[1].calllen, "12");
 }
 
 TEST_F(CallRecordsTest, ALogInSwitchReconnectsAndSetsTheCaption) {
