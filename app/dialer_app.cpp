@@ -38,10 +38,11 @@ bool CDialerApp::InitApplication() {
 bool CDialerApp::InitInstance() {
     ui::InitCommonControls();
     ParseCommandLine(CommandLine());
-    docTemplate = new ui::SingleDocTemplate(
+    auto tmpl = std::make_unique<ui::SingleDocTemplate>(
         IDR_MAINFRAME, [] { return std::make_unique<COperDoc>(); }, [] { return std::make_unique<CMainFrame>(); },
         [] { return std::make_unique<COperView>(); });
-    AddDocTemplate(docTemplate);
+    docTemplate = tmpl.get();
+    AddDocTemplate(std::move(tmpl));
     if (!CommandLine().empty() && startHidden == 1) cmdShow = win::SW_HIDE;
     OnCmdMsg(ID_FILE_NEW);
     return true;

@@ -21,7 +21,7 @@ public:
     CDialerApp();
     ~CDialerApp() override;
 
-    ui::SingleDocTemplate* docTemplate = nullptr;   // owned by the application base
+    ui::SingleDocTemplate* docTemplate = nullptr;   // names the template the application base owns
 
     // Registers the window class "DOVODIDO"; false stops the program (exit code -1).
     bool InitApplication() override;

@@ -1,26 +1,17 @@
 #include "console/oper_view.h"
 
 #include "console/console_host.h"
+#include "resources/control_ids.h"
 #include "resources/resource_ids.h"
-
-namespace {
-
-constexpr int kNameEdit = 1016;
-constexpr int kNumberEdit = 1018;
-constexpr int kExtEdit = 1019;
-constexpr int kNumberList = 1066;
-constexpr int kLogButton = 1003;
-
-}  // namespace
 
 COperView::COperView() : ui::FormView(IDD_CONSOLE) {}
 
 ConsoleHost* COperView::Frame() const { return dynamic_cast<ConsoleHost*>(GetParentFrame()); }
 
 void COperView::DoDataExchange(ui::DataExchange& dx) {
-    dx.Text(kExtEdit, extText);
-    dx.Text(kNameEdit, nameText);
-    dx.Text(kNumberEdit, numberText);
+    dx.Text(IDC_EXT, extText);
+    dx.Text(IDC_NAME, nameText);
+    dx.Text(IDC_NUMBER, numberText);
 }
 
 void COperView::OnInitialUpdate() {
@@ -40,12 +31,12 @@ bool COperView::ClearCallFields() {
 }
 
 bool COperView::ClearNumberList() {
-    if (auto* list = Item<ui::ListBox>(kNumberList)) list->ResetContent();
+    if (auto* list = Item<ui::ListBox>(IDC_NUMBER_LIST)) list->ResetContent();
     return true;
 }
 
 bool COperView::AddNumberLine(const std::string& text) {
-    if (auto* list = Item<ui::ListBox>(kNumberList)) list->InsertString(-1, text);
+    if (auto* list = Item<ui::ListBox>(IDC_NUMBER_LIST)) list->InsertString(-1, text);
     return true;
 }
 
@@ -70,7 +61,7 @@ std::string COperView::GetLogNumber() {
 void COperView::ShowUser() {
     ConsoleHost* frame = Frame();
     const std::string user = frame ? frame->GetCurrentUser() : std::string();
-    if (ui::Wnd* log = GetDlgItem(kLogButton)) log->EnableWindow(!user.empty());
+    if (ui::Wnd* log = GetDlgItem(IDC_LOG)) log->EnableWindow(!user.empty());
     if (GetDocument()) GetDocument()->SetTitle(user.empty() ? std::string("Unknown") : user);
 }
 
@@ -88,9 +79,10 @@ bool COperView::OnCmdMsg(win::UINT id) {
 }
 
 // Keypad keys and Enter from the frame's accelerators arrive here as
-// commands 96 to 105 and 13.
+// commands named by their virtual keys: VK_NUMPAD0 to VK_NUMPAD0 + 9 and
+// VK_RETURN.
 bool COperView::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
-    if (lParam == 0 && (wParam == 13 || (wParam >= 96 && wParam <= 105))) {
+    if (lParam == 0 && (wParam == ui::VK_RETURN || (wParam >= ui::VK_NUMPAD0 && wParam <= ui::VK_NUMPAD0 + 9))) {
         commands_.push_back(wParam);
         return true;
     }

@@ -30,7 +30,7 @@ public:
     void LayoutSpeedDial();
 
     // The commands that reached the console's command handler, in order
-    // (keypad keys 96 to 105, Enter 13, Clear 1022...).
+    // (keypad keys VK_NUMPAD0 to VK_NUMPAD0 + 9, Enter VK_RETURN, Clear ID_CLEAR...).
     const std::vector<win::WPARAM>& Commands() const { return commands_; }
     int SpeedDialLayouts() const { return speedDialLayouts_; }
 

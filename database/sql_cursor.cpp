@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string.h>
 
 #include "database/sql_text.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr const char* kNoDatabase = "?DATABASE";
 constexpr const char* kNoUser = "?USER";
 constexpr const char* kNoPassword = "?PASSWORD";
+
+// The answer area for the server kind: its first byte is the kind.
+constexpr int kServerKindAreaSize = 32;
 
 struct RememberedLogin {
     std::string database = kNoDatabase;
@@ -37,6 +41,19 @@ std::string Upper(const char* text) {
 
 void Remember(std::string& slot, const char* given) {
     if (given != nullptr && std::strlen(given) >= 2) slot = Upper(given);
+}
+
+// The refusals name the limits the checks use.
+const char* LoginTooLongText() {
+    static const std::string text =
+        "The log-in is longer than " + std::to_string(CSqlCursor::kConnectTextSize - 1) + " characters.";
+    return text.c_str();
+}
+
+const char* StatementTooLongText() {
+    static const std::string text =
+        "The statement is longer than " + std::to_string(CSqlCursor::kStatementSize - 1) + " characters.";
+    return text.c_str();
 }
 
 constexpr const char* kLockedQuestion =
@@ -71,7 +88,7 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
         // A cut connect text would log in with another password; refuse it.
         explicit_bzero(connectText, sizeof connectText);
         status = kValueTooLong;
-        ownErrorText = "The log-in is longer than 127 characters.";
+        ownErrorText = LoginTooLongText();
         win::OutputDebugString("Cursor Not Successfully Connected.\n");
         ReportError(true);
         return false;
@@ -91,7 +108,7 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
     char name[kConnectionNameSize];
     std::snprintf(name, sizeof name, "QD_%s", user);   // cut at 47 characters
     ::DbSetParameter(handle, kParamConnectionName, name, 0);
-    char area[32] = {};
+    char area[kServerKindAreaSize] = {};
     ::DbGetParameter(handle, kParamServerKind, area, sizeof area);
     if (static_cast<unsigned char>(area[0]) == kServerKindSpecial) {
         status = ::DbExecute(handle, "Set CONCAT_NULL_YIELDS_NULL OFF", 0);
@@ -131,7 +148,7 @@ DbStatus CSqlCursor::ExecuteStatement(const char* text, const std::string& secre
     ownErrorText = nullptr;
     if (!fits) {
         status = kValueTooLong;
-        ownErrorText = "The statement is longer than 2047 characters.";
+        ownErrorText = StatementTooLongText();
     } else {
         status = ::DbExecute(handle, text, 0);
     }

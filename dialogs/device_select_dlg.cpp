@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/win/win_assert.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
@@ -52,7 +53,9 @@ bool CDeviceSelectDlg::OnInitDialog() {
 int CDeviceSelectDlg::SelectedDevice() const {
     auto* combo = Item<ui::ComboBox>(IDC_DEVICE);
     int index = combo ? combo->GetCurSel() : -1;
-    if (index < 0 || static_cast<std::size_t>(index) >= devices_.size()) return -1;
+    if (index < 0) return -1;
+    // The list and the ids are filled in step (AddDevice), so every entry has one.
+    QD_ASSERT(static_cast<std::size_t>(index) < devices_.size(), return -1);
     return devices_[static_cast<std::size_t>(index)];
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/ui.h"
+#include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 
 class cBasicTapi;
@@ -13,8 +14,8 @@ class cBasicTapi;
 class CDeviceSelectDlg : public ui::Dialog {
 public:
     // Control ids of template 160.
-    static constexpr int IDC_DEVICE = 1003;
-    static constexpr int IDC_PROPERTIES = 1004;
+    static constexpr int IDC_DEVICE = ::IDC_DEVICE;
+    static constexpr int IDC_PROPERTIES = ::IDC_PROPERTIES;
 
     // The engine is not owned.
     explicit CDeviceSelectDlg(cBasicTapi* tapi, ui::Wnd* parent = nullptr);

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 
 class CLoginDlg : public ui::Dialog {
 public:
-    // Control ids of template 106.
-    static constexpr int IDC_SERVER = 1027;
-    static constexpr int IDC_DATABASE = 1028;
-    static constexpr int IDC_USERNAME = 1029;
-    static constexpr int IDC_PASSWORD = 1030;
+    // Control ids of template 106 (resources/control_ids.h).
+    static constexpr int IDC_SERVER = ::IDC_SERVER;
+    static constexpr int IDC_DATABASE = ::IDC_DATABASE;
+    static constexpr int IDC_USERNAME = ::IDC_USERNAME;
+    static constexpr int IDC_PASSWORD = ::IDC_PASSWORD;
 
     // The command line is the running application's (the text after the
     // program name).

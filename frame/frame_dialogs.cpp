@@ -1,5 +1,7 @@
 #include "frame/frame_dialogs.h"
 
+#include <memory>
+
 #include "frame/main_frame.h"
 #include "telephony/basic_tapi.h"
 
@@ -19,14 +21,11 @@ int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame) {
 }
 
 ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* tapi, ui::Wnd** slot) {
-    CModelessDlg* window = nullptr;
-    if (templateId == IDD_CALL_LOG) window = new CCallLogDlg(frame);
-    else if (templateId == IDD_DIALER_CONFIG) window = new CDialerConfigDlg(tapi, frame);
-    if (window == nullptr) return nullptr;
-    if (window->Handle() == 0) {
-        delete window;
-        return nullptr;
-    }
+    std::unique_ptr<CModelessDlg> window;
+    if (templateId == IDD_CALL_LOG) window = std::make_unique<CCallLogDlg>(frame);
+    else if (templateId == IDD_DIALER_CONFIG) window = std::make_unique<CDialerConfigDlg>(tapi, frame);
+    if (window == nullptr || window->Handle() == 0) return nullptr;
+    // The window owns itself from here on: it deletes itself when closed.
     window->OwnSelf(slot);
-    return window;
+    return window.release();
 }

@@ -78,6 +78,8 @@ public:
     std::uint32_t configured = 0;
     std::unique_ptr<CSqlCursor> cursor;
     std::string userName;
+    // The modeless windows own themselves; each clears its pointer here
+    // when its window goes.
     ui::Wnd* callLogDialog = nullptr;
     ui::Wnd* configDialog = nullptr;
     std::int64_t callStart = 0;

@@ -6,6 +6,7 @@
 
 #include "console/oper_view.h"
 #include "frame/main_frame.h"
+#include "platform/win/win_assert.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
@@ -100,7 +101,8 @@ int CMainFrame::SplitField(const char* text, char separator, char* out, std::siz
 int CMainFrame::SetupSpeedDial() { return 1; }
 
 void CMainFrame::SpeedDialSlot(int slot) {
-    if (slot < 0 || slot >= kSpeedDialSlots) return;
+    // The console asks only for the slots it has buttons for.
+    QD_ASSERT(slot >= 0 && slot < kSpeedDialSlots, return);
     const std::string* s = speedDial[slot];
     if (COperView* console = Console()) console->ShowCallParty(s[kSlotName], s[kSlotNumber], s[kSlotExtension]);
     tapi->MakeCall(s[kSlotNumber]);

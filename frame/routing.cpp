@@ -80,7 +80,7 @@ bool CMainFrame::OnCmdMsg(win::UINT id) {
     case ID_PROPERTIES_AUDIBLE_ALERT: ToggleSetting(Toggle::kAudibleAlert); return true;
     case ID_PROPERTIES_OPEN_ON_CALLER_ID: ToggleSetting(Toggle::kOpenOnCallerId); return true;
     case ID_PROPERTIES_SHOW_KEYPRESSES: ToggleSetting(Toggle::kShowKeyPresses); return true;
-    case ID_KEYPAD_ENTER: SendToConsole(13); return true;
+    case ID_KEYPAD_ENTER: SendToConsole(ui::VK_RETURN); return true;
     // The document holds no data: new, open and save have nothing to do,
     // and a new document must never make a second console.
     case ID_FILE_NEW:
@@ -88,7 +88,7 @@ bool CMainFrame::OnCmdMsg(win::UINT id) {
     case ID_FILE_SAVE: return true;
     default:
         if (id >= ID_KEYPAD_0 && id <= ID_KEYPAD_0 + 9) {
-            SendToConsole(96 + (id - ID_KEYPAD_0));
+            SendToConsole(ui::VK_NUMPAD0 + (id - ID_KEYPAD_0));
             return true;
         }
         return false;

@@ -10,6 +10,6 @@ ui::DialogTemplate AboutBoxTemplate() {
         {
             {Kind::Icon, IDI_DIALER, "", 11, 17, 20, 20, 0, IDI_DIALER},
             {Kind::Static, -1, "Quillmont Dialer Version 7.2", 40, 10, 119, 8, 0},
-            {Kind::DefButton, 1, "OK", 178, 7, 32, 14, ui::kTabStop | ui::kGroup},
+            {Kind::DefButton, win::IDOK, "OK", 178, 7, 32, 14, ui::kTabStop | ui::kGroup},
         }};
 }

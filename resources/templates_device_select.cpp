@@ -1,3 +1,4 @@
+#include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/templates.h"
 
@@ -10,9 +11,9 @@ ui::DialogTemplate DeviceSelectTemplate() {
         IDD_DEVICE_SELECT, "Device Selection", 179, 50, "MS Sans Serif", 8, ui::kDlgModal,
         {
             {Kind::Static, -1, "&Device", 7, 9, 26, 8, 0},
-            {Kind::ComboDropList, 1003, "", 35, 7, 137, 60, ui::kTabStop | ui::kVScroll},
-            {Kind::Button, 1004, "&Properties...", 7, 29, 60, 14, ui::kTabStop},
-            {Kind::DefButton, 1, "OK", 76, 29, 46, 14, ui::kTabStop},
-            {Kind::Button, 2, "Cancel", 126, 29, 46, 14, ui::kTabStop},
+            {Kind::ComboDropList, IDC_DEVICE, "", 35, 7, 137, 60, ui::kTabStop | ui::kVScroll},
+            {Kind::Button, IDC_PROPERTIES, "&Properties...", 7, 29, 60, 14, ui::kTabStop},
+            {Kind::DefButton, win::IDOK, "OK", 76, 29, 46, 14, ui::kTabStop},
+            {Kind::Button, win::IDCANCEL, "Cancel", 126, 29, 46, 14, ui::kTabStop},
         }};
 }

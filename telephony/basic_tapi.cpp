@@ -19,6 +19,27 @@ namespace {
 
 constexpr DWORD kPrivileges = LINECALLPRIVILEGE_OWNER | LINECALLPRIVILEGE_MONITOR;
 
+// Caller-ID number in full international form: its length, and where the
+// area code and the local number stand in it.
+constexpr std::size_t kFullFormLength = 16;
+constexpr std::size_t kAreaCodeAt = 4;
+constexpr std::size_t kAreaCodeLength = 3;
+constexpr std::size_t kLocalAt = 9;
+constexpr std::size_t kLocalLength = 7;
+// The caller-ID atom's text, "number~name": at most 127 characters and the
+// terminator; a longer text is cut.
+constexpr std::size_t kCallerIdTextSize = 128;
+
+// The API versions the engine asks for: the configured device is opened at
+// 1.3 to 2.1; the scan over every device, which must find any line it can
+// open, accepts 1.0 to 3.1; the lookup by name asks 1.0 to 2.1.
+constexpr DWORD kOpenVersionLow = LINE_API_VERSION_1_3;
+constexpr DWORD kOpenVersionHigh = LINE_API_VERSION_2_1;
+constexpr DWORD kScanVersionLow = LINE_API_VERSION_1_0;
+constexpr DWORD kScanVersionHigh = LINE_API_VERSION_3_1;
+constexpr DWORD kLookupVersionLow = LINE_API_VERSION_1_0;
+constexpr DWORD kLookupVersionHigh = LINE_API_VERSION_2_1;
+
 DWORD ToggleMediaMode(DWORD mode) {
     return mode == LINEMEDIAMODE_DATAMODEM ? LINEMEDIAMODE_INTERACTIVEVOICE : LINEMEDIAMODE_DATAMODEM;
 }
@@ -137,7 +158,7 @@ int cBasicTapi::InitTapi() {
     hLine = 0;
     hCall = 0;
     numDevs = 0;
-    apiVersion = 0x00010003;
+    apiVersion = kOpenVersionLow;
     FindAndOpenLine();
     g_pBasicTapi = this;
     return LoadSettings();
@@ -159,7 +180,7 @@ int cBasicTapi::OpenLine(int device) {
     DWORD dev = static_cast<DWORD>(device);
     DWORD version = 0;
     LINEEXTENSIONID ext;
-    lineNegotiateAPIVersion(hLineApp, dev, 0x00010003, 0x00020001, &version, &ext);
+    lineNegotiateAPIVersion(hLineApp, dev, kOpenVersionLow, kOpenVersionHigh, &version, &ext);
     apiVersion = version;
     hLine = 0;
     LONG r = lineOpen(hLineApp, dev, &hLine, apiVersion, 0, 0, kPrivileges, openMediaMode, nullptr);
@@ -188,7 +209,7 @@ int cBasicTapi::FindAndOpenLine() {
         for (;;) {
             DWORD version = 0;
             LINEEXTENSIONID ext;
-            lineNegotiateAPIVersion(hLineApp, i, 0x00010000, 0x00030001, &version, &ext);
+            lineNegotiateAPIVersion(hLineApp, i, kScanVersionLow, kScanVersionHigh, &version, &ext);
             apiVersion = version;
             hLine = 0;
             r = lineOpen(hLineApp, i, &hLine, apiVersion, 0, 0, kPrivileges, scanMediaMode, nullptr);
@@ -196,10 +217,10 @@ int cBasicTapi::FindAndOpenLine() {
             scanMediaMode = ToggleMediaMode(scanMediaMode);
             hLine = 0;
             r = lineOpen(hLineApp, i, &hLine, apiVersion, 0, 0, kPrivileges, scanMediaMode, nullptr);
-            if (r == 0 || privilege != 4) break;
+            if (r == 0 || privilege != static_cast<int>(LINECALLPRIVILEGE_OWNER)) break;
             // One more attempt on this device, once until the setting is read again.
             win::OutputDebugString("LINEERR_INVALMEDIAMODE\t\n");
-            privilege = 2;
+            privilege = static_cast<int>(LINECALLPRIVILEGE_MONITOR);
         }
         if (r == 0) {
             deviceId = static_cast<int>(i);
@@ -235,7 +256,7 @@ int cBasicTapi::LoadSettings() {
         if (api.GetQMSettingFromDB(user, s.key, nullptr, buffer, sizeof buffer) == 0)
             *s.field = std::string(buffer, strnlen(buffer, sizeof buffer - 1));
     }
-    privilege = api.GetQMSettingFromDBInt(user, "Privilege", 4);
+    privilege = api.GetQMSettingFromDBInt(user, "Privilege", static_cast<int>(LINECALLPRIVILEGE_OWNER));
     mediaMode = api.GetQMSettingFromDBInt(user, "MediaMode", 4);
     return 1;
 }
@@ -354,9 +375,13 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
     if (msg == UWM_CALLER_ID) {
         std::string name, number;
         GetCallInfo(name, number);
-        if (name == "Videzi Link") return 0;
-        if (number.size() == 16) number = number.substr(4, 3) + number.substr(9, 7);
-        char text[128];
+        if (name == kGatewayCallerName) return 0;
+        // A 16-character number is a North American number in its full
+        // international form, "+1 (AAA) NNNNNNN": the frame gets the ten
+        // digits of area code and local number.
+        if (number.size() == kFullFormLength)
+            number = number.substr(kAreaCodeAt, kAreaCodeLength) + number.substr(kLocalAt, kLocalLength);
+        char text[kCallerIdTextSize];
         std::snprintf(text, sizeof text, "%s~%s", number.c_str(), name.c_str());
         atom = win::GlobalAddAtom(text);
         wParam = atom;
@@ -571,7 +596,7 @@ int cBasicTapi::FindDeviceByName(const std::string& text) {
     DWORD version = 0;
     for (DWORD i = 0; i < numDevs; ++i) {
         LINEEXTENSIONID ext;
-        lineNegotiateAPIVersion(hLineApp, i, 0x00010000, 0x00020001, &version, &ext);
+        lineNegotiateAPIVersion(hLineApp, i, kLookupVersionLow, kLookupVersionHigh, &version, &ext);
         LineBuffer<LINEDEVCAPS> caps(kDevCapsBufferSize);
         LONG r = lineGetDevCaps(hLineApp, i, version, 0, caps.get());
         if (r != 0) {

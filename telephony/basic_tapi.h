@@ -13,6 +13,10 @@
 // linked with its symbols exported) for other programs that load it.
 #define QD_EXPORT __attribute__((visibility("default")))
 
+// The caller name the video link gateway gives its own calls: they are
+// neither announced nor logged.
+inline constexpr const char* kGatewayCallerName = "Videzi Link";
+
 // The list control of a device list: a dialog's drop-down list.
 class DeviceListControl {
 public:

@@ -42,8 +42,15 @@ using LINECALLBACK = void (*)(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstan
                               DWORD dwParam2, DWORD dwParam3);
 
 // ---------------------------------------------------------------- versions
-inline constexpr DWORD kLowestApiVersion = 0x00010003;    // 1.3
-inline constexpr DWORD kHighestApiVersion = 0x00020002;   // 2.2
+// An API version is (major << 16) | minor.
+inline constexpr DWORD LINE_API_VERSION_1_0 = 0x00010000;
+inline constexpr DWORD LINE_API_VERSION_1_3 = 0x00010003;
+inline constexpr DWORD LINE_API_VERSION_2_1 = 0x00020001;
+inline constexpr DWORD LINE_API_VERSION_2_2 = 0x00020002;
+inline constexpr DWORD LINE_API_VERSION_3_1 = 0x00030001;
+// The versions this layer speaks.
+inline constexpr DWORD kLowestApiVersion = LINE_API_VERSION_1_3;
+inline constexpr DWORD kHighestApiVersion = LINE_API_VERSION_2_2;
 
 // ---------------------------------------------------------------- messages
 // LINE_CALLSTATE: dwParam1 the state, dwParam2 the state's detail, dwParam3

@@ -47,7 +47,7 @@
 // * Modal dialogs go through a ModalHook when one is set (tests answer them
 //   from a script, see tests/support/ui_fixtures.h); message boxes go through
 //   win::MessageBox. On the offscreen platform with no hook, a modal dialog
-//   is cancelled (and said so on standard error) instead of blocking.
+//   is cancelled (and said so in the trace) instead of blocking.
 #pragma once
 //
 // The layer's contract, one concern a header:

@@ -28,7 +28,7 @@ public:
     // ExitInstance runs; its result is the exit code.
     int Shutdown();
 
-    void AddDocTemplate(SingleDocTemplate* tmpl);   // takes ownership
+    void AddDocTemplate(std::unique_ptr<SingleDocTemplate> tmpl);
     SingleDocTemplate* DocTemplate() const { return template_.get(); }
     void OnFileNew();
     void OnFileOpen();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ui/ui_internal.h"
 
@@ -412,7 +413,7 @@ bool IsWindowEnabled(HWND hwnd) {
 namespace {
 
 // Message boxes on screen. On the offscreen platform nobody could answer,
-// so the box is written to standard error and answered with its first
+// so the box is written to the trace sink and answered with its first
 // button, as the window layer does without a prompter.
 class QtPrompter : public win::Prompter {
 public:
@@ -420,7 +421,7 @@ public:
         bool yesNo = (type & win::MB_TYPEMASK) == win::MB_YESNO;
         bool okCancel = (type & win::MB_TYPEMASK) == win::MB_OKCANCEL;
         if (Offscreen()) {
-            std::fprintf(stderr, "message box \"%s\": %s\n", caption.c_str(), text.c_str());
+            win::TraceF("message box \"%s\": %s\n", caption.c_str(), text.c_str());
             return yesNo ? win::IDYES : win::IDOK;
         }
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -603,7 +604,7 @@ App::~App() {
     if (g_app == this) g_app = nullptr;
 }
 
-void App::AddDocTemplate(SingleDocTemplate* tmpl) { template_.reset(tmpl); }
+void App::AddDocTemplate(std::unique_ptr<SingleDocTemplate> tmpl) { template_ = std::move(tmpl); }
 
 void App::OnFileNew() {
     if (template_) template_->OpenDocumentFile(nullptr, true);

@@ -95,7 +95,7 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
 Wnd* DataExchange::Need(int id) {
     Wnd* w = wnd_.GetDlgItem(id);
     if (!w) {
-        std::fprintf(stderr, "data exchange: no control %d\n", id);
+        win::TraceF("data exchange: no control %d\n", id);
         failed_ = true;
     }
     return w;
@@ -213,7 +213,7 @@ bool Dialog::Build(Wnd* parent) {
     if (parent) parent_ = parent;
     const DialogTemplate* tmpl = Template();
     if (!tmpl) {
-        std::fprintf(stderr, "dialog template %d not found\n", templateId_);
+        win::TraceF("dialog template %d not found\n", templateId_);
         return false;
     }
     units_ = DialogBaseUnits(tmpl->pointSize);
@@ -249,8 +249,8 @@ int Dialog::DoModal() {
         } else if (Offscreen()) {
             // Nobody can answer a dialog on the offscreen platform.
             const DialogTemplate* t = Template();
-            std::fprintf(stderr, "modal dialog %d \"%s\" cancelled: nobody to answer it\n", templateId_,
-                         t ? t->title.c_str() : "");
+            win::TraceF("modal dialog %d \"%s\" cancelled: nobody to answer it\n", templateId_,
+                        t ? t->title.c_str() : "");
         } else if (auto* d = qobject_cast<QDialog*>(Widget())) {
             d->exec();
         }
@@ -283,11 +283,11 @@ void Dialog::EndDialog(int result) {
 void Dialog::PressButton(int id) {
     Wnd* b = GetDlgItem(id);
     if (b && !b->IsWindowEnabled()) {
-        std::fprintf(stderr, "dialog %d: button %d is disabled\n", templateId_, id);
+        win::TraceF("dialog %d: button %d is disabled\n", templateId_, id);
         return;
     }
     if (!b && id != win::IDOK && id != win::IDCANCEL) {
-        std::fprintf(stderr, "dialog %d: no button %d\n", templateId_, id);
+        win::TraceF("dialog %d: no button %d\n", templateId_, id);
         return;
     }
     win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
@@ -331,7 +331,7 @@ bool Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 bool FormView::CreateView(FrameWnd* frame, Document* document) {
     const DialogTemplate* tmpl = FindDialogTemplate(templateId_);
     if (!tmpl) {
-        std::fprintf(stderr, "form template %d not found\n", templateId_);
+        win::TraceF("form template %d not found\n", templateId_);
         return false;
     }
     frame_ = frame;

@@ -1,4 +1,5 @@
 #include "win.h"
+#include "win_assert.h"
 #include "win_testing.h"
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -496,9 +498,10 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     Registry& r = R();
     const std::string& shown = caption.empty() ? r.title : caption;
     if (r.prompter) return r.prompter->Ask(owner, text, shown, type);
-    std::string line = "[" + shown + "] " + text + "\n";
-    ssize_t ignored = ::write(2, line.data(), line.size());
-    (void)ignored;
+    // Nobody to answer: the box goes to the trace sink (standard error and the
+    // trace file) and is answered with its first button.
+    const std::string line = "[" + shown + "] " + text + "\n";
+    OutputDebugString(line.c_str());
     switch (type & MB_TYPEMASK) {
     case MB_YESNO: return IDYES;
     default: return IDOK;
@@ -554,6 +557,19 @@ bool SetTraceFile(const std::string& path) {
 void SetTraceToStderr(bool on) { R().traceStderr = on; }
 void SetTraceObserver(std::function<void(std::string_view)> observer) {
     R().traceObserver = std::move(observer);
+}
+
+// ---------------------------------------------------------------- assertions
+
+#ifdef QD_ASSERT_ABORTS
+bool AssertionsAbort() { return true; }
+#else
+bool AssertionsAbort() { return false; }
+#endif
+
+void AssertionFailed(const char* condition, const char* file, int line) {
+    TraceF("ASSERTION FAILED: %s at %s:%d\n", condition, file, line);
+    if (AssertionsAbort()) std::abort();
 }
 
 // ---------------------------------------------------------------- clock

@@ -13,7 +13,7 @@ void SetApplicationTitle(const std::string& title);
 const std::string& ApplicationTitle();
 
 // Who answers message boxes: the UI layer installs a real one, tests a
-// script. Without one, the box is written to standard error and answered
+// script. Without one, the box is written to the trace sink and answered
 // with its first button (OK or Yes).
 class Prompter {
 public:

@@ -46,6 +46,9 @@ private:
 const std::vector<std::string>& ComCalls();
 void ClearComCalls();
 
+// True in the sanitizer build, where a failed QD_ASSERT aborts.
+bool AssertionsAbort();
+
 // Forgets every window, atom, hook and counter.
 void ResetForTests();
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
-#include "tests/support/fixtures.h"
 #include "database/sql_library_testing.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 

@@ -19,13 +19,14 @@
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
-#include "platform/line/line_testing.h"
 
 namespace {
 
@@ -719,9 +720,9 @@ TEST_F(MainFrameTest, EditItemsAreEnabledOnlyInATextField) {
     StartConfigured();
     COperView* console = Frame()->Console();
     ASSERT_NE(console, nullptr);
-    auto* number = console->Item<ui::Edit>(1018);
+    auto* number = console->Item<ui::Edit>(IDC_NUMBER);
     ASSERT_NE(number, nullptr);
-    win::SetFocus(console->GetDlgItemHandle(1000));
+    win::SetFocus(console->GetDlgItemHandle(IDC_DIAL));
     for (unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) EXPECT_FALSE(Frame()->GetMenuState(id).enabled);
     win::SetFocus(number->Handle());
     for (unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) EXPECT_TRUE(Frame()->GetMenuState(id).enabled);
@@ -743,7 +744,7 @@ TEST_F(MainFrameTest, KeypadAcceleratorsReachTheConsoleAndFileKeysDoNothing) {
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_NUMPAD0, 0));
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_RETURN, 0));
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_ESCAPE, 0));
-    EXPECT_EQ(console->Commands(), (std::vector<win::WPARAM>{101, 96, 13, 1022}));
+    EXPECT_EQ(console->Commands(), (std::vector<win::WPARAM>{ui::VK_NUMPAD0 + 5, ui::VK_NUMPAD0, ui::VK_RETURN, ID_CLEAR}));
 
     const std::vector<win::HWND> before = win::TopLevelWindows();
     for (unsigned key : {'N', 'O', 'S'}) EXPECT_TRUE(Frame()->TranslateAccelerator(key, ui::FCONTROL));

@@ -52,14 +52,18 @@ int TraceCapture::Count(const std::string& text) const {
 
 void WinTest::SetUp() {
     win::ResetForTests();
-    boxes = new ScriptedPrompter;
-    trace = new TraceCapture;
+    ownedBoxes_ = std::make_unique<ScriptedPrompter>();
+    ownedTrace_ = std::make_unique<TraceCapture>();
+    boxes = ownedBoxes_.get();
+    trace = ownedTrace_.get();
     win::SetClock(&clock);
 }
 
 void WinTest::TearDown() {
-    delete trace;
-    delete boxes;
+    trace = nullptr;
+    boxes = nullptr;
+    ownedTrace_.reset();
+    ownedBoxes_.reset();
     win::ResetForTests();
 }
 

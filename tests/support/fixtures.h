@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,14 @@ class WinTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Made fresh for each test; the plain pointers only name them.
     ScriptedPrompter* boxes = nullptr;
     TraceCapture* trace = nullptr;
     win::ManualClock clock{1700000000};
+
+private:
+    std::unique_ptr<ScriptedPrompter> ownedBoxes_;
+    std::unique_ptr<TraceCapture> ownedTrace_;
 };
 
 }  // namespace qdtest

@@ -79,12 +79,13 @@ void UiTest::SetUp() {
     WinTest::SetUp();
     EnsureQtApp();
     ui::InstallHooks(false);   // keeps the scripted message boxes
-    dialogs = new ScriptedDialogs;
+    ownedDialogs_ = std::make_unique<ScriptedDialogs>();
+    dialogs = ownedDialogs_.get();
 }
 
 void UiTest::TearDown() {
-    delete dialogs;
     dialogs = nullptr;
+    ownedDialogs_.reset();
     ui::FlushDeletes();
     WinTest::TearDown();
 }

@@ -53,7 +53,10 @@ class UiTest : public WinTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    ScriptedDialogs* dialogs = nullptr;
+    ScriptedDialogs* dialogs = nullptr;   // names ownedDialogs_
+
+private:
+    std::unique_ptr<ScriptedDialogs> ownedDialogs_;
 };
 
 }  // namespace qdtest

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "telephony/basic_tapi.h"
 #include "tests/platform/line/fake_provider.h"
 #include "tests/support/fixtures.h"
-#include "platform/line/line_testing.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/line/sim/sim_bus.h"
+#include "platform/win/win_trace.h"
 
 namespace line::sim {
 namespace {
@@ -403,7 +404,7 @@ std::unique_ptr<Provider> CreateFromEnvironment() {
         if (LoadConfigFile(path, &loaded, &error))
             devices = std::move(loaded);
         else
-            std::fprintf(stderr, "line simulator: %s; using the default devices\n", error.c_str());
+            win::TraceF("line simulator: %s; using the default devices\n", error.c_str());
     }
     auto sim = std::make_unique<SimProvider>(std::move(devices));
     const char* bus = std::getenv("QD_LINE_SIM_BUS");

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "tests/platform/line/fake_provider.h"
 #include "tests/support/fixtures.h"
-#include "platform/line/line_testing.h"
 
 using namespace line;
 

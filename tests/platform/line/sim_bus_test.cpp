@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_bus.h"
 #include "platform/line/sim/sim_provider.h"
 #include "tests/support/fixtures.h"
-#include "platform/line/line_testing.h"
 
 using namespace line;
 

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/win/win_assert.h"
 #include "tests/support/fixtures.h"
 
 using namespace win;
@@ -88,10 +90,9 @@ TEST_F(WinLayer, BroadcastReachesEveryTopLevelWindowOnly) {
 
 TEST_F(WinLayer, BroadcastSurvivesAWindowDestroyedOnTheWay) {
     ProbeWindow a;
-    auto* b = new ProbeWindow;
+    auto b = std::make_unique<ProbeWindow>();
     a.handler = [&](UINT, WPARAM, LPARAM) -> LRESULT {
-        delete b;
-        b = nullptr;
+        b.reset();
         return 0;
     };
     a.Create("One", "a");
@@ -214,6 +215,34 @@ TEST_F(WinLayer, TraceTextsArriveExactlyAndOneWriteEach) {
     std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ::unlink(path);
     EXPECT_EQ(written, "MF: Dialtone.\nCall Handle: 0x10\nCaller: " + name + "\n");
+}
+
+// Diagnostics that used to go straight to standard error reach the trace
+// sink too: a message box nobody answers, and a failed check, which names
+// its file and line and takes its way out (the sanitizer build stops there).
+TEST_F(WinLayer, UnansweredBoxesAndFailedChecksGoToTheTrace) {
+    SetPrompter(nullptr);
+    EXPECT_EQ(MessageBox(0, "Line is busy", "Dialer", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBox(0, "Saved", "Dialer", MB_OK), IDOK);
+    SetPrompter(boxes);
+    ASSERT_EQ(trace->Lines().size(), 2u);
+    EXPECT_EQ(trace->Lines()[0], "[Dialer] Line is busy\n");
+
+    const int checkLine = __LINE__ + 2;
+    auto slot = [](int index) -> int {
+        QD_ASSERT(index >= 0 && index < 24, return -1);
+        return index;
+    };
+    if (AssertionsAbort()) {
+        EXPECT_DEATH(slot(24), "");
+        return;
+    }
+    EXPECT_EQ(slot(23), 23);
+    EXPECT_EQ(trace->Lines().size(), 2u);
+    EXPECT_EQ(slot(24), -1);
+    ASSERT_EQ(trace->Lines().size(), 3u);
+    EXPECT_EQ(trace->Lines()[2], "ASSERTION FAILED: index >= 0 && index < 24 at " + std::string(__FILE__) + ":" +
+                                     std::to_string(checkLine) + "\n");
 }
 
 TEST_F(WinLayer, ClockComAndShowStateAreObservable) {
