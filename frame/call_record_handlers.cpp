@@ -96,7 +96,7 @@ win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
         if (win::IsIconic(Handle())) {
             ShowWindow(win::SW_RESTORE);
         } else if (!win::IsWindowVisible(Handle())) {
-            ShowWindow(win::SW_SHOW);   // started hidden: the caller is still worth seeing
+            ShowWindow(win::SW_SHOW);  // started hidden: the caller is still worth seeing
         }
         win::BringWindowToTop(Handle());
         win::FlashWindow(Handle(), false);
@@ -251,9 +251,8 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
         ShowWindow(win::SW_SHOW);
         return 1;
     }
-    const records::Entity entity = records::LookUpEntity(cursor.get(), entityId, entityType,
-                                                         records::ConsoleNumber(request, Format()),
-                                                         request.Extension());
+    const records::Entity entity = records::LookUpEntity(
+        cursor.get(), entityId, entityType, records::ConsoleNumber(request, Format()), request.Extension());
     if (console) {
         if (entity.listed) {
             console->ClearNumberList();

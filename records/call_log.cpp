@@ -38,8 +38,8 @@ bool Write(CSqlCursor& cursor, const CallLogRow& row) {
 // Statuses that say the statement itself is wrong, not that the database is
 // out of reach, busy or full.
 bool RefusedForItsContent(DbStatus status) {
-    return status == sqlclient::kDbSqlError || status == sqlclient::kDbDuplicateKey ||
-           status == kDbUnknownColumn || status == CSqlCursor::kValueTooLong;
+    return status == sqlclient::kDbSqlError || status == sqlclient::kDbDuplicateKey || status == kDbUnknownColumn ||
+           status == CSqlCursor::kValueTooLong;
 }
 
 }  // namespace
@@ -58,8 +58,8 @@ std::string CallTime(std::time_t start) {
     return text;
 }
 
-CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start,
-                   std::int64_t length, const std::string& entityType, const std::string& entityId, int origin) {
+CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
+                   const std::string& entityType, const std::string& entityId, int origin) {
     CallLogRow row;
     row.database = CSqlCursor::GetLoginDatabase();
     row.staffRep = CSqlCursor::GetLoginUser();
@@ -84,9 +84,8 @@ std::string InsertStatement(const CallLogRow& row) {
                   static_cast<int>(length < 0 ? 0 : length));
     return "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
            "calllen) values (" +
-           Literal(row.staffRep) + ", " + Literal(row.name) + ", " + Literal(row.phnum) + ", " +
-           Literal(row.calldate) + ", " + Literal(row.calltime) + ", " + Literal(row.entityType) + ", " + numbers +
-           ")";
+           Literal(row.staffRep) + ", " + Literal(row.name) + ", " + Literal(row.phnum) + ", " + Literal(row.calldate) +
+           ", " + Literal(row.calltime) + ", " + Literal(row.entityType) + ", " + numbers + ")";
 }
 
 int LogCall(CSqlCursor& cursor, const CallLogRow& row) {

@@ -84,8 +84,7 @@ Entity LookUpEntity(CSqlCursor* cursor, const std::string& entityId, const std::
         BindText(*cursor, 2, last, sizeof last);
         BindText(*cursor, 3, middle, sizeof middle);
         BindText(*cursor, 4, honorific, sizeof honorific);
-        if (DbFetch(cursor->Handle()) == 0)
-            e.name = std::string(last) + ", " + first + " " + middle + ", " + honorific;
+        if (DbFetch(cursor->Handle()) == 0) e.name = std::string(last) + ", " + first + " " + middle + ", " + honorific;
     }
 
     std::int32_t numberType = 0;

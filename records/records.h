@@ -90,12 +90,12 @@ std::string AnotherCallNotice(const std::string& name, const std::string& shownN
 // ---------------------------------------------------------------- call log
 
 struct CallLogRow {
-    std::string database;    // where the row belongs (kept with a spooled row)
+    std::string database;  // where the row belongs (kept with a spooled row)
     std::string staffRep;
     std::string name;
     std::string phnum;
-    std::string calldate;    // "%i/%i/%i": month, day, year
-    std::string calltime;    // "%i:%i": hour, minute
+    std::string calldate;  // "%i/%i/%i": month, day, year
+    std::string calltime;  // "%i:%i": hour, minute
     std::string entityType;
     std::int64_t entityId = 0;
     int origin = 0;
@@ -108,9 +108,8 @@ std::string CallTime(std::time_t start);
 // The row of a call by the logged-in user: number reduced to keypad digits,
 // the date and time of start, the length (never negative), the entity id's
 // leading number.
-CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start,
-                   std::int64_t length, const std::string& entityType, const std::string& entityId,
-                   int origin);
+CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
+                   const std::string& entityType, const std::string& entityId, int origin);
 // Whether a call with this name and number is logged at all.
 bool ShouldLog(const CallLogRow& row);
 // The insert statement of a row; every text cleaned and quoted.
@@ -164,8 +163,8 @@ struct Entity {
     std::string name;
     std::string number;
     std::string extension;
-    bool listed = false;               // the number list was read (a cursor was there)
-    std::vector<std::string> lines;    // the number list's lines
+    bool listed = false;             // the number list was read (a cursor was there)
+    std::vector<std::string> lines;  // the number list's lines
 };
 // Looks the entity up: its name from company or persons, its numbers from
 // phonenumbers. Without a cursor only the given number and extension.
@@ -185,7 +184,7 @@ LoginSwitch ParseLoginSwitch(std::string_view text);
 // A call that rings while the operator is on another one.
 struct WaitingCall {
     std::uint32_t call = 0;
-    std::string number;       // as received
+    std::string number;  // as received
     std::string shownNumber;
     std::string name;
     bool noticeShown = false;

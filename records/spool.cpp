@@ -91,10 +91,17 @@ bool Unescape(const std::string& text, std::string* out) {
 }
 
 std::string Line(const std::string& id, const CallLogRow& r) {
-    const std::string fields[kFields] = {id,          r.database,  r.staffRep,
-                                         r.name,      r.phnum,     r.calldate,
-                                         r.calltime,  r.entityType, std::to_string(r.entityId),
-                                         std::to_string(r.origin), std::to_string(r.calllen)};
+    const std::string fields[kFields] = {id,
+                                         r.database,
+                                         r.staffRep,
+                                         r.name,
+                                         r.phnum,
+                                         r.calldate,
+                                         r.calltime,
+                                         r.entityType,
+                                         std::to_string(r.entityId),
+                                         std::to_string(r.origin),
+                                         std::to_string(r.calllen)};
     std::string line;
     for (int i = 0; i < kFields; ++i) {
         if (i > 0) line += '\t';
@@ -218,7 +225,7 @@ std::vector<Spool::Entry> Spool::Read() {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) break;   // a last line cut short
+        if (end == std::string::npos) break;  // a last line cut short
         Entry entry;
         if (ParseLine(text.substr(at, end - at), &entry)) entries.push_back(std::move(entry));
         at = end + 1;

@@ -8,7 +8,7 @@ namespace records {
 
 namespace {
 
-constexpr const char kReplacement[] = "\xEF\xBF\xBD";   // U+FFFD
+constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // The length of the valid UTF-8 sequence at the start of s, 0 if none.
 std::size_t ValidSequence(std::string_view s) {
@@ -16,17 +16,17 @@ std::size_t ValidSequence(std::string_view s) {
     const unsigned char c = b(0);
     if (c < 0x80) return 1;
     std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;   // allowed range of the second byte
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
     if (c >= 0xC2 && c <= 0xDF) {
         n = 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
         n = 3;
-        if (c == 0xE0) lo = 0xA0;        // no overlong forms
-        if (c == 0xED) hi = 0x9F;        // no surrogates
+        if (c == 0xE0) lo = 0xA0;  // no overlong forms
+        if (c == 0xED) hi = 0x9F;  // no surrogates
     } else if (c >= 0xF0 && c <= 0xF4) {
         n = 4;
         if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;        // nothing past U+10FFFF
+        if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
     } else {
         return 0;
     }

@@ -46,7 +46,8 @@ protected:
         std::string error;
         std::vector<std::string> statements;
         if (GetParam() == Backend::kPostgres) {
-            if (Env("QD_TEST_PG_HOST").empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+            if (Env("QD_TEST_PG_HOST").empty())
+                GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
             if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
             database_ = "qdc_" + std::to_string(getpid()) + "_" + std::to_string(serial);
             user_ = "C" + std::to_string(getpid()) + "_" + std::to_string(serial);
@@ -128,12 +129,10 @@ protected:
 
 TEST_P(CallLogDbTest, TheLookupFindsTheMostRecentRealName) {
     // Dates and times whose texts sort otherwise than they do in time.
-    for (const records::CallLogRow& r : {Row("Old Name", "6125550123", "3/1/2006", "10:0"),
-                                         Row("ACME CORP", "6125550123", "12/31/2006", "23:59"),
-                                         Row("Name Unavailable", "6125550123", "1/2/2007", "9:5"),
-                                         Row("", "6125550123", "1/3/2007", "9:5"),
-                                         Row("Morning", "6125550199", "1/5/2007", "9:5"),
-                                         Row("Later", "6125550199", "1/5/2007", "10:0")}) {
+    for (const records::CallLogRow& r :
+         {Row("Old Name", "6125550123", "3/1/2006", "10:0"), Row("ACME CORP", "6125550123", "12/31/2006", "23:59"),
+          Row("Name Unavailable", "6125550123", "1/2/2007", "9:5"), Row("", "6125550123", "1/3/2007", "9:5"),
+          Row("Morning", "6125550199", "1/5/2007", "9:5"), Row("Later", "6125550199", "1/5/2007", "10:0")}) {
         ASSERT_EQ(records::LogCall(*cursor_, r), 1);
     }
     EXPECT_EQ(LookUp("6125550123"), "ACME CORP");

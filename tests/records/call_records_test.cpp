@@ -22,13 +22,14 @@
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
-#include "resources/call_log_ids.h"
 #include "platform/sqlclient/sqlclient_testing.h"
-#include "platform/line/line_testing.h"
 #include "records/records.h"
+#include "resources/call_log_ids.h"
+#include "resources/control_ids.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
 
@@ -41,11 +42,6 @@ constexpr const char* kExitDuringCall =
     "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?";
 // 5 March 2007, 09:05:00 UTC (the tests run in UTC).
 constexpr std::time_t kMarch5At0905 = 1173085500;
-
-constexpr int kNameEdit = 1016;
-constexpr int kNumberEdit = 1018;
-constexpr int kExtEdit = 1019;
-constexpr int kNumberList = 1066;
 
 int Accept() { return 1; }
 
@@ -72,8 +68,9 @@ std::vector<Row> CallLog() {
     sqlclient::DbInit(Accept);
     sqlclient::DbHandle h = 0;
     EXPECT_EQ(sqlclient::DbConnect(&h, "DEMO/DEMO/SECRET", 0), sqlclient::kDbOk);
-    const char* s = "select name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen from calllog "
-                    "where staff_rep = 'DEMO' order by rowid";
+    const char* s =
+        "select name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen from calllog "
+        "where staff_rep = 'DEMO' order by rowid";
     EXPECT_EQ(sqlclient::DbExecute(h, s, 0), sqlclient::kDbOk);
     char v[8][256] = {};
     for (int i = 0; i < 8; ++i) sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr);
@@ -84,8 +81,10 @@ std::vector<Row> CallLog() {
 }
 
 void LogBefore(const std::string& name, const std::string& phnum, const std::string& date, const std::string& time) {
-    Sql({"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen) "
-         "values ('DEMO', " + SqlQuoteText(name) + ", '" + phnum + "', '" + date + "', '" + time + "', '', 0, 2, 30)"});
+    Sql(
+        {"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen) "
+         "values ('DEMO', " +
+         SqlQuoteText(name) + ", '" + phnum + "', '" + date + "', '" + time + "', '', 0, 2, 30)"});
 }
 
 // A window of the main application: keeps the private messages it gets and,
@@ -204,7 +203,7 @@ protected:
     COperView* Console() const { return Frame()->Console(); }
     std::string Field(int id) const { return Console()->Item<ui::Edit>(id)->GetText(); }
     std::vector<std::string> NumberList() const {
-        auto* list = Console()->Item<ui::ListBox>(kNumberList);
+        auto* list = Console()->Item<ui::ListBox>(IDC_NUMBER_LIST);
         std::vector<std::string> lines;
         for (int i = 0; i < list->GetCount(); ++i) lines.push_back(list->GetText(i));
         return lines;
@@ -239,9 +238,9 @@ protected:
     }
     // The console's Dial with what is typed in its fields.
     void Dial(const std::string& name, const std::string& number, const std::string& ext) {
-        Console()->Item<ui::Edit>(kNameEdit)->SetText(name);
-        Console()->Item<ui::Edit>(kNumberEdit)->SetText(number);
-        Console()->Item<ui::Edit>(kExtEdit)->SetText(ext);
+        Console()->Item<ui::Edit>(IDC_NAME)->SetText(name);
+        Console()->Item<ui::Edit>(IDC_NUMBER)->SetText(number);
+        Console()->Item<ui::Edit>(IDC_EXT)->SetText(ext);
         Frame()->DialNumber(Console()->GetLogNumber());
         Pump();
     }
@@ -258,7 +257,7 @@ fs::path CallRecordsTest::dir_;
 TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLoggedUnanswered) {
     struct Case {
         const char* name;
-        std::vector<std::vector<std::string>> logged;   // name, date, time, oldest first by date
+        std::vector<std::vector<std::string>> logged;  // name, date, time, oldest first by date
         const char* atomName;
         const char* shown;
     };
@@ -285,8 +284,8 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         const line::DWORD call = Ring("6125550123", c.atomName);
         EXPECT_EQ(win::BeepCount() - beeps, 3);
         EXPECT_EQ(win::FlashCount(Console()->Handle()), 3);
-        EXPECT_EQ(Field(kNumberEdit), "(612) 555-0123");
-        EXPECT_EQ(Field(kNameEdit), c.shown);
+        EXPECT_EQ(Field(IDC_NUMBER), "(612) 555-0123");
+        EXPECT_EQ(Field(IDC_NAME), c.shown);
         // The main application hears of the caller while the atom lives.
         const auto notices = main_->Of(UWM_CALLER_ID_NOTIFY);
         ASSERT_EQ(notices.size(), 1u);
@@ -306,7 +305,7 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         EXPECT_EQ(r.calllen, "0");
         EXPECT_EQ(r.calldate, "3/5/2007");
         EXPECT_EQ(r.calltime, "9:5");
-        EXPECT_EQ(Field(kNumberEdit), "");
+        EXPECT_EQ(Field(IDC_NUMBER), "");
         theApp.Shutdown();
         CSqlCursor::ForgetLoginForTests();
         main_->got.clear();
@@ -321,10 +320,10 @@ TEST_F(CallRecordsTest, CallerIdTextsAreShownAsTheyCome) {
         const char* shownName;
     };
     const Case cases[] = {
-        {"612555012", "", "612555012", ""},                  // 9 characters: as received
-        {"61255501234", "", "61255501234", ""},              // 11
-        {"ABCDEFGHIJ", "", "(ABC) DEF-GHIJ", ""},            // 10 characters, digits or not
-        {"", "Only A Name", "Only A Name", ""},              // "~name": the name is the number
+        {"612555012", "", "612555012", ""},        // 9 characters: as received
+        {"61255501234", "", "61255501234", ""},    // 11
+        {"ABCDEFGHIJ", "", "(ABC) DEF-GHIJ", ""},  // 10 characters, digits or not
+        {"", "Only A Name", "Only A Name", ""},    // "~name": the name is the number
         {"Party Blocked", "", "Party Blocked", ""},
     };
     Start();
@@ -335,18 +334,18 @@ TEST_F(CallRecordsTest, CallerIdTextsAreShownAsTheyCome) {
                                                                                        : line::LINECALLPARTYID_ADDRESS);
         const line::DWORD call = sim->Ring(caller);
         Pump();
-        EXPECT_EQ(Field(kNumberEdit), c.shownNumber) << c.number;
-        EXPECT_EQ(Field(kNameEdit), c.shownName) << c.number;
+        EXPECT_EQ(Field(IDC_NUMBER), c.shownNumber) << c.number;
+        EXPECT_EQ(Field(IDC_NAME), c.shownName) << c.number;
         sim->FarHangUp(call);
         Pump();
     }
     // After the call is answered a caller-ID message changes nothing.
     const line::DWORD call = Ring("6125550123", "Ann Smith");
     Answer();
-    Console()->Item<ui::Edit>(kNameEdit)->SetText("Typed");
+    Console()->Item<ui::Edit>(IDC_NAME)->SetText("Typed");
     (void)call;
     SendText(UWM_CALLER_ID, "6125550199~Someone", static_cast<win::LPARAM>(Frame()->currentCall));
-    EXPECT_EQ(Field(kNameEdit), "Typed");
+    EXPECT_EQ(Field(IDC_NAME), "Typed");
     EXPECT_EQ(main_->Of(UWM_CALLER_ID_NOTIFY).size(), std::size(cases) + 1);
 }
 
@@ -367,7 +366,7 @@ TEST_F(CallRecordsTest, OpenOnCallerIdBringsAMinimisedOrHiddenDialerForward) {
     Frame()->ShowWindow(win::SW_MINIMIZE);
     Ring("6125550123", "Ann Smith");
     EXPECT_TRUE(win::IsIconic(Frame()->Handle()));
-    EXPECT_EQ(Field(kNameEdit), "Ann Smith");
+    EXPECT_EQ(Field(IDC_NAME), "Ann Smith");
 }
 
 TEST_F(CallRecordsTest, AnAnsweredCallHungUpFromTheConsoleIsLoggedOnceWithItsLength) {
@@ -375,7 +374,7 @@ TEST_F(CallRecordsTest, AnAnsweredCallHungUpFromTheConsoleIsLoggedOnceWithItsLen
         long seconds;
         const char* calllen;
     };
-    const Case cases[] = {{59, "59"}, {-30, "0"}};   // a clock set back gives 0
+    const Case cases[] = {{59, "59"}, {-30, "0"}};  // a clock set back gives 0
     Start();
     for (const Case& c : cases) {
         Sql({"delete from calllog"});
@@ -384,7 +383,7 @@ TEST_F(CallRecordsTest, AnAnsweredCallHungUpFromTheConsoleIsLoggedOnceWithItsLen
         Answer();
         EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 1);
         clock.Set(kMarch5At0905 + c.seconds);
-        HangUp();   // the line then reports idle for the call as well
+        HangUp();  // the line then reports idle for the call as well
         EXPECT_EQ(SimCall(call).state, line::LINECALLSTATE_IDLE);
         EXPECT_TRUE(SimCall(call).released);
         const std::vector<Row> rows = CallLog();
@@ -422,7 +421,7 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
     sim->SetOutcome(line::sim::Outcome::Busy);
     Dial("Busy Line", "5550100", "");
     EXPECT_EQ(f->callOrigin, 0);
-    EXPECT_EQ(Field(kNumberEdit), "");
+    EXPECT_EQ(Field(IDC_NUMBER), "");
     // The video link and an empty number are never logged.
     sim->SetOutcome(line::sim::Outcome::Answer);
     Dial("Videzi Link", "5550101", "");
@@ -451,7 +450,7 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
         const char* name;
         const char* text;
         win::LPARAM mode;
-        const char* dialed;   // empty: nothing dialed
+        const char* dialed;  // empty: nothing dialed
         const char* shownName;
         const char* shownNumber;
         const char* shownExt;
@@ -467,11 +466,27 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
         {"show the company", "~~~5550123~~~~42~$COM$~", 1, "", "Acme Corp", "(715) 555-0104", "12", acme, "42",
          "$COM$"},
         {"show a person", "~~~~~~~7~PER~", 1, "", "Smith, Ann , ", "() 555-0177", "", ann, "7", "PER"},
-        {"the local country code is not dialed", "~1~715~5550123~~~~~~", 0, "17155550123", "", "(715) 5550123", "",
-         {}, "", ""},
+        {"the local country code is not dialed",
+         "~1~715~5550123~~~~~~",
+         0,
+         "17155550123",
+         "",
+         "(715) 5550123",
+         "",
+         {},
+         "",
+         ""},
         {"a foreign one is", "~44~20~71234567~~~~~~", 0, "011442071234567", "", "+44 (20) 71234567", "", {}, "", ""},
-        {"the country code is shown", "~1~715~5550123~9~~~8~~", 5, "", "Ek, Bo J, Dr", "+1 (715) 555-0123", "9", {},
-         "8", ""},
+        {"the country code is shown",
+         "~1~715~5550123~9~~~8~~",
+         5,
+         "",
+         "Ek, Bo J, Dr",
+         "+1 (715) 555-0123",
+         "9",
+         {},
+         "8",
+         ""},
         {"no number and no entity clears the console", "~~~~~~~~~", 0, "", "", "", "", {}, "", ""},
     };
     Start();
@@ -493,9 +508,9 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
             continue;
         }
         EXPECT_EQ(sim->Calls().size(), before);
-        EXPECT_EQ(Field(kNameEdit), c.shownName);
-        EXPECT_EQ(Field(kNumberEdit), c.shownNumber);
-        EXPECT_EQ(Field(kExtEdit), c.shownExt);
+        EXPECT_EQ(Field(IDC_NAME), c.shownName);
+        EXPECT_EQ(Field(IDC_NUMBER), c.shownNumber);
+        EXPECT_EQ(Field(IDC_EXT), c.shownExt);
         if (c.list.empty() && std::string(c.entityId).empty()) {
             EXPECT_TRUE(NumberList().empty());
         } else {
@@ -508,7 +523,7 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
     SendText(UWM_DIAL_REQUEST, "~~~~~~~42~$COM$~", 1);
     Console()->ClearCallFields();
     SendText(UWM_DIAL_REQUEST, "no fields", 0);
-    EXPECT_EQ(Field(kNameEdit), "Acme Corp");
+    EXPECT_EQ(Field(IDC_NAME), "Acme Corp");
     EXPECT_EQ(Frame()->entityId, "42");
 }
 
@@ -548,8 +563,8 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
-    EXPECT_EQ(sim->Calls()[0].dialed, "5550123");   // in the local area
-    EXPECT_EQ(Field(kNameEdit), "O'Brien");
+    EXPECT_EQ(sim->Calls()[0].dialed, "5550123");  // in the local area
+    EXPECT_EQ(Field(IDC_NAME), "O'Brien");
     clock.Set(kMarch5At0905 + 12);
     HangUp();
     const std::vector<Row> rows = CallLog();
@@ -586,8 +601,8 @@ TEST_F(CallRecordsTest, ASecondCallIsAnnouncedAndHangUpEndsTheConnectedOne) {
     boxes->Expect("There is another call from Bob Stone at (612) 555-0199.", win::IDOK, "Quillmont Dialer", win::MB_OK);
     const line::DWORD second = Ring("6125550199", "Bob Stone");
     EXPECT_TRUE(boxes->Done());
-    EXPECT_EQ(Field(kNameEdit), "Ann Smith");
-    EXPECT_EQ(Field(kNumberEdit), "(612) 555-0123");
+    EXPECT_EQ(Field(IDC_NAME), "Ann Smith");
+    EXPECT_EQ(Field(IDC_NUMBER), "(612) 555-0123");
     EXPECT_EQ(main_->Of(UWM_CALLER_ID_NOTIFY).size(), 1u);
     // The keypad's tones go to the call the operator is on.
     EXPECT_EQ(Frame()->SendKeypadDigit("5"), 1);
@@ -599,8 +614,8 @@ TEST_F(CallRecordsTest, ASecondCallIsAnnouncedAndHangUpEndsTheConnectedOne) {
     EXPECT_EQ(SimCall(first).state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(SimCall(second).state, line::LINECALLSTATE_OFFERING);
     // The caller who waited now rings on the console, and is answered.
-    EXPECT_EQ(Field(kNameEdit), "Bob Stone");
-    EXPECT_EQ(Field(kNumberEdit), "(612) 555-0199");
+    EXPECT_EQ(Field(IDC_NAME), "Bob Stone");
+    EXPECT_EQ(Field(IDC_NUMBER), "(612) 555-0199");
     Answer();
     EXPECT_EQ(SimCall(second).state, line::LINECALLSTATE_CONNECTED);
     clock.Set(kMarch5At0905 + 40);
@@ -661,7 +676,7 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
         Answer();
         sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1,
                                "the server closed the connection");
-        boxes->Expect(refused);   // once
+        boxes->Expect(refused);  // once
         HangUp();
         EXPECT_TRUE(boxes->Done());
         // On the disk before the error was shown: a dialer killed then loses nothing.

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(RecordsText, InvalidUtf8IsReplacedByteByByteAndValidTextIsKept) {
-    const std::string r = "\xEF\xBF\xBD";   // U+FFFD
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
     struct Case {
         const char* name;
         std::string in;
@@ -15,7 +15,8 @@ TEST(RecordsText, InvalidUtf8IsReplacedByteByByteAndValidTextIsKept) {
     };
     const Case cases[] = {
         {"ASCII and quotes", "O'Brien & Co", "O'Brien & Co"},
-        {"two, three and four bytes", "\xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\x9E", "\xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\x9E"},
+        {"two, three and four bytes", "\xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\x9E",
+         "\xC3\xBC \xE2\x82\xAC \xF0\x9F\x93\x9E"},
         {"Latin-1", "Jos\xE9", "Jos" + r},
         {"a stray continuation byte", "a\x80z", "a" + r + "z"},
         {"a sequence cut by the end", "ab\xE2\x82", "ab" + r + r},
