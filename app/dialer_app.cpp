@@ -3,7 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <memory>
-#include <sstream>
+#include <string>
 
 #include "app/about_dlg.h"
 #include "console/oper_doc.h"
@@ -94,11 +94,16 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
         parentWindow = 0;
         return 1;
     }
-    std::istringstream tokens(commandLine);
-    std::string token;
     std::string parentText;
     bool haveParent = false;
-    while (tokens >> token) {
+    // Tokens are separated by blanks only (runs of blanks give no empty
+    // tokens); a tab or a line break belongs to its token.
+    std::size_t at = 0;
+    while (at < commandLine.size()) {
+        const std::size_t blank = commandLine.find(' ', at);
+        const std::size_t end = blank == std::string::npos ? commandLine.size() : blank;
+        const std::string token = commandLine.substr(at, end - at);
+        at = end + 1;
         if (token.size() < 2) continue;
         switch (token[1]) {
         case 'H':

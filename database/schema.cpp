@@ -33,7 +33,7 @@ const char* kDfltPhone =
     "ccnumber varchar(254) not null default '', "
     "intlprefix varchar(15) not null default '', "
     "ldprefix varchar(15) not null default '', "
-    "dialseq integer not null default 0, "
+    "dialseq integer not null default 11, "
     "carduse integer not null default 0, "
     "countrylead varchar(15) not null default '+', "
     "countrytrail varchar(15) not null default ' ', "

@@ -39,9 +39,8 @@ std::string Upper(const char* text) {
     return out;
 }
 
-void Remember(std::string& slot, const char* given) {
-    if (given != nullptr && std::strlen(given) >= 2) slot = Upper(given);
-}
+// A log-in value needs at least two characters.
+bool LongEnough(const char* given) { return given != nullptr && std::strlen(given) >= 2; }
 
 // The refusals name the limits the checks use.
 const char* LoginTooLongText() {
@@ -70,10 +69,22 @@ CSqlCursor::CSqlCursor() {
 CSqlCursor::CSqlCursor(const char* database, const char* user, const char* password) {
     handle = 0;
     RememberedLogin& login = Login();
-    Remember(login.database, database);
-    Remember(login.user, user);
-    Remember(login.password, password);
-    connected = Connect(login.database.c_str(), login.user.c_str(), login.password.c_str());
+    // A log-in given is used exactly as given: a value that is too short
+    // fails it, and never borrows the value of an earlier log-in.
+    const bool complete = LongEnough(database) && LongEnough(user) && LongEnough(password);
+    login.database = Upper(database ? database : "");
+    login.user = Upper(user ? user : "");
+    explicit_bzero(login.password.data(), login.password.size());
+    login.password = Upper(password ? password : "");
+    if (complete) {
+        connected = Connect(login.database.c_str(), login.user.c_str(), login.password.c_str());
+    } else {
+        status = kDbLoginFailed;
+        ownErrorText = "The database name, user name and password need two characters or more each.";
+        win::OutputDebugString("Cursor Not Successfully Connected.\n");
+        ReportError(true);
+        connected = false;
+    }
     login.valid = connected;
 }
 

@@ -31,8 +31,9 @@ public:
 
     // Not connected; connects with the remembered log-in when it is valid.
     CSqlCursor();
-    // Remembers each value of at least two characters (in upper case) and
-    // connects with the remembered log-in; the result is IsConnected().
+    // Remembers the values (in upper case) and connects with them; the
+    // result is IsConnected(). A value shorter than two characters fails the
+    // log-in (status 401, shown) without trying to connect.
     CSqlCursor(const char* database, const char* user, const char* password);
     ~CSqlCursor();
     CSqlCursor(const CSqlCursor&) = delete;

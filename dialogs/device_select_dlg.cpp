@@ -78,8 +78,10 @@ void CDeviceSelectDlg::OnProperties() {
 void CDeviceSelectDlg::OnOK() {
     int device = SelectedDevice();
     const SettingsApi& api = Settings().settingsApi;
-    if (Settings().settingsOpen && api.SaveQMSettingToDB)
-        api.SaveQMSettingToDB(Settings().RecordUser(), "ID", std::to_string(device).c_str());
+    if (Settings().settingsOpen && api.SaveQMSettingToDB &&
+        api.SaveQMSettingToDB(Settings().RecordUser(), "ID", std::to_string(device).c_str()) != 0) {
+        win::MessageBox(Handle(), "User Profile Settings could not be saved.", "", win::MB_OK);
+    }
     if (tapi_) {
         tapi_->deviceId = device;
         tapi_->ShutdownTapi();

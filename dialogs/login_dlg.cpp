@@ -9,14 +9,17 @@
 
 namespace {
 
-// The longest log-in piece and server name taken from the command line, and
-// the longest database name taken from a server's list.
-constexpr std::size_t kLoginPieceMax = 63;
+// The longest server name taken from the command line, and the longest
+// database name taken from a server's list. The log-in piece is taken whole,
+// as the frame takes it: a cut piece would log in with another password, and
+// the cursor refuses a log-in too long for its connect text.
 constexpr std::size_t kServerNameMax = 63;
 constexpr std::size_t kDatabaseNameMax = 31;
 // The database list: an area of 256 bytes of which the library may fill 255.
 constexpr int kListAreaSize = 256;
 constexpr int kListAreaUsed = 255;
+// The Server field's hint while it is empty.
+constexpr const char* kServerHint = "local or a server name";
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -62,6 +65,9 @@ bool CLoginDlg::OnInitDialog() {
     userName.clear();
     password.clear();
     if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) combo->SetText("");
+    // An empty server means the local one; the hint says so without
+    // becoming a value.
+    if (auto* serverEdit = Item<ui::Edit>(IDC_SERVER)) serverEdit->SetCueBanner(kServerHint);
     UpdateData(false);
 
     ReadCommandLine();
@@ -69,7 +75,7 @@ bool CLoginDlg::OnInitDialog() {
 
     if (autoLogin_) {
         autoLogin_ = false;
-        OnOK();
+        if (autoLoginAllowed_) OnOK();
     }
     return true;
 }
@@ -86,7 +92,7 @@ void CLoginDlg::ReadCommandLine() {
             if (IsAutoLoginSwitch(piece)) {
                 autoLogin_ = true;
             } else {
-                loginPiece = piece.substr(0, kLoginPieceMax);
+                loginPiece = piece;
                 haveLoginPiece = true;
             }
         } else if (kind == 'S' || kind == 's') {
@@ -133,11 +139,13 @@ void CLoginDlg::OnKillFocusServer() {
         if (DbListDatabases(name.c_str(), area, kListAreaUsed) == kDbOk) {
             if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) {
                 // Names one after another, each ended by a NUL, the list by
-                // an empty name; the first name is always taken.
+                // an empty name; the first name is always taken. A name too
+                // long for the field is left out: cut, it would name another
+                // database or none.
                 std::size_t at = 0;
                 do {
                     std::size_t length = strnlen(area + at, kListAreaUsed - at);
-                    combo->AddString(std::string(area + at, std::min(length, kDatabaseNameMax)));
+                    if (length <= kDatabaseNameMax) combo->AddString(std::string(area + at, length));
                     at += length + 1;
                 } while (at < static_cast<std::size_t>(kListAreaUsed) && area[at] != '\0');
             }

@@ -32,6 +32,11 @@ public:
     // The database is not a field: it is the combo box's text.
     std::string DatabaseText() const;
 
+    // Fill the fields from the command line but do not log in at once with
+    // "/Login": the caller already tried that log-in itself, and its
+    // error was shown then.
+    void FillWithoutAutoLogin() { autoLoginAllowed_ = false; }
+
     // Command-line pieces shared with the frame, which reads the same
     // switches: "/Login" in any case, and a /L<database>/<user>/<password>
     // piece (runs of "/" are one separator; missing parts are empty).
@@ -51,4 +56,5 @@ private:
 
     std::string commandLine_;
     bool autoLogin_ = false;
+    bool autoLoginAllowed_ = true;
 };

@@ -39,6 +39,14 @@ void Wipe(std::string& text) {
 
 }  // namespace
 
+// A call is the operator's: after a log-in switch that named no user the
+// row is kept for the user the dialer shows, to be written when a log-in
+// connects again.
+records::CallLogRow CMainFrame::OperatorsRow(records::CallLogRow row) const {
+    if (row.staffRep.empty()) row.staffRep = userName;
+    return row;
+}
+
 records::NumberFormat CMainFrame::Format() const {
     return records::NumberFormat{countrylead, countrytrail, arealead, areatrail, basepunc};
 }
@@ -166,7 +174,7 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
         const std::string number = console ? console->GetLogNumber() : std::string();
         const std::string name = console ? console->GetLogName() : std::string(records::kNameUnavailable);
         const records::CallLogRow row =
-            records::MakeRow(name, number, callStart, callLength, entityType, entityId, callOrigin);
+            OperatorsRow(records::MakeRow(name, number, callStart, callLength, entityType, entityId, callOrigin));
         if (records::ShouldLog(row)) {
             win::OutputDebugString("MF: Call Logged.\n");
             if (cursor) records::LogCall(*cursor, row);
@@ -196,7 +204,7 @@ bool CMainFrame::EndWaitingCall(win::LPARAM lParam) {
     win::OutputDebugString("MF: Waiting Call Ended.\n");
     const std::string name = waiting.name.empty() ? std::string(records::kNameUnavailable) : waiting.name;
     const records::CallLogRow row =
-        records::MakeRow(name, waiting.number, win::Now(), 0, "", "", records::kOriginIncoming);
+        OperatorsRow(records::MakeRow(name, waiting.number, win::Now(), 0, "", "", records::kOriginIncoming));
     if (records::ShouldLog(row)) {
         win::OutputDebugString("MF: Call Logged.\n");
         if (cursor) records::LogCall(*cursor, row);
@@ -266,9 +274,14 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
 
 win::LRESULT CMainFrame::OnSwitchLogin(win::WPARAM wParam, win::LPARAM) {
     std::string text = records::ReadAtomText(static_cast<win::ATOM>(wParam));
+    win::ReplyMessage(1);
+    if (text.empty()) {
+        // No log-in at all (no atom, or an empty one): the connection stays.
+        win::OutputDebugString("MF: Log-in switch without a log-in.\n");
+        return 1;
+    }
     records::LoginSwitch login = records::ParseLoginSwitch(text);
     Wipe(text);
-    win::ReplyMessage(1);
     cursor.reset();
     DbShutdown();
     DbInit(DbInitCallback);

@@ -7,6 +7,7 @@
 #include "database/sql_library.h"
 #include "database/sql_text.h"
 #include "frame/main_frame.h"
+#include "platform/win/win.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
@@ -41,8 +42,10 @@ int CMainFrame::LoadDialingConfig() {
                                 "countrylead, countrytrail, arealead, areatrail, basepunc, basedigitsoffset, "
                                 "offsetfromleft, extlead, desclead from dfltphone where staff_rep = %s",
                                 SqlQuoteText(CSqlCursor::GetLoginUser()).c_str());
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof statement && cursor->ExecuteStatement(statement) == kDbOk &&
-        cursor->CommitWithRetry() == kDbOk) {
+    // The reading usage: after the statement, bind and fetch whatever the
+    // commit gave (a lock answered No still leaves the row that was read).
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof statement && cursor->ExecuteStatement(statement) == kDbOk) {
+        cursor->CommitWithRetry();
         char accessCode[255] = {}, cardNumber[255] = {};
         char intlPrefix[16] = {}, ldPrefix[16] = {};
         std::int32_t dialSeq = 0, cardUse = 0, digitsOffset = 0, fromLeft = 0;
@@ -50,11 +53,21 @@ int CMainFrame::LoadDialingConfig() {
         char eLead[16] = {}, dLead[16] = {};
         const DbHandle h = cursor->Handle();
         int column = 1;
+        // A column that could not be bound would be fetched as zeros: then
+        // nothing of the row is taken.
+        bool bound = true;
+        auto check = [&](DbStatus status) {
+            if (status != kDbOk && bound) {
+                win::TraceF("Dialing configuration not read: column %i not bound (%i).\n", column, status);
+                bound = false;
+            }
+            ++column;
+        };
         auto text = [&](char* buffer, int size) {
-            DbBindColumn(h, column++, kBindText, buffer, size, 0, nullptr, nullptr);
+            check(DbBindColumn(h, column, kBindText, buffer, size, 0, nullptr, nullptr));
         };
         auto integer = [&](std::int32_t* value) {
-            DbBindColumn(h, column++, kBindInteger, value, 0, 0, nullptr, nullptr);
+            check(DbBindColumn(h, column, kBindInteger, value, 0, 0, nullptr, nullptr));
         };
         text(accessCode, sizeof accessCode);
         text(cardNumber, sizeof cardNumber);
@@ -71,7 +84,7 @@ int CMainFrame::LoadDialingConfig() {
         integer(&fromLeft);
         text(eLead, sizeof eLead);
         text(dLead, sizeof dLead);
-        if (DbFetch(h) == kDbOk) {
+        if (bound && DbFetch(h) == kDbOk) {
             tapi->SetCallingCard(Column(accessCode), Column(cardNumber), Column(intlPrefix), Column(ldPrefix),
                                  dialSeq, cardUse);
             countrylead = Column(cLead);

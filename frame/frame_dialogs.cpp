@@ -10,8 +10,9 @@
 #include "dialogs/dialer_config_dlg.h"
 #include "dialogs/login_dlg.h"
 
-int RunLoginDialog(CMainFrame* frame) {
+int RunLoginDialog(CMainFrame* frame, bool autoLogin) {
     CLoginDlg dlg(frame);
+    if (!autoLogin) dlg.FillWithoutAutoLogin();
     return dlg.DoModal();
 }
 

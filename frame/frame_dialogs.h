@@ -9,7 +9,8 @@ class CMainFrame;
 class cBasicTapi;
 
 // The Log In dialog, modal; its result (IDOK when the log-in was proved).
-int RunLoginDialog(CMainFrame* frame);
+// With autoLogin false the dialog only fills itself from the command line.
+int RunLoginDialog(CMainFrame* frame, bool autoLogin = true);
 // The Device Selection dialog, modal, for the engine; its result.
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame);
 

@@ -110,17 +110,30 @@ int CMainFrame::OnCreate() {
     }
     if (goOn) {
         OpenUserSettings();
-        configured = DeviceConfigured() ? 1 : 0;
-        if (configured == 0 && parentWnd == 0) {
-            win::MessageBox(Handle(), "Dialer needs to be configured.", "", win::MB_OK);
-            ShowDeviceSelection();
+        if (Settings().librariesLoaded == 0) {
+            // Without the store no device choice could be kept either: say
+            // what is wrong instead of asking to configure at every start.
+            // The trace names the library or entry point missing.
+            win::MessageBox(Handle(), kSettingsStoreUnavailable, "", win::MB_OK);
         }
+        CheckConfiguration();
     }
     WriteWaitingCalls();
     LoadSpeedDials();
     tapi->RegisterWindow(Handle());
     NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
     return 0;
+}
+
+void CMainFrame::CheckConfiguration() {
+    configured = DeviceConfigured() ? 1 : 0;
+    // With the store unavailable the question would come back at every
+    // start: start-up has said so already.
+    if (Settings().librariesLoaded == 0) return;
+    if (configured == 0 && parentWnd == 0) {
+        win::MessageBox(Handle(), "Dialer needs to be configured.", "", win::MB_OK);
+        ShowDeviceSelection();
+    }
 }
 
 void CMainFrame::OpenUserSettings() {
@@ -145,7 +158,9 @@ void CMainFrame::OpenUserSettings() {
 
 int CMainFrame::LoginWithDialog() {
     loggedIn = 0;
-    if (RunLoginDialog(this) != win::IDOK) return 0;
+    // With "/Login" the frame has tried the command line's log-in itself
+    // (and shown its error): the dialog must not try it again at once.
+    if (RunLoginDialog(this, loginRequested == 0) != win::IDOK) return 0;
     // Connects with the log-in the dialog remembered; the old cursor goes.
     cursor = std::make_unique<CSqlCursor>();
     if (cursor->IsConnected()) {
@@ -158,6 +173,14 @@ int CMainFrame::LoginWithDialog() {
 
 void CMainFrame::OnLogIn() {
     LoginWithDialog();
+    // The store did not open at start-up (the log-in was cancelled or
+    // refused): open it for this log-in as window creation does, or the
+    // user could never dial, and nothing of the profile would load.
+    if (loggedIn == 1 && Settings().settingsOpen == 0) {
+        OpenUserSettings();
+        CheckConfiguration();
+        LoadSpeedDials();
+    }
     WriteWaitingCalls();
     if (COperView* console = Console()) console->ShowUser();
 }

@@ -146,6 +146,10 @@ private:
     // Opens the per-user settings store for the log-in just made and reads
     // what depends on it.
     void OpenUserSettings();
+    // The configuration check of window creation: is a device chosen? When
+    // not, and no main application owns the dialer, say so and offer the
+    // Device Selection dialog.
+    void CheckConfiguration();
     // Reads the three Properties settings (0 each while the store is closed).
     void LoadProfileSettings();
     enum class Toggle { kAudibleAlert, kOpenOnCallerId, kShowKeyPresses };
@@ -166,4 +170,5 @@ private:
     void AnnounceAnotherCall(std::uint32_t call, const records::CallerId& caller, const std::string& shown,
                              const std::string& name);
     records::NumberFormat Format() const;
+    records::CallLogRow OperatorsRow(records::CallLogRow row) const;
 };

@@ -32,9 +32,10 @@ void CMainFrame::ToggleSetting(Toggle which) {
     case Toggle::kShowKeyPresses: field = &showKeyPresses; key = "ShowKeyPresses"; on = 100; break;
     }
     *field = *field == 0 ? on : 0;
-    if (Settings().settingsOpen == 1) {
-        Settings().settingsApi.SaveQMSettingToDB(Settings().RecordUser(), key, std::to_string(*field).c_str());
-    } else {
+    // The new state lasts for the run; the user is told when it could not
+    // be kept (store closed, or the save refused).
+    if (Settings().settingsOpen != 1 ||
+        Settings().settingsApi.SaveQMSettingToDB(Settings().RecordUser(), key, std::to_string(*field).c_str()) != 0) {
         win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
     }
 }
@@ -57,11 +58,15 @@ void CMainFrame::SaveSpeedDials() {
         win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
         return;
     }
+    // Every slot is tried; one message however many were refused.
+    bool saved = true;
     for (int i = 0; i < kSpeedDialSlots; ++i) {
         const std::string* s = speedDial[i];
         const std::string value = s[kSlotLabel] + "~" + s[kSlotName] + "~" + s[kSlotNumber] + "~" + s[kSlotExtension];
-        Settings().settingsApi.SaveQMSettingToDB(Settings().RecordUser(), SlotKey(i).c_str(), value.c_str());
+        if (Settings().settingsApi.SaveQMSettingToDB(Settings().RecordUser(), SlotKey(i).c_str(), value.c_str()) != 0)
+            saved = false;
     }
+    if (!saved) win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
 }
 
 // A value longer than the read buffer is cut to it, and so is each piece;

@@ -188,7 +188,8 @@ int CMainFrame::UnregisterOutsideWindows(win::HWND w) {
 }
 
 win::LRESULT CMainFrame::NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    win::TraceF("Call Handle: %p\n", reinterpret_cast<void*>(static_cast<std::uintptr_t>(currentCall)));
+    // A handle is 32 bits, traced as eight upper-case hexadecimal digits.
+    win::TraceF("Call Handle: %08X\n", static_cast<unsigned>(currentCall));
     const win::HWND main = Switches().parentWindow;
     if (win::IsIconic(main) && lParam != 0) {
         win::ShowWindow(main, win::SW_SHOWMAXIMIZED);

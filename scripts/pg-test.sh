@@ -4,10 +4,11 @@
 # log-ins so that a wrong password really fails.
 #   scripts/pg-test.sh start DIR   prints the export lines for the tests
 #   scripts/pg-test.sh stop DIR
+#   scripts/pg-test.sh restart DIR   (tests of a server that goes away)
 # Only the export lines go to standard output; progress goes to DIR/log.
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start|stop|restart DIR" >&2; exit 2; }
 [ $# -eq 2 ] || usage
 action=$1
 dir=$(cd "$2" && pwd)
@@ -47,6 +48,10 @@ case "$action" in
     echo "export QD_TEST_PG_USER='$user'"
     echo "export QD_TEST_PG_PASSWORD='$password'"
     echo "export QD_TEST_PG_DBNAME='qdtest'"
+    ;;
+  restart)
+    # Same options as at start (pg_ctl keeps them); every connection is cut.
+    as_server "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 60 restart >>"$dir/log" 2>&1
     ;;
   stop)
     if [ -f "$dir/data/postmaster.pid" ]; then

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets up everything and runs the dialer: embedded SQLite database with demo
 # data, simulated line device, logged in as the demo user. Arguments, when
-# given, replace the demo log-in as the dialer's command line.
+# given, replace the demo log-in as the dialer's command line. On a machine
+# without a display the dialer runs on a virtual display (Xvfb) with a
+# session bus of its own (see scripts/run-dialer.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh release
-[ -x scripts/demo-setup.sh ] && scripts/demo-setup.sh build/release
-if [ $# -eq 0 ]; then set -- /Login /Ldemo/demo/demo; fi
-exec build/release/app/quillmont-dialer "$@"
+exec scripts/run-dialer.sh build/release "$@"

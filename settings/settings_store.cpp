@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win/win_trace.h"
 #include "settings/settings_session.h"
 
 namespace {
@@ -20,22 +21,35 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
 }
 
-// The library of that file name from the first folder that holds it; null
-// when none does or it does not load. The sibling libraries stay loaded for
-// the whole run (their entry points live in the application object), so the
-// handle is never closed.
+// The library of that file name from the first folder that holds it; null,
+// traced, when none does or it does not load. The sibling libraries stay
+// loaded for the whole run (their entry points live in the application
+// object), so the handle is never closed.
 void* OpenSibling(const char* fileName) {
+    std::string searched;
     for (const std::string& folder : SiblingLibraryFolders()) {
         const std::string path = folder + "/" + fileName;
-        if (::access(path.c_str(), F_OK) != 0) continue;
-        return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (::access(path.c_str(), F_OK) != 0) {
+            searched += (searched.empty() ? "" : ", ") + folder;
+            continue;
+        }
+        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = ::dlerror();
+            win::TraceF("Sibling library %s cannot be loaded: %s\n", path.c_str(), why ? why : "unknown error");
+        }
+        return library;
     }
+    win::TraceF("Sibling library %s not found in %s.\n", fileName, searched.empty() ? "no folder" : searched.c_str());
     return nullptr;
 }
 
+// An entry point of a library; null, traced, when the library lacks it.
 template <typename Fn>
-Fn Take(void* library, const char* name) {
-    return reinterpret_cast<Fn>(::dlsym(library, name));
+Fn Take(void* library, const char* fileName, const char* name) {
+    Fn entry = reinterpret_cast<Fn>(::dlsym(library, name));
+    if (entry == nullptr) win::TraceF("Sibling library %s has no entry point %s.\n", fileName, name);
+    return entry;
 }
 
 // Copies a log-in text into its record field; false, leaving the field
@@ -61,30 +75,32 @@ std::vector<std::string> SiblingLibraryFolders() {
 
 unsigned char LoadSiblingLibraries() {
     SettingsApi& api = Settings().settingsApi;
-    void* settings = OpenSibling(kSettingsLibraryName);
-    void* security = OpenSibling(kSecurityLibraryName);
-
     Settings().librariesLoaded = 0;
+    // The first library or entry point missing is traced, once, and ends
+    // the loading.
+    void* settings = OpenSibling(kSettingsLibraryName);
     if (settings == nullptr) return 0;
-    api.GetQMSettingFromDBInt = Take<GetQMSettingFromDBIntFn>(settings, "GetQMSettingFromDBInt");
+    api.GetQMSettingFromDBInt = Take<GetQMSettingFromDBIntFn>(settings, kSettingsLibraryName, "GetQMSettingFromDBInt");
     if (api.GetQMSettingFromDBInt == nullptr) return 0;
-    api.GetQMSettingFromDB = Take<GetQMSettingFromDBFn>(settings, "GetQMSettingFromDB");
+    api.GetQMSettingFromDB = Take<GetQMSettingFromDBFn>(settings, kSettingsLibraryName, "GetQMSettingFromDB");
     if (api.GetQMSettingFromDB == nullptr) return 0;
-    api.SaveQMSettingToDB = Take<SaveQMSettingToDBFn>(settings, "SaveQMSettingToDB");
+    api.SaveQMSettingToDB = Take<SaveQMSettingToDBFn>(settings, kSettingsLibraryName, "SaveQMSettingToDB");
     if (api.SaveQMSettingToDB == nullptr) return 0;
-    api.QMParseLogin = Take<QMParseLoginFn>(settings, "QMParseLogin");
+    api.QMParseLogin = Take<QMParseLoginFn>(settings, kSettingsLibraryName, "QMParseLogin");
     if (api.QMParseLogin == nullptr) return 0;
-    api.CloseQMParseDLL = Take<CloseQMParseDLLFn>(settings, "CloseQMParseDLL");
+    api.CloseQMParseDLL = Take<CloseQMParseDLLFn>(settings, kSettingsLibraryName, "CloseQMParseDLL");
     if (api.CloseQMParseDLL == nullptr) return 0;
 
+    void* security = OpenSibling(kSecurityLibraryName);
     if (security == nullptr) return 0;
-    api.GetLoginInfo = Take<GetLoginInfoFn>(security, "GetLoginInfo");
+    api.GetLoginInfo = Take<GetLoginInfoFn>(security, kSecurityLibraryName, "GetLoginInfo");
     if (api.GetLoginInfo == nullptr) return 0;
 
     std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
     if (api.GetLoginInfo(Settings().loginRecord) == 0)
         api.GetServerNameFromRegistry =
-            Take<GetServerNameFromRegistryFn>(security, "GetServerNameFromRegistry");
+            // This one may be missing: then no server name is configured.
+            reinterpret_cast<GetServerNameFromRegistryFn>(::dlsym(security, "GetServerNameFromRegistry"));
     Settings().librariesLoaded = 1;
     return 1;
 }

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// Shown once at start-up when the sibling libraries (or one of their entry
+// points) are missing.
+inline constexpr const char* kSettingsStoreUnavailable =
+    "The settings store is unavailable: its libraries are missing or damaged, so your settings and speed "
+    "dials can be neither read nor kept.";
+
 // File names of the two sibling libraries.
 inline constexpr const char* kSettingsLibraryName = "libqmparse.so";
 inline constexpr const char* kSecurityLibraryName = "libqmsec.so";

@@ -4,8 +4,10 @@
 // the store with the database log-in of the log-in record; the other entry
 // points read and write one user's values while it is open.
 //
-// The library keeps its own connection through its own copy of the database
-// client library; it shares nothing with the program that loads it.
+// The library keeps a connection of its own, through the process's one
+// database client library (which the dialer's cursors use too, so a log-in
+// verified by either is not checked again). A connection the program ended
+// (DbShutdown ends every one) counts as a closed store.
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +67,16 @@ void Close() {
     store.handle = 0;
 }
 
+// After a failed statement: its transaction ends; a connection that is no
+// longer there (the program shut the client down) closes the store.
+void Forget(DbStatus status) {
+    if (status == sqlclient::kDbBadHandle) {
+        store.handle = 0;
+        return;
+    }
+    sqlclient::DbCommit(store.handle);
+}
+
 // One field of the log-in record; false when it has no terminating zero
 // within its 32 bytes.
 bool ReadField(const char* record, std::size_t offset, std::string& out) {
@@ -93,8 +105,8 @@ Lookup ReadValue(const char* user, const char* key, std::string& value) {
     statement += " and setting_key = ";
     if (!siblings::AppendLiteral(statement, key, kMaxKey)) return Lookup::kError;
 
-    if (sqlclient::DbExecute(store.handle, statement.c_str(), 0) != sqlclient::kDbOk) {
-        sqlclient::DbCommit(store.handle);
+    if (const DbStatus s = sqlclient::DbExecute(store.handle, statement.c_str(), 0); s != sqlclient::kDbOk) {
+        Forget(s);
         return Lookup::kError;
     }
     char area[kMaxValue + 1] = {};
@@ -177,8 +189,8 @@ int SaveQMSettingToDB(const char* user, const char* key, const char* value) {
     statement +=
         ") on conflict (staff_rep, setting_key) do update set setting_value = "
         "excluded.setting_value";
-    if (sqlclient::DbExecute(store.handle, statement.c_str(), 0) != sqlclient::kDbOk) {
-        sqlclient::DbCommit(store.handle);
+    if (const DbStatus s = sqlclient::DbExecute(store.handle, statement.c_str(), 0); s != sqlclient::kDbOk) {
+        Forget(s);
         return kFailed;
     }
     return sqlclient::DbCommit(store.handle) == sqlclient::kDbOk ? kOk : kFailed;

@@ -387,7 +387,8 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         wParam = atom;
     }
     if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall);
-    win::TraceF("Call Handle: %p\n", reinterpret_cast<void*>(static_cast<std::uintptr_t>(hCall)));
+    // A handle is 32 bits, traced as eight upper-case hexadecimal digits.
+    win::TraceF("Call Handle: %08X\n", static_cast<unsigned>(hCall));
     win::LRESULT result = win::SendMessage(notifyWnd, msg, wParam, lParam);
     if (atom) win::GlobalDeleteAtom(atom);
     return result;
@@ -395,16 +396,16 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
 
 // ---------------------------------------------------------------- call control
 
-long cBasicTapi::MakeCall(std::string number) {
+line::LONG cBasicTapi::MakeCall(std::string number) {
     if (number.empty()) return 0;
     std::string dial = number;
     if (dial[0] != '\'') ComposeDialString(dial);
     return lineMakeCall(hLine, &hCall, dial.c_str(), 0, nullptr);
 }
 
-long cBasicTapi::AnswerCall() { return lineAnswer(hCall, nullptr, 0); }
+line::LONG cBasicTapi::AnswerCall() { return lineAnswer(hCall, nullptr, 0); }
 
-int cBasicTapi::HangupCall() {
+line::LONG cBasicTapi::HangupCall() {
     const HCALL call = operatorCall != 0 ? operatorCall : hCall;
     if (call != 0) {
         lineDrop(call, nullptr, 0);
@@ -419,7 +420,7 @@ int cBasicTapi::SendDigits(const std::string& digits) {
     return lineGenerateDigits(operatorCall != 0 ? operatorCall : hCall, LINEDIGITMODE_DTMF, digits.c_str(), 0);
 }
 
-int cBasicTapi::GetCallInfo(std::string& name, std::string& number) {
+line::LONG cBasicTapi::GetCallInfo(std::string& name, std::string& number) {
     LineBuffer<LINECALLINFO> info(kCallInfoBufferSize);
     LONG r = lineGetCallInfo(hCall, info.get());
     if (r != 0) {

@@ -61,12 +61,13 @@ public:
                     line::DWORD dwParam1, line::DWORD dwParam2, line::DWORD dwParam3);
     win::LRESULT NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
 
-    // Call control and call information.
-    QD_EXPORT long MakeCall(std::string number);
-    QD_EXPORT long AnswerCall();
-    QD_EXPORT int HangupCall();
+    // Call control and call information. The published results are signed
+    // 32-bit values on every machine.
+    QD_EXPORT line::LONG MakeCall(std::string number);
+    QD_EXPORT line::LONG AnswerCall();
+    QD_EXPORT line::LONG HangupCall();
     int SendDigits(const std::string& digits);
-    QD_EXPORT int GetCallInfo(std::string& name, std::string& number);
+    QD_EXPORT line::LONG GetCallInfo(std::string& name, std::string& number);
 
     // Dialable number composition.
     static int DigitsOnly(std::string& text);

@@ -4,6 +4,7 @@
 // tool and by tests; the dialer itself needs only sqlclient.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -50,22 +51,40 @@ std::string DatabaseFilePath(const std::string& name);
 // log-ins go to the role of the lower-case user name, with the password as
 // sent.
 
-// Creates the data directory (0700) if needed and a new file (0600) with the
-// accounts table. kDbDatabaseExists when the file is there already.
+// Creates the data directory (0700) if needed, or makes an existing one
+// private (kDbIoError when it cannot), and a new file (0600) with the
+// accounts table. kDbDatabaseExists when the file is there already. A create
+// that fails (a full disk) removes the file and its journals again.
 DbStatus CreateDatabase(const std::string& name);
-// kDbAccountExists, kDbBadArgument for an empty or too long user name (at
-// most 31 characters; no "/") or an empty password.
+// Staff account names, the one rule for the library and the administration
+// tool: a letter, then letters, digits or "_", 2 to 31 characters in all
+// (ASCII only: the dialer sends the name in upper case, and a log-in's
+// fields are separated by "/" and blanks).
+bool IsValidAccountName(const std::string& name);
+// kDbAccountExists, kDbBadArgument for a user name out of the rule above or
+// an empty password.
 DbStatus AddAccount(const std::string& database, const std::string& user,
                     const std::string& password);
 DbStatus RemoveAccount(const std::string& database, const std::string& user);
 // The upper-case user names of a file.
 DbStatus ListAccounts(const std::string& database, std::vector<std::string>* users);
 
-// Password hash strength for new accounts: interactive (the default) or the
-// library minimum, which keeps tests fast. $QD_PWHASH=min selects the
-// minimum too.
+// Password hashes are Argon2id. Interactive (the default) uses the
+// parameters recommended for interactive log-ins: 19 MiB, 2 passes, 1 lane.
+// Minimum is the library minimum, which keeps tests fast; $QD_PWHASH=min
+// selects it too. A hash made with other parameters is still accepted, and
+// replaced by one of the current strength after a successful log-in.
+//
+// A log-in is verified once per process: a later connection with the same
+// database, user and password (and the same stored hash) skips the hash
+// check. Only a keyed digest of the verified log-ins is kept, with a random
+// key made at start, never a password.
+inline constexpr unsigned long long kPwhashOpsLimit = 2;
+inline constexpr std::size_t kPwhashMemLimit = 19u * 1024u * 1024u;
 enum class HashStrength { Interactive, Minimum };
 void SetHashStrength(HashStrength strength);
+// The hash checks made so far in this process (test hook).
+int PasswordVerifications();
 
 // --- Time-outs -------------------------------------------------------------
 //
@@ -81,6 +100,21 @@ void SetHashStrength(HashStrength strength);
 // is 1801; a read-only statement still kept out after it, and any statement
 // interrupted for running past statementMs, is 1805. A commit that fails
 // with 1801 keeps its transaction, so it can be retried.
-void SetTimeouts(int lockWaitMs, int statementMs);
+//
+// connectMs (default 10000, also $QD_CONNECT_TIMEOUT_MS) bounds making a
+// PostgreSQL connection. The client keeps deadlines of its own as well, for
+// a server that no longer answers at all (stopped, or cut off by the
+// network): a statement or commit whose answer has not come statementMs
+// plus one second after it was sent is cancelled, gives 1805, and its
+// connection is dropped; TCP keepalives and a user time-out end a dead
+// connection in the same bound.
+//
+// A connection found lost (the server restarted, the backend was killed, a
+// statement given up as above) is made again once with the cursor's own
+// log-in before a statement outside a transaction is given up; the
+// statement then runs on the new connection. Work of an open transaction is
+// gone with its connection: that statement (or commit) fails with 3006, and
+// the next one reconnects.
+void SetTimeouts(int lockWaitMs, int statementMs, int connectMs = 10000);
 
 }  // namespace sqlclient

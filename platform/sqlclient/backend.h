@@ -85,6 +85,11 @@ public:
     virtual DbStatus Commit(Failure* failure) = 0;
     virtual char ServerKind() const = 0;
     virtual DbStatus SetName(const std::string& name, Failure* failure) = 0;
+    // The connection is lost (the server went away, restarted, or did not
+    // answer in time): nothing more can run on it.
+    virtual bool Broken() const { return false; }
+    // A transaction is open, holding work a new connection would not have.
+    virtual bool InTransaction() const { return false; }
 };
 
 // One log-in, already split from the connect text.
@@ -113,15 +118,32 @@ std::vector<ServiceEntry> AllServices();
 struct Timeouts {
     int lockWaitMs;
     int statementMs;
+    int connectMs;
 };
+// How much longer than statementMs a server may take to answer before the
+// client gives the statement up itself: the server's own time-out comes
+// first whenever the server still answers.
+inline constexpr int kClientGraceMs = 1000;
 Timeouts CurrentTimeouts();
 
 std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure);
+// PostgreSQL through the backend module, opened at the first use; a module
+// that cannot be loaded is kDbServerUnavailable, saying why.
 std::unique_ptr<Connection> OpenPostgres(const ServiceEntry& service, const Login& login, Failure* failure);
 
 // Names of the local SQLite files and of a PostgreSQL server's databases.
 DbStatus ListSqliteFiles(std::vector<std::string>* names, Failure* failure);
 DbStatus ListPostgresDatabases(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure);
+
+// What the PostgreSQL module gives the library: its entry point
+// QdSqlclientPostgresBackend returns this table.
+inline constexpr int kPostgresBackendVersion = 1;
+struct PostgresBackend {
+    int version;
+    std::unique_ptr<Connection> (*open)(const ServiceEntry& service, const Login& login, Failure* failure);
+    DbStatus (*list)(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure);
+};
+inline constexpr const char* kPostgresModuleName = "libqdsqlclient_pg.so";
 
 // Keeps a failure's message as the text of its status for DbErrorText.
 void RecordFailure(const Failure& failure);
@@ -133,6 +155,14 @@ std::string Scrub(std::string text, const std::string& secret);
 bool HashPassword(const std::string& password, std::string* hash);
 bool VerifyPassword(const std::string& hash, const std::string& password);
 void BurnVerify(const std::string& password);
+// The stored hash was made with other parameters than the current strength.
+bool NeedsRehash(const std::string& hash);
+// Log-ins verified before in this process, by a keyed digest of the
+// database file, user, password and stored hash.
+bool AlreadyVerified(const std::string& file, const std::string& user, const std::string& password,
+                     const std::string& hash);
+void RememberVerified(const std::string& file, const std::string& user, const std::string& password,
+                      const std::string& hash);
 
 std::string Upper(std::string text);
 std::string Lower(std::string text);

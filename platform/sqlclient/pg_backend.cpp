@@ -1,22 +1,35 @@
-// The PostgreSQL backend: a server with its own roles and passwords. Every
+// The PostgreSQL backend, a module of its own (libqdsqlclient_pg.so) that the
+// client library opens only when a PostgreSQL database is used, so that a
+// program on SQLite files never maps libpq and what it brings (TLS,
+// Kerberos, LDAP). A server with its own roles and passwords. Every
 // connection reads dates month first (the product writes "3/5/2007"), reads
 // backslashes in literals as ordinary characters, and
 // carries the lock and statement time-outs, so that a held record ends in
 // 1801 and a slow statement in 1805 instead of a wait without end. Role
 // names are folded to lower case, as SQL folds unquoted names: the dialer
 // sends its log-in in upper case.
+//
+// libpq waits for a server without end; every wait here has a deadline of
+// its own (the connect time-out; the statement time-out and a second of
+// grace for each answer), so that a server that stops answering (stopped,
+// cut off by the network) gives the caller an answer in a known time.
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/sqlclient/backend.h"
 
 namespace sqlclient::detail {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct ConnCloser {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -64,7 +77,10 @@ DbStatus ConnectFailure(PGconn* conn, Failure* failure) {
 
 // Connects without blocking past the deadline, with verbose errors so that a
 // refused log-in can be told from a missing server.
-ConnPtr Connect(const std::vector<std::pair<std::string, std::string>>& params, Failure* failure) {
+std::vector<std::pair<std::string, std::string>> DeadPeerParams();
+
+ConnPtr Connect(std::vector<std::pair<std::string, std::string>> params, Failure* failure) {
+    for (auto& p : DeadPeerParams()) params.push_back(std::move(p));
     std::vector<const char*> keys, values;
     for (const auto& [k, v] : params) {
         if (v.empty()) continue;
@@ -79,10 +95,10 @@ ConnPtr Connect(const std::vector<std::pair<std::string, std::string>>& params, 
         return nullptr;
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = Clock::now() + std::chrono::milliseconds(CurrentTimeouts().connectMs);
     PostgresPollingStatusType poll = PGRES_POLLING_WRITING;
     while (PQstatus(conn.get()) != CONNECTION_BAD && poll != PGRES_POLLING_OK && poll != PGRES_POLLING_FAILED) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             failure->status = kDbServerUnavailable;
             failure->message = "time-out connecting to the server";
@@ -109,6 +125,36 @@ DbStatus ResultFailure(PGconn* conn, const PGresult* result, Failure* failure) {
     failure->message = Chomp(result && *PQresultErrorMessage(result) ? PQresultErrorMessage(result)
                                                                      : PQerrorMessage(conn));
     return status;
+}
+
+// Waits until libpq can hand out the next result without blocking. False
+// when the deadline passed first; a failed connection counts as ready (the
+// result then says what happened).
+bool WaitReady(PGconn* c, Clock::time_point deadline) {
+    while (PQisBusy(c)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd fd{PQsocket(c), POLLIN, 0};
+        if (fd.fd < 0) return true;
+        int n = ::poll(&fd, 1, static_cast<int>(left));
+        if (n < 0 && errno != EINTR) return true;
+        if (n > 0 && !PQconsumeInput(c)) return true;
+    }
+    return true;
+}
+
+// The parameters that keep a connection from hanging on a dead peer: TCP
+// keepalives and a user time-out (ignored on a Unix socket, which has no
+// network to lose).
+std::vector<std::pair<std::string, std::string>> DeadPeerParams() {
+    Timeouts t = CurrentTimeouts();
+    int seconds = std::max(1, (t.connectMs + 999) / 1000);
+    return {{"connect_timeout", std::to_string(std::max(2, seconds))},
+            {"keepalives", "1"},
+            {"keepalives_idle", "10"},
+            {"keepalives_interval", "5"},
+            {"keepalives_count", "3"},
+            {"tcp_user_timeout", std::to_string(t.statementMs + kClientGraceMs)}};
 }
 
 // The rows of a query, read from the server's result where it lies.
@@ -149,7 +195,10 @@ bool LooksLikeQuery(const std::string& statement) {
 
 class PgConnection : public Connection {
 public:
-    explicit PgConnection(ConnPtr conn) : conn_(std::move(conn)) {}
+    explicit PgConnection(ConnPtr conn) : conn_(std::move(conn)) {
+        Timeouts t = CurrentTimeouts();
+        answerMs_ = t.statementMs + kClientGraceMs;
+    }
 
     DbStatus Setup(Failure* failure) {
         Timeouts t = CurrentTimeouts();
@@ -172,10 +221,12 @@ public:
     // run the usual way, in a transaction that stays open until DbCommit.
     DbStatus Execute(const std::string& statement, std::unique_ptr<Rows>* rows, Failure* failure) override {
         rows->reset();
+        timedOut_ = false;
+        if (Broken()) return Lost(failure);
         if (!inTransaction_ && LooksLikeQuery(statement)) {
             std::array<ResultPtr, 3> r;
             if (!Pipeline({"BEGIN READ ONLY", statement.c_str(), "COMMIT"}, r.data())) {
-                return ResultFailure(conn_.get(), nullptr, failure);
+                return Failed(nullptr, failure);
             }
             ExecStatusType st = Status(r[1]);
             bool done = st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY;
@@ -183,27 +234,29 @@ public:
                 if (st == PGRES_TUPLES_OK) *rows = std::make_unique<PgRows>(std::move(r[1]));
                 return kDbOk;
             }
-            if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) ResultPtr(PQexec(conn_.get(), "ROLLBACK"));
+            if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) Exec("ROLLBACK");
             const ResultPtr& failed = Status(r[0]) != PGRES_COMMAND_OK ? r[0] : done ? r[2] : r[1];
             const char* state = failed ? PQresultErrorField(failed.get(), PG_DIAG_SQLSTATE) : nullptr;
-            if (state == nullptr || std::strcmp(state, "25006") != 0) {
-                return ResultFailure(conn_.get(), failed.get(), failure);
+            if (Broken() || state == nullptr || std::strcmp(state, "25006") != 0) {
+                return Failed(failed.get(), failure);
             }
             // It writes: run it the usual way below.
         }
         ResultPtr result;
         if (!inTransaction_) {
             std::array<ResultPtr, 2> r;
-            if (!Pipeline({"BEGIN", statement.c_str()}, r.data())) return ResultFailure(conn_.get(), nullptr, failure);
+            if (!Pipeline({"BEGIN", statement.c_str()}, r.data())) return Failed(nullptr, failure);
             if (Status(r[0]) != PGRES_COMMAND_OK) {
-                if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) ResultPtr(PQexec(conn_.get(), "ROLLBACK"));
-                return ResultFailure(conn_.get(), r[0].get(), failure);
+                if (!Broken() && PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) Exec("ROLLBACK");
+                return Failed(r[0].get(), failure);
             }
             inTransaction_ = true;
             result = std::move(r[1]);
         } else {
             // One statement only: the extended protocol refuses a second one.
-            result.reset(PQexecParams(conn_.get(), statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+            if (PQsendQueryParams(conn_.get(), statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+                result = Collect();
+            }
         }
         ExecStatusType st = Status(result);
         if (st == PGRES_TUPLES_OK) {
@@ -211,7 +264,7 @@ public:
             return kDbOk;
         }
         if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) return kDbOk;
-        DbStatus status = ResultFailure(conn_.get(), result.get(), failure);
+        DbStatus status = Failed(result.get(), failure);
         RollBack();
         return status;
     }
@@ -219,17 +272,25 @@ public:
     DbStatus Commit(Failure* failure) override {
         if (!inTransaction_) return kDbOk;
         inTransaction_ = false;  // a failed COMMIT ends the transaction too
-        ResultPtr result(PQexec(conn_.get(), "COMMIT"));
+        timedOut_ = false;
+        if (Broken()) return Lost(failure);
+        ResultPtr result = Exec("COMMIT");
         if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) {
             if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") != 0) return kDbOk;
             failure->status = kDbSqlError;
             failure->message = "the transaction was rolled back";
             return kDbSqlError;
         }
-        // The server has rolled the work back. A lock or serialization
-        // status would invite the caller to commit again, and that commit,
-        // with nothing left to do, would report success for work that is lost.
-        DbStatus status = ResultFailure(conn_.get(), result.get(), failure);
+        // The server has rolled the work back, or will once it sees the
+        // connection gone. A lock, serialization or time-out status would
+        // invite the caller to commit again, and that commit, with nothing
+        // left to do, would report success for work that is lost.
+        DbStatus status = Failed(result.get(), failure);
+        if (timedOut_) {
+            failure->status = kDbServerUnavailable;
+            failure->message = "the server did not answer the commit in time: the work is lost";
+            return kDbServerUnavailable;
+        }
         if (status == kDbRecordLocked || status == kDbTimeout) {
             failure->status = kDbSqlError;
             failure->message = "the transaction was rolled back: " + failure->message;
@@ -241,21 +302,92 @@ public:
     char ServerKind() const override { return kServerKindPostgres; }
 
     DbStatus SetName(const std::string& name, Failure* failure) override {
+        if (Broken()) return Lost(failure);
         char* literal = PQescapeLiteral(conn_.get(), name.c_str(), name.size());
-        if (literal == nullptr) return ResultFailure(conn_.get(), nullptr, failure);
+        if (literal == nullptr) return Failed(nullptr, failure);
         std::string sql = std::string("SET application_name = ") + literal;
         PQfreemem(literal);
         return Run(sql.c_str(), failure);
     }
 
+    bool Broken() const override { return !conn_ || PQstatus(conn_.get()) == CONNECTION_BAD; }
+    bool InTransaction() const override { return inTransaction_; }
+
 private:
     static ExecStatusType Status(const ResultPtr& r) { return r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR; }
+
+    Clock::time_point AnswerDeadline() const { return Clock::now() + std::chrono::milliseconds(answerMs_); }
+
+    // The next result of what was sent, or nullptr once there is none. A
+    // server that gives no answer before the deadline loses the connection.
+    ResultPtr Next(Clock::time_point deadline) {
+        if (!conn_) return nullptr;
+        if (!WaitReady(conn_.get(), deadline)) {
+            Abandon();
+            return nullptr;
+        }
+        return ResultPtr(PQgetResult(conn_.get()));
+    }
+
+    // Collects the results of one text sent, as PQexec does: the first
+    // failure, else the last result.
+    ResultPtr Collect() {
+        const Clock::time_point deadline = AnswerDeadline();
+        ResultPtr kept;
+        while (ResultPtr r = Next(deadline)) {
+            if (!kept || Status(kept) != PGRES_FATAL_ERROR) kept = std::move(r);
+            if (PQstatus(conn_.get()) == CONNECTION_BAD) break;
+        }
+        return kept;
+    }
+
+    ResultPtr Exec(const char* sql) {
+        if (Broken() || !PQsendQuery(conn_.get(), sql)) return nullptr;
+        return Collect();
+    }
+
+    // The server has not answered in time: it is asked to cancel the
+    // statement, and the connection is given up. The cancel request opens a
+    // connection of its own and waits for the server to close it, which a
+    // server that does not answer never does, so it is sent from a thread of
+    // its own that nobody waits for.
+    void Abandon() {
+        timedOut_ = true;
+        inTransaction_ = false;
+        if (PGcancel* cancel = PQgetCancel(conn_.get())) {
+            std::thread([cancel] {
+                char error[256];
+                PQcancel(cancel, error, sizeof error);
+                PQfreeCancel(cancel);
+            }).detach();
+        }
+        conn_.reset();
+    }
+
+    DbStatus Lost(Failure* failure) {
+        inTransaction_ = false;
+        failure->status = kDbServerUnavailable;
+        failure->message = "the connection to the server is lost";
+        return kDbServerUnavailable;
+    }
+
+    DbStatus Failed(const PGresult* result, Failure* failure) {
+        if (timedOut_) {
+            failure->status = kDbTimeout;
+            failure->message = "the server did not answer in time";
+            return kDbTimeout;
+        }
+        if (!conn_) return Lost(failure);
+        DbStatus status = ResultFailure(conn_.get(), result, failure);
+        if (Broken()) inTransaction_ = false;
+        return status;
+    }
 
     // Sends the statements (each by the extended protocol, so each is one
     // statement only) and a single sync, then reads one result for each:
     // one round trip. After a failure the server skips the rest (their
     // results say so) up to the sync. False when the pipeline itself could
-    // not be used (connection lost).
+    // not be used (connection lost, or no answer in time).
     bool Pipeline(std::initializer_list<const char*> statements, ResultPtr* results) {
         PGconn* c = conn_.get();
         if (!PQenterPipelineMode(c)) return false;
@@ -264,43 +396,44 @@ private:
             sent = sent && PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
         }
         sent = sent && PQpipelineSync(c);
+        const Clock::time_point deadline = AnswerDeadline();
         for (std::size_t i = 0; sent && i < statements.size(); ++i) {
             // A statement's result, then a NULL that ends it.
-            while (PGresult* r = PQgetResult(c)) {
-                if (!results[i]) {
-                    results[i].reset(r);
-                } else {
-                    PQclear(r);
-                }
+            while (ResultPtr r = Next(deadline)) {
+                if (!results[i]) results[i] = std::move(r);
             }
+            sent = conn_ != nullptr;
         }
         if (sent) {
-            ResultPtr sync(PQgetResult(c));
+            ResultPtr sync = Next(deadline);
             sent = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
         }
-        if (!PQexitPipelineMode(c)) sent = false;
+        if (!conn_ || !PQexitPipelineMode(conn_.get())) sent = false;
         return sent;
     }
 
     DbStatus Run(const char* sql, Failure* failure) {
-        ResultPtr result(PQexec(conn_.get(), sql));
+        timedOut_ = false;
+        ResultPtr result = Exec(sql);
         if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return kDbOk;
-        return ResultFailure(conn_.get(), result.get(), failure);
+        return Failed(result.get(), failure);
     }
 
     void RollBack() {
         if (!inTransaction_) return;
         inTransaction_ = false;
-        ResultPtr result(PQexec(conn_.get(), "ROLLBACK"));
+        bool timedOut = timedOut_;
+        Exec("ROLLBACK");
+        timedOut_ = timedOut;
     }
 
     ConnPtr conn_;
     bool inTransaction_ = false;
+    bool timedOut_ = false;   // the last call gave up waiting for the server
+    int answerMs_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Connection> OpenPostgres(const ServiceEntry& service, const Login& login, Failure* failure) {
+std::unique_ptr<Connection> Open(const ServiceEntry& service, const Login& login, Failure* failure) {
     ConnPtr conn = Connect({{"host", service.host},
                             {"port", service.port},
                             {"dbname", service.dbname},
@@ -315,7 +448,7 @@ std::unique_ptr<Connection> OpenPostgres(const ServiceEntry& service, const Logi
     return connection;
 }
 
-DbStatus ListPostgresDatabases(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure) {
+DbStatus List(const ServiceEntry& server, std::vector<std::string>* names, Failure* failure) {
     ConnPtr conn = Connect({{"host", server.host},
                             {"port", server.port},
                             {"dbname", "postgres"},
@@ -324,9 +457,23 @@ DbStatus ListPostgresDatabases(const ServiceEntry& server, std::vector<std::stri
                             {"application_name", "quillmont"}},
                            failure);
     if (!conn) return failure->status;
-    ResultPtr result(PQexec(conn.get(),
-                            "select datname from pg_database where datallowconn and not datistemplate "
-                            "order by datname"));
+    // Within the statement deadline, as every other wait on a server.
+    const Timeouts t = CurrentTimeouts();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(t.statementMs + kClientGraceMs);
+    ResultPtr result;
+    if (PQsendQuery(conn.get(), "select datname from pg_database where datallowconn and not datistemplate "
+                                "order by datname")) {
+        for (;;) {
+            if (!WaitReady(conn.get(), deadline)) {
+                failure->status = kDbTimeout;
+                failure->message = "the server did not answer in time";
+                return kDbTimeout;
+            }
+            ResultPtr r(PQgetResult(conn.get()));
+            if (!r) break;
+            if (!result) result = std::move(r);
+        }
+    }
     if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
         return ResultFailure(conn.get(), result.get(), failure);
     }
@@ -334,4 +481,11 @@ DbStatus ListPostgresDatabases(const ServiceEntry& server, std::vector<std::stri
     return kDbOk;
 }
 
+const PostgresBackend kBackend = {kPostgresBackendVersion, Open, List};
+
+}  // namespace
 }  // namespace sqlclient::detail
+
+extern "C" __attribute__((visibility("default"))) const sqlclient::detail::PostgresBackend* QdSqlclientPostgresBackend() {
+    return &sqlclient::detail::kBackend;
+}

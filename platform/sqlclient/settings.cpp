@@ -2,7 +2,10 @@
 // service configuration, time-outs and password hashing.
 #include <sodium.h>
 
+#include <array>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -117,9 +120,9 @@ void SetHashStrength(HashStrength strength) {
     hashStrength = strength;
 }
 
-void SetTimeouts(int lockWaitMs, int statementMs) {
+void SetTimeouts(int lockWaitMs, int statementMs, int connectMs) {
     std::lock_guard lock(settingsMutex);
-    timeouts = detail::Timeouts{lockWaitMs, statementMs};
+    timeouts = detail::Timeouts{lockWaitMs, statementMs, connectMs};
 }
 
 namespace detail {
@@ -145,7 +148,8 @@ std::string Scrub(std::string text, const std::string& secret) {
 Timeouts CurrentTimeouts() {
     std::lock_guard lock(settingsMutex);
     if (timeouts) return *timeouts;
-    return {EnvInt("QD_LOCK_TIMEOUT_MS", 3000), EnvInt("QD_STATEMENT_TIMEOUT_MS", 30000)};
+    return {EnvInt("QD_LOCK_TIMEOUT_MS", 3000), EnvInt("QD_STATEMENT_TIMEOUT_MS", 30000),
+            EnvInt("QD_CONNECT_TIMEOUT_MS", 10000)};
 }
 
 std::vector<ServiceEntry> AllServices() {
@@ -182,13 +186,55 @@ HashStrength CurrentStrength() {
 }
 }  // namespace
 
+namespace {
+struct Cost {
+    unsigned long long ops;
+    std::size_t mem;
+};
+Cost CurrentCost() {
+    if (CurrentStrength() == HashStrength::Minimum) return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+    return {kPwhashOpsLimit, kPwhashMemLimit};
+}
+
+std::atomic<int> verifications{0};
+
+std::mutex verifiedMutex;
+std::vector<std::array<unsigned char, crypto_generichash_BYTES>> verifiedLogins;
+
+// Made at the first log-in, random, never stored: the digests mean nothing
+// outside this process.
+const unsigned char* DigestKey() {
+    static std::array<unsigned char, crypto_generichash_KEYBYTES> key = [] {
+        std::array<unsigned char, crypto_generichash_KEYBYTES> k{};
+        randombytes_buf(k.data(), k.size());
+        return k;
+    }();
+    return key.data();
+}
+
+std::array<unsigned char, crypto_generichash_BYTES> Digest(const std::string& file, const std::string& user,
+                                                          const std::string& password, const std::string& hash) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, DigestKey(), crypto_generichash_KEYBYTES, crypto_generichash_BYTES);
+    for (const std::string* part : {&file, &user, &password, &hash}) {
+        // Each part with its length, so that no two log-ins run together alike.
+        const std::uint64_t length = part->size();
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&length), sizeof length);
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(part->data()), part->size());
+    }
+    std::array<unsigned char, crypto_generichash_BYTES> out{};
+    crypto_generichash_final(&state, out.data(), out.size());
+    sodium_memzero(&state, sizeof state);
+    return out;
+}
+}  // namespace
+
 bool HashPassword(const std::string& password, std::string* hash) {
     if (!SodiumReady()) return false;
-    bool minimum = CurrentStrength() == HashStrength::Minimum;
+    const Cost cost = CurrentCost();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(),
-                          minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost.ops, cost.mem,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return false;
     }
     *hash = out;
@@ -197,7 +243,35 @@ bool HashPassword(const std::string& password, std::string* hash) {
 
 bool VerifyPassword(const std::string& hash, const std::string& password) {
     if (!SodiumReady()) return false;
+    ++verifications;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+bool NeedsRehash(const std::string& hash) {
+    if (!SodiumReady()) return false;
+    const Cost cost = CurrentCost();
+    return crypto_pwhash_str_needs_rehash(hash.c_str(), cost.ops, cost.mem) != 0;
+}
+
+bool AlreadyVerified(const std::string& file, const std::string& user, const std::string& password,
+                     const std::string& hash) {
+    if (!SodiumReady()) return false;
+    const auto digest = Digest(file, user, password, hash);
+    std::lock_guard lock(verifiedMutex);
+    for (const auto& known : verifiedLogins) {
+        if (sodium_memcmp(known.data(), digest.data(), digest.size()) == 0) return true;
+    }
+    return false;
+}
+
+void RememberVerified(const std::string& file, const std::string& user, const std::string& password,
+                      const std::string& hash) {
+    if (!SodiumReady()) return;
+    const auto digest = Digest(file, user, password, hash);
+    std::lock_guard lock(verifiedMutex);
+    // A handful of log-ins per run; the oldest goes should there be many.
+    if (verifiedLogins.size() >= 64) verifiedLogins.erase(verifiedLogins.begin());
+    verifiedLogins.push_back(digest);
 }
 
 void BurnVerify(const std::string& password) {
@@ -209,4 +283,7 @@ void BurnVerify(const std::string& password) {
 }
 
 }  // namespace detail
+
+int PasswordVerifications() { return detail::verifications.load(); }
+
 }  // namespace sqlclient

@@ -32,7 +32,10 @@ struct Binding {
 
 struct Cursor {
     std::unique_ptr<detail::Connection> connection;
-    std::string password;  // only to keep it out of error texts
+    // The cursor's log-in, to make a lost connection again; its password
+    // is also kept out of error texts.
+    detail::Login login;
+    std::string name;  // the connection name given by DbSetParameter
     std::unique_ptr<detail::Rows> rows;  // none: a statement without rows
     std::size_t next = 0;
     std::vector<Binding> bindings;  // by column from 1; type 0: not bound
@@ -103,6 +106,38 @@ bool TakeFault(FaultOp op, DbStatus* status) {
     --f.count;
     *status = f.status;
     detail::RecordFailure({f.status, f.message.empty() ? DefaultText(f.status) : f.message});
+    return true;
+}
+
+// A new connection for the log-in: the backend the service configuration
+// names for the database, else its SQLite file.
+std::unique_ptr<detail::Connection> Open(const detail::Login& login, Failure* failure) {
+    std::unique_ptr<detail::Connection> connection;
+    detail::ServiceEntry service;
+    if (detail::FindService(login.database, &service, failure)) {
+        if (service.backend == "postgresql") {
+            connection = detail::OpenPostgres(service, login, failure);
+        } else {
+            detail::Login file = login;
+            file.database = service.dbname;
+            connection = detail::OpenSqlite(file, failure);
+        }
+    } else if (failure->status == kDbOk) {
+        connection = detail::OpenSqlite(login, failure);
+    }
+    if (!connection && failure->status == kDbOk) failure->status = kDbServerUnavailable;
+    return connection;
+}
+
+// Makes a lost connection again with the cursor's own log-in and name.
+// False, with the failure, when that fails too.
+bool Reconnect(Cursor& cursor, Failure* failure) {
+    *failure = {};
+    std::unique_ptr<detail::Connection> fresh = Open(cursor.login, failure);
+    if (!fresh) return false;
+    Failure ignored;
+    if (!cursor.name.empty()) fresh->SetName(cursor.name, &ignored);
+    cursor.connection = std::move(fresh);
     return true;
 }
 
@@ -246,21 +281,8 @@ DbStatus DbConnect(DbHandle* handle, const char* connectText, int length) {
     if (state.cursors.size() >= 65535) return Fail(kDbTooManyCursors, DefaultText(kDbTooManyCursors));
 
     Failure failure;
-    std::unique_ptr<detail::Connection> connection;
-    detail::ServiceEntry service;
-    if (detail::FindService(login.database, &service, &failure)) {
-        if (service.backend == "postgresql") {
-            connection = detail::OpenPostgres(service, login, &failure);
-        } else {
-            detail::Login file = login;
-            file.database = service.dbname;
-            connection = detail::OpenSqlite(file, &failure);
-        }
-    } else if (failure.status == kDbOk) {
-        connection = detail::OpenSqlite(login, &failure);
-    }
+    std::unique_ptr<detail::Connection> connection = Open(login, &failure);
     if (!connection) {
-        if (failure.status == kDbOk) failure.status = kDbServerUnavailable;
         failure.message = detail::Scrub(detail::Scrub(failure.message, text), login.password);
         detail::RecordFailure(failure);
         return failure.status;
@@ -270,7 +292,7 @@ DbStatus DbConnect(DbHandle* handle, const char* connectText, int length) {
     } while (state.lastHandle == 0 || state.cursors.count(state.lastHandle));
     Cursor& cursor = state.cursors[state.lastHandle];
     cursor.connection = std::move(connection);
-    cursor.password = login.password;
+    cursor.login = std::move(login);
     *handle = state.lastHandle;
     return kDbOk;
 }
@@ -306,8 +328,10 @@ DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int le
     if (cursor == nullptr) return Fail(kDbBadHandle, DefaultText(kDbBadHandle));
     if (parameter != kParamConnectionName) return Fail(kDbBadArgument, "unknown parameter " + std::to_string(parameter));
     Failure failure;
-    DbStatus status = cursor->connection->SetName(TextOf(text, length), &failure);
+    std::string name = TextOf(text, length);
+    DbStatus status = cursor->connection->SetName(name, &failure);
     if (status != kDbOk) detail::RecordFailure(failure);
+    if (status == kDbOk) cursor->name = std::move(name);
     return status;
 }
 
@@ -334,11 +358,26 @@ DbStatus DbExecute(DbHandle handle, const char* statement, int length) {
     if (TakeFault(FaultOp::Execute, &injected)) return injected;
     std::string text = TextOf(statement, length);
     Failure failure;
-    DbStatus status = IsCommit(text) ? cursor->connection->Commit(&failure)
-                                     : cursor->connection->Execute(text, &cursor->rows, &failure);
+    auto run = [&] {
+        return IsCommit(text) ? cursor->connection->Commit(&failure)
+                              : cursor->connection->Execute(text, &cursor->rows, &failure);
+    };
+    DbStatus status;
+    if (cursor->connection->Broken()) {
+        // Lost since the last statement: made again before this one runs.
+        status = Reconnect(*cursor, &failure) ? run() : failure.status;
+    } else {
+        // Lost under this statement: outside a transaction nothing else is
+        // lost with it, so it runs again once on a new connection.
+        const bool outsideTransaction = !cursor->connection->InTransaction();
+        status = run();
+        if (status == kDbServerUnavailable && outsideTransaction && cursor->connection->Broken()) {
+            status = Reconnect(*cursor, &failure) ? run() : failure.status;
+        }
+    }
     if (status != kDbOk) {
         failure.status = status;
-        failure.message = detail::Scrub(failure.message, cursor->password);
+        failure.message = detail::Scrub(failure.message, cursor->login.password);
         detail::RecordFailure(failure);
     }
     return status;
@@ -395,7 +434,7 @@ DbStatus DbCommit(DbHandle handle) {
     DbStatus status = cursor->connection->Commit(&failure);
     if (status != kDbOk) {
         failure.status = status;
-        failure.message = detail::Scrub(failure.message, cursor->password);
+        failure.message = detail::Scrub(failure.message, cursor->login.password);
         detail::RecordFailure(failure);
     }
     return status;

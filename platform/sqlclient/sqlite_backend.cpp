@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sqlclient/admin.h"
@@ -235,7 +236,15 @@ std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure) {
     int rc = sqlite3_prepare_v2(db.get(), "select pwhash from staff_accounts where username = ?", -1, &raw, nullptr);
     StmtPtr stmt(raw);
     if (rc != SQLITE_OK) {
-        Fail(failure, kDbLoginFailed, denied + ": the database has no staff accounts");
+        // Only a readable file without the accounts table has no accounts;
+        // a file that is no database (or cannot be read) says so.
+        const char* message = sqlite3_errmsg(db.get());
+        DbStatus status = StatusOf(sqlite3_extended_errcode(db.get()), message, false);
+        if (status == kDbUnknownTable) {
+            Fail(failure, kDbLoginFailed, denied + ": the database has no staff accounts");
+        } else {
+            Fail(failure, status, "cannot read database \"" + login.database + "\": " + message);
+        }
         return nullptr;
     }
     std::string user = Upper(login.user);
@@ -249,9 +258,29 @@ std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure) {
         return nullptr;
     }
     if (!known) BurnVerify(login.password);
-    if (!known || !VerifyPassword(hash, login.password)) {
+    const std::string file = DatabaseFilePath(login.database);
+    const bool verified = known && AlreadyVerified(file, user, login.password, hash);
+    if (!known || (!verified && !VerifyPassword(hash, login.password))) {
         Fail(failure, kDbLoginFailed, denied);
         return nullptr;
+    }
+    if (!verified) {
+        // A hash of older parameters is replaced now that the password is
+        // known to be right; should the file refuse the write, the old one
+        // keeps working.
+        std::string rehashed;
+        if (NeedsRehash(hash) && HashPassword(login.password, &rehashed)) {
+            rc = sqlite3_prepare_v2(db.get(), "update staff_accounts set pwhash = ? where username = ?", -1, &raw,
+                                    nullptr);
+            stmt.reset(raw);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(stmt.get(), 1, rehashed.c_str(), static_cast<int>(rehashed.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt.get(), 2, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(stmt.get()) == SQLITE_DONE && sqlite3_changes(db.get()) == 1) hash = rehashed;
+            }
+            stmt.reset();
+        }
+        RememberVerified(file, user, login.password, hash);
     }
     return std::make_unique<SqliteConnection>(std::move(db));
 }
@@ -293,12 +322,23 @@ DbStatus Report(Failure failure, DbStatus status) {
     return status;
 }
 
-bool ValidUser(const std::string& user) {
-    return !user.empty() && user.size() <= 31 && user.find('/') == std::string::npos &&
-           std::none_of(user.begin(), user.end(), [](unsigned char c) { return std::iscntrl(c) || c == ' '; });
+// Reports the failure of a SQLite call on an administration handle, with
+// SQLite's own text for it.
+DbStatus ReportSqlite(sqlite3* db, int rc, bool writes, const std::string& what) {
+    const std::string message = what + ": " + sqlite3_errmsg(db);
+    const DbStatus status = detail::StatusOf(rc, sqlite3_errmsg(db), writes);
+    return Report({status, message}, status);
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 }  // namespace
+
+bool IsValidAccountName(const std::string& name) {
+    if (name.size() < 2 || name.size() > 31 || !IsAsciiLetter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; });
+}
 
 DbStatus CreateDatabase(const std::string& name) {
     Failure failure;
@@ -313,6 +353,20 @@ DbStatus CreateDatabase(const std::string& name) {
             return Report({kDbIoError, "cannot create " + part + ": " + std::strerror(errno)}, kDbIoError);
         }
         if (at == std::string::npos) break;
+    }
+    // The data folder holds the staff accounts' hashes and the call logs:
+    // one that exists already open to others is made private first, or the
+    // file is not made there.
+    struct stat folder;
+    if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        return Report({kDbIoError, "the data folder " + dir + " is not a folder"}, kDbIoError);
+    }
+    if ((folder.st_mode & 077) != 0 && ::chmod(dir.c_str(), folder.st_mode & 0700) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & 07777));
+        return Report({kDbIoError, "the data folder " + dir + " is open to other users (mode " + mode +
+                                       ") and cannot be made private: " + std::strerror(errno)},
+                      kDbIoError);
     }
     std::string path = DatabaseFilePath(name);
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
@@ -331,27 +385,31 @@ DbStatus CreateDatabase(const std::string& name) {
                               &failure);
     }
     if (status != kDbOk) {
+        // Nothing of a database that could not be made stays behind: the
+        // file and the journals SQLite made beside it.
         db.reset();
-        ::unlink(path.c_str());
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
     }
     return Report(failure, status);
 }
 
 DbStatus AddAccount(const std::string& database, const std::string& user, const std::string& password) {
-    if (!ValidUser(user) || password.empty()) {
-        return Report({kDbBadArgument, "an account needs a user name of 1 to 31 characters (no blank or \"/\") "
-                                       "and a password"},
+    if (!IsValidAccountName(user) || password.empty()) {
+        return Report({kDbBadArgument, "an account needs a user name of 2 to 31 characters (a letter, then "
+                                       "letters, digits or \"_\") and a password"},
                       kDbBadArgument);
     }
     Failure failure;
     detail::DbPtr db;
     if (DbStatus s = detail::OpenFile(database, &db, &failure); s != kDbOk) return Report(failure, s);
     std::string hash;
-    if (!detail::HashPassword(password, &hash)) return kDbIoError;
+    if (!detail::HashPassword(password, &hash)) {
+        return Report({kDbIoError, "cannot hash the password of account " + detail::Upper(user)}, kDbIoError);
+    }
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), "insert into staff_accounts (username, pwhash) values (?, ?)", -1, &raw,
                            nullptr) != SQLITE_OK) {
-        return detail::StatusOf(sqlite3_errcode(db.get()), sqlite3_errmsg(db.get()), true);
+        return ReportSqlite(db.get(), sqlite3_extended_errcode(db.get()), true, "cannot add an account to staff_accounts");
     }
     detail::StmtPtr stmt(raw);
     std::string upper = detail::Upper(user);
@@ -361,7 +419,7 @@ DbStatus AddAccount(const std::string& database, const std::string& user, const 
     if (rc == SQLITE_DONE) return kDbOk;
     DbStatus status = detail::StatusOf(rc, sqlite3_errmsg(db.get()), true);
     if (status == kDbDuplicateKey) return Report({kDbAccountExists, "account " + upper + " exists already"}, kDbAccountExists);
-    return Report({status, sqlite3_errmsg(db.get())}, status);
+    return ReportSqlite(db.get(), rc, true, "cannot add account " + upper);
 }
 
 DbStatus RemoveAccount(const std::string& database, const std::string& user) {
@@ -371,13 +429,14 @@ DbStatus RemoveAccount(const std::string& database, const std::string& user) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), "delete from staff_accounts where username = ?", -1, &raw, nullptr) !=
         SQLITE_OK) {
-        return detail::StatusOf(sqlite3_errcode(db.get()), sqlite3_errmsg(db.get()), true);
+        return ReportSqlite(db.get(), sqlite3_extended_errcode(db.get()), true,
+                            "cannot remove an account from staff_accounts");
     }
     detail::StmtPtr stmt(raw);
     std::string upper = detail::Upper(user);
     sqlite3_bind_text(stmt.get(), 1, upper.c_str(), -1, SQLITE_TRANSIENT);
     int rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_DONE) return detail::StatusOf(rc, sqlite3_errmsg(db.get()), true);
+    if (rc != SQLITE_DONE) return ReportSqlite(db.get(), rc, true, "cannot remove account " + upper);
     if (sqlite3_changes(db.get()) == 1) return kDbOk;
     return Report({kDbNoSuchAccount, "no account " + upper}, kDbNoSuchAccount);
 }
@@ -390,14 +449,17 @@ DbStatus ListAccounts(const std::string& database, std::vector<std::string>* use
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), "select username from staff_accounts order by username", -1, &raw,
                            nullptr) != SQLITE_OK) {
-        return detail::StatusOf(sqlite3_errcode(db.get()), sqlite3_errmsg(db.get()), false);
+        return ReportSqlite(db.get(), sqlite3_extended_errcode(db.get()), false,
+                            "cannot list the accounts of staff_accounts");
     }
     detail::StmtPtr stmt(raw);
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         users->push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
     }
-    return rc == SQLITE_DONE ? kDbOk : detail::StatusOf(rc, sqlite3_errmsg(db.get()), false);
+    if (rc == SQLITE_DONE) return kDbOk;
+    users->clear();
+    return ReportSqlite(db.get(), rc, false, "cannot list the accounts");
 }
 
 }  // namespace sqlclient

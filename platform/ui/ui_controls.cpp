@@ -247,6 +247,10 @@ std::string Edit::SelectedText() const {
     return e ? S(e->selectedText()) : std::string();
 }
 
+void Edit::SetCueBanner(const std::string& hint) {
+    if (QLineEdit* e = LineEdit(this)) e->setPlaceholderText(Q(hint));
+}
+
 LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case win::WM_CUT: Cut(); return 0;

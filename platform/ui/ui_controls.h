@@ -32,6 +32,8 @@ public:
     void Copy();
     void Paste();
     std::string SelectedText() const;
+    // A hint shown greyed while the field is empty; it is never the text.
+    void SetCueBanner(const std::string& hint);
     void HostSetTitle(const std::string& title) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };

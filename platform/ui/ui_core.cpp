@@ -4,10 +4,12 @@
 #include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QSpacerItem>
 
 #include <algorithm>
 #include <cstdio>
@@ -360,7 +362,10 @@ void Wnd::HostShow(int cmd) {
         if (widget_->isWindow()) widget_->showMinimized(); else widget_->show();
         break;
     case win::SW_SHOWMAXIMIZED:
-        if (widget_->isWindow()) widget_->showMaximized(); else widget_->show();
+        // A window of fixed size shows at its size.
+        if (!widget_->isWindow()) widget_->show();
+        else if (widget_->minimumSize() == widget_->maximumSize()) widget_->showNormal();
+        else widget_->showMaximized();
         break;
     case win::SW_RESTORE:
     case win::SW_SHOWNORMAL:
@@ -416,6 +421,21 @@ namespace {
 // so the box is written to the trace sink and answered with its first
 // button, as the window layer does without a prompter.
 class QtPrompter : public win::Prompter {
+    // Room in the title bar for the whole caption: the box sizes itself to
+    // its text, and a short text would leave the caption cut by the title
+    // bar's buttons. The width is held by an empty item across the box's
+    // layout, which the box takes into its own size.
+    static constexpr int kTitleBarButtons = 120;
+    static void FitCaption(QMessageBox& box) {
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        if (!grid) return;
+        QFont title = QApplication::font("QMdiSubWindowTitleBar");
+        title.setBold(true);
+        const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+
 public:
     int Ask(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
         bool yesNo = (type & win::MB_TYPEMASK) == win::MB_YESNO;
@@ -430,7 +450,12 @@ public:
         case win::MB_ICONQUESTION: icon = QMessageBox::Question; break;
         case win::MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
         case win::MB_ICONASTERISK: icon = QMessageBox::Information; break;
-        default: break;
+        default:
+            // Without an icon of its own a box gets its buttons' one, as the
+            // application's message boxes did on the old platform: a
+            // question for Yes and No, a warning for OK (and Cancel).
+            icon = yesNo ? QMessageBox::Question : QMessageBox::Warning;
+            break;
         }
         QMessageBox::StandardButtons buttons = yesNo      ? (QMessageBox::Yes | QMessageBox::No)
                                                : okCancel ? (QMessageBox::Ok | QMessageBox::Cancel)
@@ -439,6 +464,7 @@ public:
         QWidget* parent = w && w->Widget() ? w->Widget()->window() : nullptr;
         if (parent && !parent->isVisible()) parent = nullptr;
         QMessageBox box(icon, Q(caption), Q(text), buttons, parent);
+        FitCaption(box);
         switch (box.exec()) {
         case QMessageBox::Yes: return win::IDYES;
         case QMessageBox::No: return win::IDNO;

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ui/ui_internal.h"
@@ -244,6 +246,7 @@ int Dialog::DoModal() {
     }
     OnInitDialog();
     if (!ended_) {
+        CenterWindow();
         if (ModalHook* hook = GetModalHook()) {
             hook->RunModal(*this);
         } else if (Offscreen()) {
@@ -266,6 +269,7 @@ bool Dialog::Create(Wnd* parent, bool show) {
     modal_ = false;
     if (!Build(parent)) return false;
     OnInitDialog();
+    CenterWindow();
     const DialogTemplate* t = Template();
     if (Handle() != 0 && (show || (t && (t->flags & kDlgVisible)))) ShowWindow(win::SW_SHOW);
     return Handle() != 0;
@@ -278,6 +282,22 @@ void Dialog::EndDialog(int result) {
         if (modal_) d->done(result);
         else ShowWindow(win::SW_HIDE);
     }
+}
+
+void Dialog::CenterWindow() {
+    QWidget* w = Widget();
+    if (!w || !w->isWindow()) return;
+    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect work = screen->availableGeometry();
+    const QRect over = owner && owner->isVisible() && !owner->isMinimized() ? owner->frameGeometry() : work;
+    const QSize size = w->frameGeometry().size();
+    QPoint at = over.center() - QPoint((size.width() - 1) / 2, (size.height() - 1) / 2);
+    // A dialog larger than the owner may hang over its edges, not off the screen.
+    at.setX(std::max(work.left(), std::min(at.x(), work.right() + 1 - size.width())));
+    at.setY(std::max(work.top(), std::min(at.y(), work.bottom() + 1 - size.height())));
+    w->move(at);
 }
 
 void Dialog::PressButton(int id) {

@@ -28,6 +28,10 @@ public:
 
     // As a user clicking the button with this id (BN_CLICKED to the dialog).
     void PressButton(int id);
+    // Centres the dialog over its owner while the owner is on the screen,
+    // else on the screen, kept inside the screen's work area. Every dialog
+    // is placed so before it first shows.
+    void CenterWindow();
 
 protected:
     virtual bool OnInitDialog();   // default: shows the fields

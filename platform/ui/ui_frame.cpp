@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 
 #include <map>
 
@@ -133,7 +134,10 @@ public:
 };
 
 void InstallAcceleratorFilter() {
-    static AcceleratorFilter* filter = nullptr;
+    // The filter is a child of the application it filters and goes with
+    // it; a guarded pointer turns null then, so a later application gets
+    // its own filter and the old one is never touched.
+    static QPointer<AcceleratorFilter> filter;
     if (filter && filter->parent() == qApp) return;
     filter = new AcceleratorFilter;
     filter->setParent(qApp);
@@ -166,7 +170,8 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
     if ((style_ & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
     if (style_ & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style_ & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-    if (style_ & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    // A frame without a sizing border keeps its size: nothing to maximise.
+    if ((style_ & WS_MAXIMIZEBOX) && (style_ & WS_THICKFRAME)) flags |= Qt::WindowMaximizeButtonHint;
     Wnd* owner = cs.owner ? Wnd::FromHandle(cs.owner) : nullptr;
     auto* w = new FrameWidget(owner ? owner->Widget() : nullptr, flags);
     impl_->widget = w;

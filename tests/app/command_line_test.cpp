@@ -34,6 +34,11 @@ const Case kCases[] = {
     {"/P+5", 0, 5},
     {"/P-", 0, 0},
     {"H", 0, 0},
+    // Only blanks separate tokens: a tab belongs to its token.
+    {"/P12\t/H", 0, 12},
+    {"\t/H", 0, 0},
+    {"/H\t/P5", 1, 0},
+    {"/P7\n", 0, 7},
 };
 
 TEST(ParseCommandLine, SwitchesByTheirSecondCharacter) {

@@ -191,6 +191,14 @@ TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
     Write(sql);
     EXPECT_EQ(Read("select ccnumber, dialseq from dfltphone where staff_rep = '" + u + "'", 2),
               (std::vector<std::vector<std::string>>{{"9", "21"}}));
+
+    // A row made with the card fields alone dials in the default sequence.
+    // Staff members cannot delete their row: the owner does, and the user
+    // makes it again with the card number only.
+    std::string error;
+    ASSERT_TRUE(admin_->Run({"delete from dfltphone where staff_rep = '" + u + "'"}, &error)) << error;
+    Write("insert into dfltphone (staff_rep, ccnumber) values ('" + u + "', '5')");
+    EXPECT_EQ(Single("select dialseq from dfltphone where staff_rep = '" + u + "'"), "11");
 }
 
 TEST_P(SchemaTest, TextValuesComeBackAsTheyWent) {
@@ -222,12 +230,19 @@ TEST_P(SchemaTest, CallerIdLookupFindsTheUsersOwnCalls) {
     EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = 'SOMEONEELSE'"),
               "<no row>");
     // A server role may have a longer name than the tool's accounts: its
-    // calls are still logged and found.
+    // calls are still logged (here by the owner: a staff member writes only
+    // rows of their own on a server) and found.
     const std::string longRep(60, 'R');
-    Write("insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen) "
-          "values ('" + longRep + "', 'Long Name Rep', '2125550117', '3/5/2007', '9:7', '', 0, 2, 0)");
-    EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = '" + longRep + "'"),
-              "Long Name Rep");
+    std::string error;
+    ASSERT_TRUE(admin_->Run({"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, "
+                             "entity_id, origin, calllen) values ('" + longRep +
+                             "', 'Long Name Rep', '2125550117', '3/5/2007', '9:7', '', 0, 2, 0)"},
+                            &error))
+        << error;
+    if (GetParam() == Backend::kSqlite) {   // on a server, only that role reads them
+        EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = '" + longRep + "'"),
+                  "Long Name Rep");
+    }
 }
 
 TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {

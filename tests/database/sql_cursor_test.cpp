@@ -124,22 +124,37 @@ TEST_F(SqlCursorTest, ServerKind31TurnsNullConcatenationOff) {
     EXPECT_EQ(script.calls.back(), "execute Set CONCAT_NULL_YIELDS_NULL OFF");
 }
 
-TEST_F(SqlCursorTest, ShortValuesKeepTheRememberedOnes) {
+TEST_F(SqlCursorTest, ALogInIsUsedExactlyAsGiven) {
     // Before any log-in the remembered values are placeholders, not empty.
     EXPECT_FALSE(CSqlCursor::GetLoginUser().empty());
     EXPECT_FALSE(CSqlCursor::LoginValid());
     { CSqlCursor first("sales", "bob", "pw"); }
-    struct Case { const char* db; const char* user; const char* pw; const char* connect; } cases[] = {
-        {"sales", "carol", "x", "SALES/CAROL/PW"},   // one-character password: remembered one
-        {"", nullptr, "", "SALES/CAROL/PW"},
-        {"d", "e", "f", "SALES/CAROL/PW"},
-        {"hq", "Dan", "Pass/word", "HQ/DAN/PASS/WORD"},
+    constexpr const char* kTooShort =
+        "The database name, user name and password need two characters or more each.";
+    struct Case { const char* db; const char* user; const char* pw; const char* connect; const char* shown; } cases[] = {
+        // A value too short fails the log-in, never borrows the remembered one.
+        {"sales", "carol", "x", nullptr, "SALES/CAROL"},
+        {"", nullptr, "", nullptr, "/"},
+        {"d", "e", "f", nullptr, "D/E"},
+        {"hq", "Dan", "Pass/word", "HQ/DAN/PASS/WORD", nullptr},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.db) + "/" + (k.user ? k.user : "null") + "/" + k.pw);
         script.calls.clear();
+        if (k.shown) boxes->Expect(std::string("Database Error #401\n") + kTooShort + "\n" + k.shown + "\n");
         CSqlCursor c(k.db, k.user, k.pw);
-        ASSERT_FALSE(Connects().empty());
-        EXPECT_EQ(Connects().back(), k.connect) << k.db << "/" << (k.user ? k.user : "null") << "/" << k.pw;
+        EXPECT_EQ(c.IsConnected(), k.connect != nullptr);
+        EXPECT_EQ(CSqlCursor::LoginValid(), k.connect != nullptr);
+        if (k.connect) {
+            EXPECT_EQ(Connects(), std::vector<std::string>{k.connect});
+        } else {
+            EXPECT_TRUE(Connects().empty());
+            EXPECT_EQ(c.Status(), kDbLoginFailed);
+            CSqlCursor later;   // nothing remembered to connect with
+            EXPECT_FALSE(later.IsConnected());
+            EXPECT_TRUE(Connects().empty());
+        }
+        EXPECT_TRUE(boxes->Done());
     }
 }
 

@@ -76,9 +76,15 @@ protected:
     }
     void Insert(const std::string& staff, const std::string& name, const std::string& number, const char* date,
                 const char* time, const char* seconds) {
-        Write("insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
-              "calllen) values ('" + staff + "', " + SqlQuote(name) + ", '" + number + "', '" + date + "', '" +
-              time + "', '', 0, 1, " + seconds + ")");
+        const std::string insert =
+            "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
+            "calllen) values ('" + staff + "', " + SqlQuote(name) + ", '" + number + "', '" + date + "', '" +
+            time + "', '', 0, 1, " + seconds + ")";
+        if (staff == user) {
+            Write(insert);
+        } else {
+            WriteAsOwner(insert);   // another member's call
+        }
     }
     static std::string SqlQuote(const std::string& text) {
         std::string out = "'";

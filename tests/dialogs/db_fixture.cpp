@@ -108,6 +108,11 @@ void DatabaseUiTest::Write(const std::string& statement) {
     ASSERT_EQ(db->CommitWithRetry(), 0);
 }
 
+void DatabaseUiTest::WriteAsOwner(const std::string& statement) {
+    std::string error;
+    ASSERT_TRUE(admin_->Run({statement}, &error)) << error << "\n" << statement;
+}
+
 std::vector<std::vector<std::string>> DatabaseUiTest::Read(const std::string& statement, int columns) {
     std::vector<std::vector<std::string>> rows;
     EXPECT_EQ(db->ExecuteStatement(statement.c_str()), 0) << statement;

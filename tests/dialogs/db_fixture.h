@@ -29,6 +29,9 @@ protected:
 
     // The writing usage on db.
     void Write(const std::string& statement);
+    // A statement run by the database's owner, who may write other staff
+    // members' rows (on a server a staff member writes only their own).
+    void WriteAsOwner(const std::string& statement);
     // The reading usage on db, every column as text.
     std::vector<std::vector<std::string>> Read(const std::string& statement, int columns);
 

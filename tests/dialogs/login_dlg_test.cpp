@@ -3,6 +3,8 @@
 // the cursor (never with the password), and the databases of a server.
 #include <unistd.h>
 
+#include <QLineEdit>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,6 +112,20 @@ TEST_F(LoginDlgTest, CommandLinePiecesFillTheFields) {
     EXPECT_FALSE(TraceMentions("Cursor"));
 }
 
+// A new user sees what the empty Server field means; the hint is no value.
+TEST_F(LoginDlgTest, TheServerFieldStartsEmptyWithAHint) {
+    CLoginDlg dlg(nullptr, "/Lqdtest/tester/secret");
+    dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
+        auto* server = qobject_cast<QLineEdit*>(d.GetDlgItem(CLoginDlg::IDC_SERVER)->Widget());
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(server->text(), QString());
+        EXPECT_EQ(server->placeholderText(), QStringLiteral("local or a server name"));
+        EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_SERVER), "");
+    });
+    EXPECT_EQ(dlg.DoModal(), win::IDOK);
+    EXPECT_EQ(dlg.server, "");
+}
+
 TEST_F(LoginDlgTest, AutoLoginInAnyCaseAndOrderLogsInWithoutAClick) {
     CLoginDlg dlg(nullptr, "/login /Lqdtest/tester/secret /Sdbhost");
     EXPECT_EQ(dlg.DoModal(), win::IDOK);   // no dialog for the script to answer
@@ -203,6 +219,40 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
     }
 }
 
+// A long database name pushes the password past the first 63 characters of
+// the piece: it is still taken whole, so only the whole right password
+// logs in.
+TEST_F(LoginDlgTest, ALongLogInPieceIsTakenWhole) {
+    const std::string db(45, 'd');   // "/L", 45, "/tester/": the password starts at 55
+    ASSERT_EQ(sqlclient::CreateDatabase(db), 0);
+    ASSERT_EQ(sqlclient::AddAccount(db, "TESTER", "SECRETAB"), 0);
+    ASSERT_EQ(sqlclient::AddAccount(db, "LONGPW", "SECRETABCDEF"), 0);
+    struct Case {
+        const char* user;
+        const char* password;
+        bool logsIn;
+    } cases[] = {
+        {"tester", "secretabWRONG", false},   // right for its first eight characters only
+        {"longpw", "secretabcdef", true},     // runs past the 63rd character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        CSqlCursor::ForgetLoginForTests();
+        CLoginDlg dlg(nullptr, "/Login /L" + db + "/" + c.user + "/" + c.password);
+        if (!c.logsIn) {
+            boxes->Expect("Database Error #401\nlog-in failed for user \"TESTER\"\n" + std::string(45, 'D') +
+                          "/TESTER\n");
+            dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
+                EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), c.password);
+            });
+        }
+        EXPECT_EQ(dlg.DoModal(), c.logsIn ? win::IDOK : win::IDCANCEL);
+        EXPECT_EQ(CSqlCursor::LoginValid(), c.logsIn);
+        EXPECT_TRUE(boxes->Done());
+        EXPECT_TRUE(dialogs->Done());
+    }
+}
+
 TEST_F(LoginDlgTest, LeavingTheServerFieldAddsItsDatabasesEachTime) {
     ASSERT_EQ(sqlclient::CreateDatabase("sales"), 0);
     CLoginDlg dlg(nullptr, "");
@@ -230,6 +280,20 @@ TEST_F(LoginDlgTest, LeavingTheServerFieldAddsItsDatabasesEachTime) {
     });
     EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);
     EXPECT_EQ(dlg.server, "local");
+}
+
+// A listed name longer than the field would name another database, or none,
+// once cut: it is left out.
+TEST_F(LoginDlgTest, ADatabaseNameTooLongForTheFieldIsLeftOutOfTheList) {
+    const std::string fits(31, 'a'), tooLong(32, 'b');
+    ASSERT_EQ(sqlclient::CreateDatabase(fits), 0);
+    ASSERT_EQ(sqlclient::CreateDatabase(tooLong), 0);
+    CLoginDlg dlg(nullptr, "/Slocal");
+    dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
+        LeaveServerField(d);
+        EXPECT_EQ(Entries(d), (std::vector<std::string>{fits, "qdtest"}));
+    });
+    EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);
 }
 
 }  // namespace

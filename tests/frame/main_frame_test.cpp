@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
+#include "settings/settings_store.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -260,6 +262,33 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     EXPECT_EQ(main.got[0].wParam, FrameWindow());
     EXPECT_EQ(main.got[0].lParam, 1);
     EXPECT_TRUE(dialogs->Shown().empty());
+    // The followed call's handle is traced as eight upper-case hex digits.
+    EXPECT_TRUE(trace->Contains("Call Handle: 00000000\n"));
+    trace->Clear();
+    f->currentCall = 0xC00001;
+    f->NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow(), 0);
+    EXPECT_TRUE(trace->Contains("Call Handle: 00C00001\n"));
+    f->currentCall = 0;
+}
+
+// The cursor and the settings library log in through the one client of the
+// process, which checks the password's hash once.
+TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
+    // An account nothing has logged in with yet in this process.
+    sqlclient::AddAccount("demo", "ONCE", "SECRET");
+    Sql({"delete from usersettings where staff_rep = 'ONCE'",
+         "insert into usersettings (staff_rep, setting_key, setting_value) values ('ONCE', 'ID', '0')"});
+    const int before = sqlclient::PasswordVerifications();
+    ASSERT_EQ(Start("/Login /Ldemo/once/secret"), 0);
+    EXPECT_EQ(Frame()->userName, "ONCE");
+    EXPECT_EQ(theApp.settingsOpen, 1);
+    EXPECT_EQ(Frame()->configured, 1u);
+    EXPECT_EQ(sqlclient::PasswordVerifications() - before, 1);
+    // On the embedded default nothing of the PostgreSQL client is mapped.
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped(std::istreambuf_iterator<char>(maps), {});
+    EXPECT_EQ(mapped.find("libpq"), std::string::npos);
+    EXPECT_EQ(mapped.find("libqdsqlclient_pg"), std::string::npos);
 }
 
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {
@@ -290,16 +319,19 @@ TEST_F(MainFrameTest, ACancelledLogInStillStartsAndAnnouncesTheDialer) {
     EXPECT_TRUE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
     EXPECT_FALSE(f->GetMenuState(ID_SETUP_VIEW_LOG).enabled);
 
-    // The Log In command logs in and shows the user, without the store.
+    // The Log In command logs in, shows the user, opens the store for that
+    // log-in and checks the configuration as start-up does.
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
         d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE)->SetText("demo");
         d.SetDlgItemText(CLoginDlg::IDC_USERNAME, "demo");
         d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
     });
+    boxes->Expect(kConfigure);
+    dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
     EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_LOGIN));
     EXPECT_EQ(f->loggedIn, 1u);
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
-    EXPECT_EQ(theApp.settingsOpen, 0);
+    EXPECT_EQ(theApp.settingsOpen, 1);
 }
 
 TEST_F(MainFrameTest, UnconfiguredWithoutAMainWindowSaysSoAndOffersDeviceSelection) {
@@ -312,8 +344,8 @@ TEST_F(MainFrameTest, UnconfiguredWithoutAMainWindowSaysSoAndOffersDeviceSelecti
 
 TEST_F(MainFrameTest, ALogInSwitchThatDoesNotConnectShowsTheErrorAndThenTheDialog) {
     Setting("ID", "0");
-    // The frame's own attempt fails, then the dialog's automatic one.
-    boxes->Expect(kWrongPassword);
+    // The frame's own attempt fails and says so, once: the dialog does not
+    // try the same log-in again before the user has changed it.
     boxes->Expect(kWrongPassword);
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {
         EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), "wrong");
@@ -327,27 +359,43 @@ TEST_F(MainFrameTest, ALogInSwitchThatDoesNotConnectShowsTheErrorAndThenTheDialo
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
 }
 
+// Missing or broken libraries are traced, naming what is missing, and said
+// once at start-up; nobody is asked to configure what cannot be kept.
 TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
+    const fs::path broken = dir_ / "broken-siblings";
+    fs::create_directories(broken);
+    std::ofstream(broken / "libqmparse.so") << "not a library";
     struct Case {
         std::string folder;
         unsigned char open;
+        std::string traced;
     };
     const Case cases[] = {
-        {REAL_SIBLINGS_DIR, 1},
-        {(dir_ / "no-siblings").string(), 0},
-        {std::string(FAKE_SIBLINGS_DIR) + "/settings_only", 0},   // no security library
-        {std::string(FAKE_SIBLINGS_DIR) + "/no_parse_login", 0},  // one entry point missing
+        {REAL_SIBLINGS_DIR, 1, ""},
+        {(dir_ / "no-siblings").string(), 0, "Sibling library libqmparse.so not found in " + (dir_ / "no-siblings").string() + ".\n"},
+        {std::string(FAKE_SIBLINGS_DIR) + "/settings_only", 0,
+         "Sibling library libqmsec.so not found in " + std::string(FAKE_SIBLINGS_DIR) + "/settings_only.\n"},
+        {std::string(FAKE_SIBLINGS_DIR) + "/no_parse_login", 0, "Sibling library libqmparse.so has no entry point QMParseLogin.\n"},
+        {broken.string(), 0, "Sibling library " + (broken / "libqmparse.so").string() + " cannot be loaded: "},
     };
     Setting("ID", "0");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
         setenv("QD_SIBLING_DIR", c.folder.c_str(), 1);
         CSqlCursor::ForgetLoginForTests();
-        if (!c.open) boxes->Expect(kConfigure);
-        if (!c.open) dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
-        ASSERT_EQ(Start(kLogin), 0) << c.folder;
-        EXPECT_EQ(theApp.settingsOpen, c.open) << c.folder;
-        EXPECT_EQ(Frame()->configured, c.open) << c.folder;
-        EXPECT_EQ(Frame()->loggedIn, 1u) << c.folder;
+        trace->Clear();
+        if (!c.open) boxes->Expect(kSettingsStoreUnavailable, win::IDOK, "Quillmont Dialer", win::MB_OK);
+        ASSERT_EQ(Start(kLogin), 0);
+        EXPECT_EQ(theApp.settingsOpen, c.open);
+        EXPECT_EQ(Frame()->configured, c.open);
+        EXPECT_EQ(Frame()->loggedIn, 1u);
+        int sibling = 0;
+        for (const std::string& line : trace->Lines()) {
+            if (line.rfind("Sibling library", 0) != 0) continue;
+            ++sibling;
+            EXPECT_EQ(line.substr(0, c.traced.size()), c.traced);
+        }
+        EXPECT_EQ(sibling, c.open ? 0 : 1);
         if (!c.open) {
             // Toggles last for the run only.
             boxes->Expect(kNotSaved);
@@ -355,7 +403,7 @@ TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
             EXPECT_EQ(Frame()->audibleRing, 1);
         }
         theApp.Shutdown();
-        EXPECT_TRUE(boxes->Done()) << c.folder;
+        EXPECT_TRUE(boxes->Done());
     }
 }
 

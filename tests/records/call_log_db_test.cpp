@@ -138,10 +138,13 @@ TEST_P(CallLogDbTest, TheLookupFindsTheMostRecentRealName) {
     EXPECT_EQ(LookUp("6125550123"), "ACME CORP");
     EXPECT_EQ(LookUp("6125550199"), "Later");
     EXPECT_EQ(LookUp("6125550100"), "NETWORK");
-    // Only this user's calls count.
-    records::CallLogRow other = Row("Someone Else", "6125550100", "2/1/2007", "8:0");
-    other.staffRep = "FRONTDESK";
-    ASSERT_EQ(records::LogCall(*cursor_, other), 1);
+    // Only this user's calls count (another member's is written by the
+    // database's owner: a member may write only their own).
+    std::string error;
+    ASSERT_TRUE(admin_->Run({"insert into calllog (staff_rep, name, phnum, calldate, calltime) values "
+                             "('FRONTDESK', 'Someone Else', '6125550100', '2/1/2007', '8:0')"},
+                            &error))
+        << error;
     EXPECT_EQ(LookUp("6125550100"), "NETWORK");
     // A number with a quote is a literal like any other.
     EXPECT_EQ(LookUp("x' or '1'='1"), "NETWORK");

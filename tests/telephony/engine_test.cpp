@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/line/line.h"
@@ -297,12 +299,16 @@ TEST_F(Engine, EachCallStateTracesAndSendsItsMessage) {
             EXPECT_EQ(probe.got[0].msg, c.msg);
             EXPECT_EQ(probe.got[0].wParam, 0u);
             EXPECT_EQ(probe.got[0].lParam, 0x1234);
-            EXPECT_TRUE(trace->Contains("Call Handle: 0x1234\n"));
+            EXPECT_TRUE(trace->Contains("Call Handle: 00001234\n"));
         } else {
             EXPECT_TRUE(probe.got.empty()) << c.trace;
         }
     }
     EXPECT_EQ(tapi->hCall, 0u);   // released by IDLE
+    // A handle is traced as eight upper-case hexadecimal digits.
+    trace->Clear();
+    Event(LINE_CALLSTATE, 0xC00001, LINECALLSTATE_CONNECTED);
+    EXPECT_TRUE(trace->Contains("Call Handle: 00C00001\n"));
 }
 
 TEST_F(Engine, IdleReachesTheWindowBeforeTheCallIsDeallocated) {
@@ -402,6 +408,16 @@ TEST_F(Engine, MakeCallComposesUnlessTheNumberStartsWithAnApostrophe) {
     EXPECT_NE(tapi->hCall, 0u);   // written by the layer when the request completed
     tapi->ShutdownTapi();
     EXPECT_EQ(tapi->MakeCall("555-0123"), LINEERR_INVALLINEHANDLE);
+}
+
+// The published call control gives signed 32-bit results, whatever the
+// width of long on the machine.
+TEST(EngineExports, CallControlResultsAreSigned32Bit) {
+    EXPECT_TRUE((std::is_same_v<decltype(std::declval<cBasicTapi&>().MakeCall(std::string())), std::int32_t>));
+    EXPECT_TRUE((std::is_same_v<decltype(std::declval<cBasicTapi&>().AnswerCall()), std::int32_t>));
+    EXPECT_TRUE((std::is_same_v<decltype(std::declval<cBasicTapi&>().HangupCall()), std::int32_t>));
+    std::string a, b;
+    EXPECT_TRUE((std::is_same_v<decltype(std::declval<cBasicTapi&>().GetCallInfo(a, b)), std::int32_t>));
 }
 
 TEST_F(Engine, AnswerHangupAndDigitsActOnTheCurrentCall) {

@@ -2,6 +2,7 @@
 // a temporary data directory, and a PostgreSQL server when QD_TEST_PG_HOST
 // names one.
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
+#include "platform/sqlclient/sqlclient.h"
 #include "platform/sqlclient/admin.h"
 #include "tests/support/fixtures.h"
 
@@ -163,6 +165,143 @@ TEST_F(AdminToolTest, ClearErrors) {
     EXPECT_EQ(Tool({"list-accounts", "office"}).out, "");
 }
 
+// One rule for account names: what the tool refuses the library refuses too.
+TEST_F(AdminToolTest, TheToolAndTheLibraryAcceptTheSameAccountNames) {
+    ASSERT_EQ(Tool({"create", "names"}).exit, 0);
+    ASSERT_EQ(Tool({"create", "names2"}).exit, 0);
+    struct Case {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"ann", true}, {"ab_9", true}, {std::string(31, 'q'), true}, {"a", false}, {"1abc", false},
+        {"_ann", false}, {"x y", false}, {"bad/name", false}, {"O'Neil", false}, {"M\xc3\xbcller", false},
+        {"tab\tname", false}, {std::string(32, 'q'), false},
+    };
+    DbInit(DbInitCallback);
+    for (const Case& c : cases) {
+        Result r = Tool({"add-account", "names", c.name}, "pw42\n");
+        EXPECT_EQ(r.exit, c.valid ? 0 : 1) << c.name << "\n" << r.err;
+        if (!c.valid) {
+            EXPECT_NE(r.err.find("not a valid account name"), std::string::npos) << r.err;
+        }
+        // The library, given the same name directly, judges it the same.
+        const sqlclient::DbStatus s = sqlclient::AddAccount("names2", c.name, "pw42");
+        EXPECT_EQ(s, c.valid ? sqlclient::kDbOk : sqlclient::kDbBadArgument) << c.name;
+    }
+    DbShutdown();
+}
+
+TEST_F(AdminToolTest, HelpIsNoMistake) {
+    for (const char* asked : {"help", "-h", "--help"}) {
+        Result r = Tool({asked});
+        EXPECT_EQ(r.exit, 0) << asked;
+        EXPECT_EQ(r.out.rfind("usage: quillmont-admin", 0), 0u) << asked << ": " << r.out;
+        EXPECT_EQ(r.err, "") << asked;
+    }
+}
+
+enum class Backend { kSqlite, kPostgres };
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Drops a database the test made on the PostgreSQL server, as the
+// administrator, so that the server's database list stays short.
+void DropPgDatabase(const std::string& name) {
+    const std::string host = Env("QD_TEST_PG_HOST"), port = Env("QD_TEST_PG_PORT"), user = Env("QD_TEST_PG_USER");
+    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
+    const char* values[] = {host.c_str(), port.empty() ? nullptr : port.c_str(), user.empty() ? nullptr : user.c_str(),
+                            "postgres", nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + name + " with (force)").c_str()));
+    PQfinish(c);
+}
+
+
+// The same commands on a SQLite file and on a PostgreSQL database.
+class AdminToolBackendTest : public AdminToolTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        AdminToolTest::SetUp();
+        if (GetParam() == Backend::kSqlite) {
+            db_ = "office";
+            return;
+        }
+        host_ = std::getenv("QD_TEST_PG_HOST") ? std::getenv("QD_TEST_PG_HOST") : "";
+        if (host_.empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+        if (const char* pw = std::getenv("QD_TEST_PG_PASSWORD")) setenv("PGPASSWORD", pw, 1);
+        pg_ = {"--pg-host", host_};
+        if (const char* port = std::getenv("QD_TEST_PG_PORT")) pg_.insert(pg_.end(), {"--pg-port", port});
+        if (const char* user = std::getenv("QD_TEST_PG_USER")) pg_.insert(pg_.end(), {"--pg-admin", user});
+        static int serial = 0;
+        db_ = "qdadb_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+        // The dialer's log-ins reach the database through the service file.
+        std::filesystem::path conf = dir_ / "databases.conf";
+        FILE* f = std::fopen(conf.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "[%s]\nbackend=postgresql\nhost=%s\n", db_.c_str(), host_.c_str());
+        if (const char* port = std::getenv("QD_TEST_PG_PORT")) std::fprintf(f, "port=%s\n", port);
+        std::fclose(f);
+        setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+    }
+    void TearDown() override {
+        if (const char* pw = std::getenv("QD_TEST_PG_PASSWORD")) setenv("PGPASSWORD", pw, 1);
+        for (const std::string& user : added_) Tool(With({"remove-account", db_, user}));
+        if (GetParam() == Backend::kPostgres && !host_.empty()) DropPgDatabase(db_);
+        unsetenv("QD_DATABASES_CONF");
+        AdminToolTest::TearDown();
+    }
+    std::vector<std::string> With(std::vector<std::string> args) const {
+        args.insert(args.end(), pg_.begin(), pg_.end());
+        return args;
+    }
+    std::string UserName(const std::string& base) const {
+        return GetParam() == Backend::kSqlite ? base : base + std::to_string(getpid());
+    }
+    std::string db_, host_;
+    std::vector<std::string> pg_, added_;
+};
+
+TEST_P(AdminToolBackendTest, APasswordWithLettersBeyondAsciiLogsIn) {
+    ASSERT_EQ(Tool(With({"create", db_})).exit, 0);
+    const std::string user = UserName("mueller");
+    Result r = Tool(With({"add-account", db_, user}), "M\xc3\xbcller42\n");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    added_.push_back(user);
+    DbInit(DbInitCallback);
+    {
+        CSqlCursor cursor(db_.c_str(), user.c_str(), "M\xc3\xbcller42");
+        EXPECT_TRUE(cursor.IsConnected());
+    }
+    DbShutdown();
+}
+
+TEST_P(AdminToolBackendTest, DemoDataTwiceSaysItIsThereAlready) {
+    ASSERT_EQ(Tool(With({"create", db_})).exit, 0);
+    Result r = Tool(With({"demo-data", db_}));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    r = Tool(With({"demo-data", db_}));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("demo data is already there"), std::string::npos) << r.err;
+    for (const char* raw : {"constraint", "UNIQUE", "duplicate key", "error "})
+        EXPECT_EQ(r.err.find(raw), std::string::npos) << r.err;
+}
+
+TEST_P(AdminToolBackendTest, AWrongAdministratorPasswordIsCalledThat) {
+    if (GetParam() == Backend::kSqlite) GTEST_SKIP() << "SQLite files have no administrator";
+    setenv("PGPASSWORD", "certainly-not-the-password", 1);
+    Result r = Tool(With({"list-accounts", "postgres"}));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("refused the password"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot reach"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("certainly-not-the-password"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AdminToolBackendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         [](const auto& info) { return info.param == Backend::kSqlite ? "SQLite" : "PostgreSQL"; });
+
 TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     const char* host = std::getenv("QD_TEST_PG_HOST");
     if (host == nullptr || *host == '\0') GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
@@ -196,6 +335,11 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("not a staff account"), std::string::npos) << r.err;
     EXPECT_EQ(Tool(with({"list-accounts", db})).exit, 0);
+    // Nor the staff group role, though it counts as a member of itself.
+    r = Tool(with({"remove-account", db, "quillmont_staff"}));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("not a staff account"), std::string::npos) << r.err;
+    EXPECT_NE(Tool(with({"list-accounts", db})).out.find(user + "\n"), std::string::npos);
 
     // The dialer's log-in through the library, in lower case.
     std::filesystem::path conf = dir_ / "databases.conf";

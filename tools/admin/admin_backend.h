@@ -22,17 +22,21 @@ public:
     virtual bool AddAccount(const std::string& user, const std::string& password, std::string* error) = 0;
     virtual bool RemoveAccount(const std::string& user, std::string* error) = 0;
     virtual bool ListAccounts(std::vector<std::string>* users, std::string* error) = 0;
-    // Runs the statements in one transaction.
+    // Runs the statements in one transaction; nothing stays of a failed run.
     virtual bool Run(const std::vector<std::string>& statements, std::string* error) = 0;
+    // The last Run failed because a row with the same key was there already.
+    bool RunMetExistingKey() const { return runMetExistingKey_; }
     // Where the database is, for messages.
     virtual std::string Where() const = 0;
+
+protected:
+    bool runMetExistingKey_ = false;
 };
 
 std::unique_ptr<AdminBackend> MakeSqliteBackend(const std::string& database);
 std::unique_ptr<AdminBackend> MakePgBackend(const std::string& database, const PgTarget& target);
 
-// Account names: a letter, then letters, digits or "_", 2 to 31 in all.
-bool IsValidAccountName(const std::string& name);
+// Account names follow the client library's rule, sqlclient::IsValidAccountName.
 // Passwords: 2 to 31 printable characters, no blank, "/" or "~" (they
 // separate the fields of a log-in on the dialer's command line and in a
 // log-in switch).

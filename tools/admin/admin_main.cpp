@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sqlclient/admin.h"
 #include "tools/admin/admin_backend.h"
 #include "tools/admin/demo_data.h"
 
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "  remove-account DATABASE USER  remove a staff account\n"
     "  list-accounts DATABASE        list the staff accounts\n"
     "  demo-data DATABASE            load demo persons, companies, numbers and calls\n"
+    "  help                          this text (also -h, --help)\n"
     "Without --pg-host the database is a SQLite file of the client library's data directory.\n"
     "Log-ins are not case-sensitive: the dialer sends database, user and password in upper case,\n"
     "so accounts are stored that way.\n";
@@ -123,6 +125,10 @@ int main(int argc, char** argv) {
             words.push_back(a);
         }
     }
+    if (words.size() == 1 && words[0] == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
     if (words.size() < 2) return Usage("");
     const std::string command = words[0];
     const std::string database = words[1];
@@ -144,7 +150,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "demo-data") {
-        if (!db->Run(DemoDataStatements(std::time(nullptr)), &error)) return Fail(error);
+        if (!db->Run(DemoDataStatements(std::time(nullptr)), &error)) {
+            // The demo rows have fixed keys: a second load meets the first.
+            if (db->RunMetExistingKey())
+                return Fail("the demo data is already there (" + db->Where() + "); nothing was changed");
+            return Fail(error);
+        }
         std::cout << "demo data loaded into " << db->Where() << "\n";
         return 0;
     }
@@ -156,7 +167,7 @@ int main(int argc, char** argv) {
     }
     if (needsUser) {
         std::string user = words[2];
-        if (!IsValidAccountName(user)) {
+        if (!sqlclient::IsValidAccountName(user)) {
             return Fail("\"" + user + "\" is not a valid account name: a letter, then letters, digits or \"_\", "
                         "2 to 31 characters");
         }

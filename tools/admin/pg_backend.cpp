@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* kStaffRole = "quillmont_staff";
+// The SQLSTATE of a row whose key is taken.
+constexpr const char* kUniqueViolation = "23505";
 
 struct PgDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -105,11 +107,14 @@ public:
             if (error->empty()) *error = "no account " + staff + " on the server";
             return false;
         }
-        // Only staff accounts: never an administrator or another role.
+        // Only staff accounts: login roles that are direct members of the
+        // staff role. Never the staff role itself (a role counts as a member
+        // of itself), an administrator or another role.
         const char* params[] = {user.c_str(), kStaffRole};
         PgResult r(PQexecParams(c.get(),
-                                "select 1 from pg_roles r where r.rolname = $1 and not r.rolsuper and "
-                                "pg_has_role(r.oid, (select oid from pg_roles where rolname = $2), 'member')",
+                                "select 1 from pg_roles r join pg_auth_members m on m.member = r.oid "
+                                "join pg_roles g on g.oid = m.roleid where r.rolname = $1 and g.rolname = $2 "
+                                "and r.rolname <> $2 and r.rolcanlogin and not r.rolsuper",
                                 2, nullptr, params, nullptr, nullptr, 0));
         if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
         if (PQntuples(r.get()) == 0) {
@@ -133,12 +138,16 @@ public:
     }
 
     bool Run(const std::vector<std::string>& statements, std::string* error) override {
+        runMetExistingKey_ = false;
         PgConn c = Open(database_.c_str(), error);
         if (!c) return false;
         // Dates are written month first, as the dialer writes them.
         if (!Exec(c.get(), "set datestyle to 'ISO, MDY'", error) || !Exec(c.get(), "begin", error)) return false;
         for (const std::string& s : statements) {
-            if (!Exec(c.get(), s, error)) {
+            PgResult r(PQexec(c.get(), s.c_str()));
+            if (!Ok(r.get(), PGRES_COMMAND_OK, error)) {
+                const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+                runMetExistingKey_ = state != nullptr && std::string(state) == kUniqueViolation;
                 *error += "\n  in: " + s;
                 return false;   // closing the connection rolls back
             }
@@ -159,7 +168,16 @@ private:
         PgConn c(PQconnectdbParams(keys, values, 0));
         if (!c || PQstatus(c.get()) != CONNECTION_OK) {
             std::string why = c ? Trimmed(PQerrorMessage(c.get())) : "out of memory";
-            if (why.find("does not exist") != std::string::npos && std::string(dbname) == database_) {
+            const std::string role = target_.adminUser.empty() ? "the administrator role" : "role " + target_.adminUser;
+            if (c && PQconnectionNeedsPassword(c.get())) {
+                // The server was reached; it asks for a password none gave.
+                *error = "the PostgreSQL server (" + Where() + ") asks for the password of " + role +
+                         "; give it in PGPASSWORD or ~/.pgpass";
+            } else if (c && PQconnectionUsedPassword(c.get()) &&
+                       why.find("authentication failed") != std::string::npos) {
+                *error = "the PostgreSQL server (" + Where() + ") refused the password of " + role +
+                         " (from PGPASSWORD or ~/.pgpass)";
+            } else if (why.find("does not exist") != std::string::npos && std::string(dbname) == database_) {
                 *error = "no database " + database_ + " on the server; make it with: quillmont-admin create " +
                          database_ + " --pg-host ...";
             } else {
@@ -209,6 +227,16 @@ std::vector<std::string> CreateStatements(SchemaBackend backend) {
                                   "grant select on phonenumbers, persons, company to " + r,
                                   "grant select, insert, update, delete on usersettings to " + r}) {
             statements.push_back(std::move(grant));
+        }
+        // Each staff member reaches only their own rows (staff_rep is the
+        // log-in name in upper case, the role its lower case), whatever
+        // statement they send; the owner, who keeps the database, is not
+        // bound by the policies.
+        for (const char* table : {"calllog", "dfltphone", "usersettings"}) {
+            const std::string t = table;
+            statements.push_back("alter table " + t + " enable row level security");
+            statements.push_back("create policy " + t + "_own_rows on " + t + " to " + r +
+                                 " using (staff_rep = upper(current_user)) with check (staff_rep = upper(current_user))");
         }
     }
     return statements;

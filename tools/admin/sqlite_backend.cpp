@@ -83,6 +83,7 @@ public:
     }
 
     bool Run(const std::vector<std::string>& statements, std::string* error) override {
+        runMetExistingKey_ = false;
         if (!Exists(error)) return false;
         // A throw-away account with a random name and password nobody sees.
         unsigned char raw[16];
@@ -106,6 +107,7 @@ public:
             s = sqlclient::DbExecute(h, statements[i].c_str(), 0);
             if (s != 0) {
                 *error = StatusText(s) + "\n  in: " + statements[i];
+                runMetExistingKey_ = s == sqlclient::kDbDuplicateKey;
                 ok = false;
             }
         }

@@ -97,7 +97,8 @@ SimCallList SimBus::ListCalls() {
         e.device = c.device;
         e.direction = QString::fromLatin1(c.incoming ? "in" : "out");
         e.state = QString::fromLatin1(StateName(c.state));
-        e.dialed = QString::fromStdString(c.dialed);
+        // Anyone on the session bus may list the calls: no card numbers.
+        e.dialed = QString::fromStdString(MaskAfterFirstPause(c.dialed));
         e.digits = QString::fromStdString(c.digits);
         e.number = QString::fromStdString(c.caller.number);
         e.name = QString::fromStdString(c.caller.name);

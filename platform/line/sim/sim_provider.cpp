@@ -1,5 +1,7 @@
 #include "platform/line/sim/sim_provider.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,14 +119,36 @@ bool ParseConfig(std::string_view text, std::vector<DeviceConfig>* devices, std:
 }
 
 bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices, std::string* error) {
-    std::ifstream f(path);
-    if (!f) {
-        if (error) *error = "cannot read " + path;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = path + ": " + why;
         return false;
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return fail("cannot read it");
+    if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return fail("cannot read it");
+    // Read no further than the bound, whatever the file's size says.
+    std::string text(kMaxConfigBytes + 1, '\0');
+    f.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(f.gcount()));
+    if (text.size() > kMaxConfigBytes) return fail("larger than " + std::to_string(kMaxConfigBytes / 1024) + " KiB");
+    std::vector<DeviceConfig> parsed;
+    std::string why;
+    if (!ParseConfig(text, &parsed, &why)) return fail(why);
+    if (parsed.empty()) return fail("no [device] section, so it gives no devices");
+    *devices = std::move(parsed);
+    return true;
+}
+
+std::string MaskAfterFirstPause(const std::string& dialed) {
+    std::string shown = dialed;
+    const std::size_t pause = shown.find(',');
+    if (pause == std::string::npos) return shown;
+    for (std::size_t i = pause + 1; i < shown.size(); ++i) {
+        if (shown[i] >= '0' && shown[i] <= '9') shown[i] = '*';
     }
-    std::stringstream s;
-    s << f.rdbuf();
-    return ParseConfig(s.str(), devices, error);
+    return shown;
 }
 
 bool ParseOutcome(std::string_view text, Outcome* out) {
@@ -233,6 +257,18 @@ SimCall* SimProvider::Live(DWORD call) {
     return nullptr;
 }
 
+SimCall& SimProvider::Add(SimCall call) {
+    // Deallocated calls go first, then idle ones; calls in progress stay.
+    for (bool idleToo : {false, true}) {
+        for (auto it = calls_.begin(); calls_.size() >= kCallHistory && it != calls_.end();) {
+            const bool finished = it->released || (idleToo && it->state == LINECALLSTATE_IDLE);
+            it = finished ? calls_.erase(it) : it + 1;
+        }
+    }
+    calls_.push_back(std::move(call));
+    return calls_.back();
+}
+
 const SimCall* SimProvider::FindCall(DWORD call) const {
     for (const SimCall& c : calls_)
         if (c.id == call) return &c;
@@ -250,9 +286,8 @@ LONG SimProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     c.id = nextCall_++;
     c.device = device;
     c.dialed = destination;
-    calls_.push_back(c);
     *call = c.id;
-    SimCall& nc = calls_.back();
+    SimCall& nc = Add(std::move(c));
     Report(nc, LINECALLSTATE_DIALTONE);
     Report(nc, LINECALLSTATE_DIALING);
     Report(nc, LINECALLSTATE_PROCEEDING);
@@ -350,8 +385,7 @@ DWORD SimProvider::Ring(DWORD device, const Caller& caller) {
     c.device = device;
     c.incoming = true;
     c.caller = caller;
-    calls_.push_back(c);
-    SimCall& nc = calls_.back();
+    SimCall& nc = Add(std::move(c));
     Report(nc, LINECALLSTATE_OFFERING);
     if (sink_) sink_->CallInfoChanged(nc.id, LINECALLINFOSTATE_ORIGIN | LINECALLINFOSTATE_CALLERID);
     return nc.id;
@@ -408,7 +442,10 @@ std::unique_ptr<Provider> CreateFromEnvironment() {
     }
     auto sim = std::make_unique<SimProvider>(std::move(devices));
     const char* bus = std::getenv("QD_LINE_SIM_BUS");
-    if (!bus || std::string(bus) != "0") sim->StartBus();
+    // Without a session bus the line still works; the user is told once why
+    // busctl cannot reach the simulator.
+    if ((!bus || std::string(bus) != "0") && !sim->StartBus())
+        win::OutputDebugString("Line simulator: no session bus; its bus control is off.\n");
     return sim;
 }
 

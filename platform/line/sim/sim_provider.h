@@ -10,6 +10,7 @@
 // session bus (docs/line-simulator.md) when the process has a Qt event loop.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ std::vector<DeviceConfig> DefaultDevices();
 // caps (readable/unreadable), properties (yes/no). On error *error names
 // the line.
 bool ParseConfig(std::string_view text, std::vector<DeviceConfig>* devices, std::string* error);
+// A device file is a regular file of at most kMaxConfigBytes that gives at
+// least one device; anything else is an error (and the caller falls back to
+// the default devices).
+inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices, std::string* error);
 // The modes' words as the configuration file writes them, comma-separated.
 std::string MediaNames(DWORD modes);
@@ -63,6 +68,11 @@ bool ParseCallerIdClass(std::string_view text, const std::string& number, const 
 // "external", "internal", "inbound", "outbound", "unknown", "unavailable", "conference".
 bool ParseOrigin(std::string_view text, DWORD* origin);
 const char* StateName(DWORD state);
+
+// A dialed string as the bus lists it: the digits after its first pause
+// (",": what follows is a calling-card access number, card number or PIN)
+// are masked with "*".
+std::string MaskAfterFirstPause(const std::string& dialed);
 
 struct SimCall {
     DWORD id = 0;
@@ -107,6 +117,10 @@ public:
     DWORD Ring(const Caller& caller);
     bool FarAnswer(DWORD call);   // the far end of an outgoing call answers
     bool FarHangUp(DWORD call);   // the far end hangs up
+    // The calls in progress and the latest finished ones: finished calls
+    // (deallocated by the application, else idle) beyond kCallHistory are
+    // forgotten, oldest first.
+    static constexpr std::size_t kCallHistory = 100;
     const std::vector<SimCall>& Calls() const { return calls_; }
     const SimCall* FindCall(DWORD call) const;
 
@@ -118,6 +132,8 @@ public:
 
 private:
     SimCall* Live(DWORD call);
+    // Adds a new call after forgetting what the history has no room for.
+    SimCall& Add(SimCall call);
     void Report(SimCall& c, DWORD state, DWORD detail = 0);
 
     std::vector<DeviceConfig> devices_;

@@ -108,6 +108,68 @@ TEST_F(Simulator, DefaultsToTwoDevicesAndReadsTheConfigurationFile) {
     EXPECT_EQ(lineOpen(app, 0, &h, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_DATAMODEM, nullptr), 0);
 }
 
+// A device file that gives no devices, or is no file to read at all, is
+// reported and the default devices are used; a device read without end
+// (/dev/zero) is never read past the bound.
+TEST_F(Simulator, AFileWithoutDevicesIsReportedAndTheDefaultsAreUsed) {
+    const std::string empty = ::testing::TempDir() + "sim_empty.conf";
+    const std::string comments = ::testing::TempDir() + "sim_comments.conf";
+    const std::string huge = ::testing::TempDir() + "sim_huge.conf";
+    std::ofstream(empty).close();
+    std::ofstream(comments) << "# no devices yet\n\n# [device]\n";
+    std::ofstream(huge) << "[device]\n" << std::string(sim::kMaxConfigBytes, '#') << "\n";
+    struct Case {
+        std::string path, says;
+    } cases[] = {
+        {empty, "no [device] section, so it gives no devices"},
+        {comments, "no [device] section, so it gives no devices"},
+        {::testing::TempDir(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {huge, "larger than 64 KiB"},
+        {::testing::TempDir() + "no-such-file.conf", "cannot read it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        line::ResetForTests();
+        trace->Clear();
+        ::setenv("QD_LINE_SIM_CONFIG", c.path.c_str(), 1);
+        Start();
+        EXPECT_EQ(devs, 2u);
+        EXPECT_TRUE(trace->Contains("line simulator: " + c.path + ": " + c.says + "; using the default devices\n"));
+    }
+}
+
+// However many calls come and go, only the latest finished ones are kept,
+// beside those in progress.
+TEST_F(Simulator, TheCallHistoryIsBounded) {
+    Start();
+    HLINE h = Open();
+    (void)h;
+    const std::size_t rings = 3 * sim::SimProvider::kCallHistory;
+    DWORD last = 0;
+    for (std::size_t i = 0; i < rings; ++i) {
+        g_messages.clear();
+        last = sim->Ring(sim::Caller{"6125550123", "Ann Smith"});
+        ASSERT_NE(last, 0u);
+        win::RunPending();
+        const HCALL call = g_messages.front().hDevice;
+        ASSERT_TRUE(sim->FarHangUp(last));
+        win::RunPending();
+        ASSERT_EQ(lineDeallocateCall(call), 0);
+    }
+    const DWORD inProgress = sim->Ring(sim::Caller{"6125550199", "Bo"});
+    EXPECT_EQ(sim->Calls().size(), sim::SimProvider::kCallHistory);
+    EXPECT_NE(sim->FindCall(last), nullptr);
+    EXPECT_NE(sim->FindCall(inProgress), nullptr);
+    EXPECT_EQ(sim->FindCall(1), nullptr);
+}
+
+TEST(SimMask, DigitsAfterTheFirstPauseAreMasked) {
+    EXPECT_EQ(sim::MaskAfterFirstPause("9,18005550100,,4111222233334444"), "9,***********,,****************");
+    EXPECT_EQ(sim::MaskAfterFirstPause("917155550123"), "917155550123");
+    EXPECT_EQ(sim::MaskAfterFirstPause(",1a2#"), ",*a*#");
+}
+
 TEST_F(Simulator, AllocatedAndUnreadableDevicesFail) {
     std::string path = ::testing::TempDir() + "sim_bad.conf";
     std::ofstream(path) << "[device]\nallocated = yes\n[device]\ncaps = unreadable\nproperties = no\n";

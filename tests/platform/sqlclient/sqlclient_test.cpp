@@ -1,12 +1,14 @@
 // The client library against real backends: a SQLite file in a temporary
 // data directory, and the PostgreSQL cluster scripts/pg-test.sh starts
 // (skipped when QD_TEST_PG_HOST is not set).
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,9 @@ std::string ErrorText(DbStatus status) {
     DbErrorText(status, text, sizeof text);
     return text;
 }
+
+// Room on the "disk" for a file of the database's first page and no more.
+constexpr rlim_t kFullDiskBytes = 6000;
 
 // A private data directory and service configuration for one test.
 class Sandbox {
@@ -468,6 +473,83 @@ protected:
     Sandbox sandbox_;
 };
 
+// A temporary file's lines from the sqlite3 shell.
+std::string Shell(const std::string& args) {
+    std::string out;
+    FILE* p = ::popen(("sqlite3 -batch " + args + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    return out;
+}
+
+// Every failed account operation leaves its own text for DbErrorText, never
+// the text an earlier failure of the same status left.
+TEST_F(SqliteFileTest, AccountFailuresEachRecordTheirOwnText) {
+    ASSERT_EQ(CreateDatabase("earlier"), kDbOk);
+    ASSERT_EQ(AddAccount("earlier", "uu", "pw"), kDbOk);
+    DbHandle h = 0;
+    ASSERT_EQ(DbConnect(&h, "earlier/UU/pw", 0), kDbOk);
+    EXPECT_EQ(DbExecute(h, "select * from earlier_table", 0), kDbUnknownTable);
+    ASSERT_NE(ErrorText(kDbUnknownTable).find("earlier_table"), std::string::npos);
+
+    // A file without the accounts table.
+    ASSERT_EQ(CreateDatabase("bare"), kDbOk);
+    ASSERT_EQ(Shell(DatabaseFilePath("bare") + " 'drop table staff_accounts'"), "");
+    std::vector<std::string> users;
+    struct Op {
+        const char* name;
+        DbStatus status;
+    };
+    const Op ops[] = {{"add", AddAccount("bare", "ann", "pw")},
+                      {"list", ListAccounts("bare", &users)},
+                      {"remove", RemoveAccount("bare", "ann")}};
+    for (const Op& op : ops) {
+        EXPECT_NE(op.status, kDbOk) << op.name;
+        const std::string text = ErrorText(op.status);
+        EXPECT_EQ(text.find("earlier_table"), std::string::npos) << op.name << ": " << text;
+        EXPECT_NE(text.find("staff_accounts"), std::string::npos) << op.name << ": " << text;
+    }
+
+    // A file whose accounts another connection holds.
+    EXPECT_EQ(DbExecute(h, "insert into staff_accounts (username, pwhash) values ('X', 'y')", 0), kDbOk);
+    InjectFault(FaultOp::Commit, kDbRecordLocked, 1, "earlier lock");
+    DbHandle other = 0;
+    ASSERT_EQ(DbConnect(&other, "earlier/UU/pw", 0), kDbOk);
+    EXPECT_EQ(DbCommit(other), kDbRecordLocked);
+    ASSERT_EQ(ErrorText(kDbRecordLocked), "earlier lock");
+    SetTimeouts(50, 30000);
+    EXPECT_EQ(RemoveAccount("earlier", "uu"), kDbRecordLocked);
+    EXPECT_NE(ErrorText(kDbRecordLocked), "earlier lock");
+    EXPECT_NE(ErrorText(kDbRecordLocked).find("locked"), std::string::npos) << ErrorText(kDbRecordLocked);
+    DbDisconnect(other);
+    DbDisconnect(h);
+}
+
+// A file of random bytes is no database, whatever it is called.
+TEST_F(SqliteFileTest, AFileThatIsNoDatabaseIsReportedAsSuch) {
+    ASSERT_EQ(CreateDatabase("junk"), kDbOk);
+    {
+        std::ofstream junk(DatabaseFilePath("junk"), std::ios::binary | std::ios::trunc);
+        unsigned value = 12345;
+        for (int i = 0; i < 8192; ++i) {
+            value = value * 1103515245u + 12345u;
+            junk.put(static_cast<char>(value >> 16));
+        }
+    }
+    DbHandle h = 0;
+    const DbStatus status = DbConnect(&h, "junk/U/pw", 0);
+    EXPECT_NE(status, kDbLoginFailed);
+    EXPECT_NE(status, kDbOk);
+    EXPECT_NE(ErrorText(status).find("not a database"), std::string::npos) << ErrorText(status);
+    EXPECT_EQ(ErrorText(status).find("staff accounts"), std::string::npos) << ErrorText(status);
+    std::vector<std::string> users;
+    const DbStatus listed = ListAccounts("junk", &users);
+    EXPECT_NE(listed, kDbOk);
+    EXPECT_NE(ErrorText(listed).find("not a database"), std::string::npos) << ErrorText(listed);
+}
+
 TEST_F(SqliteFileTest, FileIsPrivateAndAccountsAreManaged) {
     ASSERT_EQ(CreateDatabase("Office"), kDbOk);
     EXPECT_EQ(CreateDatabase("office"), kDbDatabaseExists);
@@ -499,6 +581,90 @@ TEST_F(SqliteFileTest, FileIsPrivateAndAccountsAreManaged) {
     EXPECT_EQ(ErrorText(kDbServerUnavailable).find("PW-ONE"), std::string::npos);
 }
 
+// A data folder open to others is made private before a file is made in
+// it; a create that fails for want of room leaves nothing behind.
+TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothing) {
+    fs::create_directories(DataDirectory());
+    ASSERT_EQ(::chmod(DataDirectory().c_str(), 0755), 0);
+    ASSERT_EQ(CreateDatabase("office"), kDbOk);
+    struct stat st;
+    ASSERT_EQ(::stat(DataDirectory().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A full disk, as a file size limit makes it: writes past it fail.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {kFullDiskBytes, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const DbStatus status = CreateDatabase("full");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(status, kDbIoError);
+    for (const auto& entry : fs::directory_iterator(DataDirectory()))
+        EXPECT_NE(entry.path().filename().string().rfind("full.db", 0), 0u) << entry.path();
+    EXPECT_TRUE(fs::exists(DatabaseFilePath("office")));
+}
+
+// The hash check is made once per log-in and process; a wrong password, a
+// changed account or another user is checked again. A hash of other
+// parameters logs in and is replaced by one of the current strength.
+TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
+    ASSERT_EQ(CreateDatabase("v"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "ann", "PW-ONE"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "bob", "PW-BOB"), kDbOk);   // at the minimum strength of the sandbox
+    struct Step {
+        const char* connect;
+        DbStatus status;
+        int checks;   // hash checks it made
+    } steps[] = {
+        {"V/ANN/PW-ONE", kDbOk, 1},
+        {"v/ann/PW-ONE", kDbOk, 0},          // the same log-in, verified before
+        {"V/ANN/PW-ONE-", kDbLoginFailed, 1},
+        {"V/ANN/PW-ON", kDbLoginFailed, 1},
+        {"V/ANN/PW-ONE", kDbOk, 0},
+        {"V/BOB/PW-ONE", kDbLoginFailed, 1},  // another user's password is his own
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.connect);
+        const int before = PasswordVerifications();
+        DbHandle h = 0;
+        EXPECT_EQ(DbConnect(&h, step.connect, 0), step.status);
+        if (h != 0) DbDisconnect(h);
+        EXPECT_EQ(PasswordVerifications() - before, step.checks);
+    }
+    // The account made again with another password: the old one is refused.
+    ASSERT_EQ(RemoveAccount("v", "ann"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "ann", "PW-TWO"), kDbOk);
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, "V/ANN/PW-ONE", 0), kDbLoginFailed);
+
+    SetHashStrength(HashStrength::Interactive);
+    auto storedHash = [&](const char* user) {
+        DbHandle q = 0;
+        EXPECT_EQ(DbConnect(&q, "V/ANN/PW-TWO", 0), kDbOk);
+        std::string sql = std::string("select pwhash from staff_accounts where username = '") + user + "'";
+        EXPECT_EQ(DbExecute(q, sql.c_str(), 0), kDbOk);
+        char hash[256] = {};
+        DbBindColumn(q, 1, kBindText, hash, sizeof hash, 0, nullptr, nullptr);
+        EXPECT_EQ(DbFetch(q), kDbOk);
+        DbCommit(q);
+        DbDisconnect(q);
+        return std::string(hash);
+    };
+    EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << storedHash("BOB");
+    int before = PasswordVerifications();
+    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);
+    DbDisconnect(h);
+    EXPECT_EQ(PasswordVerifications() - before, 1);
+    EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("BOB");
+    before = PasswordVerifications();
+    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);   // the new hash was remembered as verified
+    DbDisconnect(h);
+    EXPECT_EQ(PasswordVerifications() - before, 0);
+    EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOB!", 0), kDbLoginFailed);
+}
+
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
     const char* bad[] = {"../escape", "a/b", ".hidden", "", "..", "x..y", "/etc/passwd", "name with blank",
                          "tab\there"};
@@ -518,15 +684,15 @@ TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
 
 TEST_F(SqliteFileTest, NeedsInitAndInjectsFaults) {
     ASSERT_EQ(CreateDatabase("f"), kDbOk);
-    ASSERT_EQ(AddAccount("f", "u", "pw"), kDbOk);
+    ASSERT_EQ(AddAccount("f", "uu", "pw"), kDbOk);
     DbShutdown();
     DbHandle h = 0;
-    EXPECT_EQ(DbConnect(&h, "f/u/pw", 0), kDbNotInitialized);
+    EXPECT_EQ(DbConnect(&h, "f/uu/pw", 0), kDbNotInitialized);
     DbInit(nullptr);
     InjectFault(FaultOp::Connect, kDbLoginFailed, 1, "injected refusal");
-    EXPECT_EQ(DbConnect(&h, "f/U/pw", 0), kDbLoginFailed);
+    EXPECT_EQ(DbConnect(&h, "f/UU/pw", 0), kDbLoginFailed);
     EXPECT_EQ(ErrorText(kDbLoginFailed), "injected refusal");
-    ASSERT_EQ(DbConnect(&h, "f/U/pw", 0), kDbOk);
+    ASSERT_EQ(DbConnect(&h, "f/UU/pw", 0), kDbOk);
     InjectFault(FaultOp::Commit, kDbTimeout, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(DbCommit(h), kDbTimeout);
     EXPECT_EQ(DbCommit(h), kDbOk);
@@ -535,22 +701,12 @@ TEST_F(SqliteFileTest, NeedsInitAndInjectsFaults) {
     EXPECT_EQ(DbExecute(h, "select 1", 0), kDbOk);
 }
 
-// A temporary file's lines from the sqlite3 shell.
-std::string Shell(const std::string& args) {
-    std::string out;
-    FILE* p = ::popen(("sqlite3 -batch " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-    return out;
-}
 
 TEST_F(SqliteFileTest, ExtensionGivesTheShellTheSameOrder) {
     ASSERT_EQ(CreateDatabase("shell"), kDbOk);
-    ASSERT_EQ(AddAccount("shell", "u", "pw"), kDbOk);
+    ASSERT_EQ(AddAccount("shell", "uu", "pw"), kDbOk);
     DbHandle h = 0;
-    ASSERT_EQ(DbConnect(&h, "shell/u/pw", 0), kDbOk);
+    ASSERT_EQ(DbConnect(&h, "shell/uu/pw", 0), kDbOk);
     Exec(h, "create table calllog (calldate text collate QDATE, calltime text collate QTIME)");
     Exec(h, "create index calllog_date on calllog (calldate, calltime)");
     Exec(h, "insert into calllog values ('3/5/2007', '9:5'), ('12/1/2006', '13:40'), ('3/10/2007', '10:0')");

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest-spi.h>
@@ -452,6 +453,47 @@ TEST_F(UiLayer, ModalDialogsAreAnsweredFromTheScript) {
     EXPECT_EQ(cancel.DoModal(), win::IDCANCEL);
     EXPECT_EQ(cancel.answer, "before");
     EXPECT_EQ(dialogs->Shown(), (std::vector<int>{kAsk, kAsk}));
+}
+
+// Dialogs open centred over their owner while it is on the screen, else
+// centred on the screen; modeless ones too.
+TEST_F(UiLayer, DialogsOpenCentredOverAVisibleOwnerElseOnTheScreen) {
+    MakeFrame();
+    frame->Widget()->move(30, 20);
+    frame->Widget()->resize(500, 400);
+    qdtest::ProcessEvents();
+    const QPoint owner = frame->Widget()->frameGeometry().center();
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    auto centredOn = [](const QPoint& where) {
+        return [where](Dialog& d) {
+            const QPoint c = d.Widget()->frameGeometry().center();
+            // Within the window frame's margins, which a shown window gains.
+            EXPECT_LE((c - where).manhattanLength(), 6) << c.x() << "," << c.y() << " not at " << where.x() << ","
+                                                        << where.y();
+        };
+    };
+    struct Case {
+        const char* name;
+        bool ownerShown;
+        bool hasOwner;
+        QPoint where;
+    } cases[] = {
+        {"over the owner", true, true, owner},
+        {"owner hidden: the screen", false, true, screen},
+        {"no owner: the screen", false, false, screen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->ShowWindow(c.ownerShown ? win::SW_SHOWNORMAL : win::SW_HIDE);
+        dialogs->Expect(kAsk, win::IDCANCEL, centredOn(c.where));
+        Dialog d(kAsk, c.hasOwner ? frame.get() : nullptr);
+        EXPECT_EQ(d.DoModal(), win::IDCANCEL);
+    }
+    frame->ShowWindow(win::SW_SHOWNORMAL);
+    qdtest::ProcessEvents();
+    Dialog modeless(kAsk, frame.get());
+    ASSERT_TRUE(modeless.Create(frame.get(), true));
+    centredOn(frame->Widget()->frameGeometry().center())(modeless);
 }
 
 TEST_F(UiLayer, AnUnexpectedModalDialogFailsTheTestAndIsCancelled) {

@@ -1,0 +1,11 @@
+// The process's argument area is readable by every local user
+// (/proc/PID/cmdline). Once the command line has been read, the passwords of
+// its log-in pieces (/L<database>/<user>/<password>) are overwritten there,
+// so that ps shows each switch without its password; the frame and the Log
+// In dialog work on their own copies.
+#pragma once
+
+// Overwrites, in argv[1] to argv[argc - 1], the password part (everything
+// from the third "/"-separated part on) of each blank-separated piece whose
+// second character is "L" or "l", other than "/Login".
+void HideLoginPasswords(int argc, char** argv);

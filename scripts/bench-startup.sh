@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Start-up against a bare Qt window, run by hand (not in CI): under Xvfb, in
+# interleaved rounds, the time from starting each program to its window
+# being on the screen, for the dialer started logged in on the demo
+# database and for a bare Qt Widgets window; then the password check's cost.
+# Prints medians and the median of the rounds' ratios.
+#   scripts/bench-startup.sh [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-15}
+scripts/install-deps.sh >/dev/null
+scripts/build.sh release >/dev/null
+build=build/release
+
+work=$(mktemp -d /tmp/qd-bench-startup.XXXXXX)
+display=:$((200 + RANDOM % 200))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+export QD_DATA_DIR=$work/data QD_DATABASES_CONF=$work/none.conf QD_CONFIG_FILE= QD_LINE_SIM_BUS=0
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+scripts/demo-setup.sh "$build" >/dev/null
+
+# Milliseconds from the start of the command to a window of that title.
+time_to_window() {
+  local title=$1; shift
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  local pid=$!
+  until xdotool search --name "^$title\$" >/dev/null 2>&1; do sleep 0.002; done
+  end=$(date +%s%N)
+  sleep 0.3   # idle, the window drawn
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$(((end - start) / 1000000)) $rss"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+bare=() dialer=() ratios=() bareRss=() dialerRss=()
+for _ in $(seq "$rounds"); do
+  read -r b br < <(time_to_window "Bare Qt Window" "$build/benchmarks/qd_bare_window")
+  read -r d dr < <(time_to_window "Quillmont Dialer - DEMO" "$build/app/quillmont-dialer" /Login /Ldemo/demo/demo)
+  bare+=("$b") dialer+=("$d") bareRss+=("$br") dialerRss+=("$dr")
+  ratios+=("$(awk -v d="$d" -v b="$b" 'BEGIN { printf "%.2f", d / b }')")
+done
+echo "| Window | shown after (median of $rounds rounds) | idle RSS (median) |"
+echo "|---|---|---|"
+echo "| bare Qt window | $(printf '%s\n' "${bare[@]}" | median) ms | $(printf '%s\n' "${bareRss[@]}" | median) kB |"
+echo "| dialer, logged in on the demo database | $(printf '%s\n' "${dialer[@]}" | median) ms | $(printf '%s\n' "${dialerRss[@]}" | median) kB |"
+echo "| ratio (median of the rounds' ratios) | $(printf '%s\n' "${ratios[@]}" | median)x | |"
+echo
+"$build/benchmarks/qd_pwhash_bench"
