@@ -1,8 +1,11 @@
+#include <QApplication>
+
 #include <string>
 #include <vector>
 
 #include "app/command_line_secrets.h"
 #include "app/dialer_app.h"
+#include "platform/bus/window_bus.h"
 
 int main(int argc, char** argv) {
     // The application reads its own copy of the arguments; the passwords in
@@ -12,5 +15,11 @@ int main(int argc, char** argv) {
     for (std::string& a : copies) args.push_back(a.data());
     args.push_back(nullptr);
     HideLoginPasswords(argc, argv);
+    QApplication qapp(argc, args.data());
+    // Before the first window exists: the main application reaches the
+    // dialer's windows, and the dialer the main application's, on the
+    // session bus. Without one the dialer runs on its own.
+    bus::WindowBus windowBus;
+    windowBus.Start();
     return theApp.Run(argc, args.data());
 }

@@ -9,8 +9,10 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QWindow>
 
 #include <map>
+#include <memory>
 
 #include "platform/ui/ui_internal.h"
 
@@ -108,7 +110,29 @@ struct FrameWnd::Impl {
     FrameWidget* widget = nullptr;
     std::map<UINT, QAction*> actions;
     const AccelTable* accel = nullptr;
+    std::unique_ptr<QWindow> foreignOwner;   // another program's window that owns the frame
 };
+
+namespace {
+
+// A frame owned by another program's window stays above it and out of the
+// task bar as far as the desktop allows: on X11 the owner becomes the
+// frame's transient parent. Elsewhere (offscreen, Wayland) nothing happens.
+std::unique_ptr<QWindow> OwnByForeignWindow(QWidget* frame, HWND owner) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    const std::uint64_t native = win::NativeWindowOf(owner);
+    if (native == 0) return nullptr;
+    std::unique_ptr<QWindow> foreign(QWindow::fromWinId(static_cast<WId>(native)));
+    if (!foreign) return nullptr;
+    // A tool window is what the desktop keeps above its transient parent
+    // and leaves out of the task bar; its hints stay as they were.
+    frame->setWindowFlags((frame->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+    frame->winId();   // the frame's own native window, for its transient parent
+    if (QWindow* own = frame->windowHandle()) own->setTransientParent(foreign.get());
+    return foreign;
+}
+
+}  // namespace
 
 // Accelerators are translated before any widget sees the key, for keys
 // typed anywhere in a frame window. The key is claimed on ShortcutOverride
@@ -204,6 +228,7 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
 
     HWND h = CreateWithWidget(w, cs.className, cs.title, 0, cs.owner);
     if (h == 0) impl_->widget = nullptr;
+    if (h != 0 && cs.owner != 0 && !owner) impl_->foreignOwner = OwnByForeignWindow(w, cs.owner);
     return h != 0;
 }
 

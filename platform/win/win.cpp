@@ -34,6 +34,8 @@ struct WindowRecord {
 struct SendFrame {
     bool replied = false;
     LRESULT reply = 0;
+    // A sender in another process is released by its bridge.
+    std::function<void(LRESULT)> release;
 };
 
 class LocalAtomTable : public AtomTable {
@@ -356,21 +358,24 @@ HWND SetFocus(HWND hwnd) {
 HWND GetFocus() { return R().focus; }
 
 bool SetWindowText(HWND hwnd, const std::string& text) {
-    WindowRecord* rec = R().Find(hwnd);
-    if (!rec) return false;
+    Registry& r = R();
+    WindowRecord* rec = r.Find(hwnd);
+    if (!rec) return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote && r.remote->SetText(hwnd, text);
     rec->title = text;
     if (rec->host) rec->host->HostSetTitle(text);
     return true;
 }
 
 std::string GetWindowText(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
-    return rec ? rec->title : std::string();
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) return rec->title;
+    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->GetText(hwnd, false) : std::string();
 }
 
 std::string GetClassName(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
-    return rec ? rec->className : std::string();
+    Registry& r = R();
+    if (WindowRecord* rec = r.Find(hwnd)) return rec->className;
+    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->GetText(hwnd, true) : std::string();
 }
 
 HWND GetParent(HWND hwnd) {
@@ -408,11 +413,13 @@ void MessageBeep(UINT) { ++R().beeps; }
 // ---------------------------------------------------------------- messages
 
 namespace {
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                std::function<void(LRESULT)> release = nullptr) {
     Registry& r = R();
     WindowRecord* rec = r.Find(hwnd);
     if (!rec) return 0;
     SendFrame frame;
+    frame.release = std::move(release);
     r.sends.push_back(&frame);
     LRESULT result = rec->object->WindowProc(msg, wParam, lParam);
     r.sends.pop_back();
@@ -445,10 +452,17 @@ bool ReplyMessage(LRESULT result) {
     if (f->replied) return false;
     f->replied = true;
     f->reply = result;
+    if (f->release) f->release(result);
     return true;
 }
 
 bool InSendMessage() { return !R().sends.empty(); }
+std::size_t SendDepth() { return R().sends.size(); }
+
+LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                          std::function<void(LRESULT)> release) {
+    return Deliver(hwnd, msg, wParam, lParam, std::move(release));
+}
 
 // ---------------------------------------------------------------- atoms
 
@@ -481,6 +495,10 @@ std::size_t LiveAtomCount() { return R().localAtoms.Count(); }
 // ---------------------------------------------------------------- processes
 
 void SetRemote(Remote* remote) { R().remote = remote; }
+std::uint64_t NativeWindowOf(HWND hwnd) {
+    Registry& r = R();
+    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->NativeWindow(hwnd) : 0;
+}
 void SetProcessTag(std::uint16_t tag) {
     if (tag != 0 && tag != 0xFFFF) R().tag = tag;
 }

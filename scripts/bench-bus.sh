@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The window-bus benchmark, run by hand (not in CI): UWM_QUERY_CALL_ACTIVE
+# from a peer to a running dialer (offscreen, simulated line, SQLite test
+# database) and back, against a bare Qt D-Bus method call between two
+# programs, side by side on a session bus of its own. Prints a Markdown
+# table of medians.
+#   scripts/bench-bus.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh release >/dev/null
+QT_QPA_PLATFORM=offscreen dbus-run-session -- build/release/benchmarks/qd_bus_bench \
+  "$(pwd)/build/release/app/quillmont-dialer" 2> >(grep -v 'fd limit' >&2)
