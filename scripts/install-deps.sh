@@ -11,7 +11,7 @@ packages=(
   libpq-dev postgresql postgresql-client
   libsodium-dev
   dbus dbus-bin dbus-daemon
-  sip-tester
+  sip-tester liblinphone-dev
   xvfb xdotool x11-utils openbox imagemagick
   fonts-dejavu-core
 )

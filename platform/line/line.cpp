@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "platform/line/config.h"
 #include "platform/line/provider.h"
 #include "platform/line/registry.h"
 #include "platform/line/line_testing.h"
@@ -31,14 +32,23 @@ struct Line {
 struct Call {
     HLINE line = 0;
     DWORD device = 0;
+    std::size_t slot = 0;      // the provider that owns the call
     DWORD providerCall = 0;
     DWORD state = 0;
     bool dropped = false;
 };
 
-class Layer : public ProviderSink {
-public:
+// One provider in use. Each provider reports through its own sink, so the
+// layer knows whose devices and calls a report is about.
+struct Slot {
+    std::string name;
     std::unique_ptr<Provider> provider;
+    std::unique_ptr<ProviderSink> sink;
+};
+
+class Layer {
+public:
+    std::vector<Slot> slots;
     std::string selected;
     std::map<HLINEAPP, App> apps;
     std::map<HLINE, Line> lines;
@@ -92,21 +102,51 @@ public:
         auto it = calls.find(h);
         return it == calls.end() ? nullptr : &it->second;
     }
-    HCALL CallOf(DWORD providerCall) const {
+    HCALL CallOf(std::size_t slot, DWORD providerCall) const {
         for (const auto& [h, c] : calls)
-            if (c.providerCall == providerCall) return h;
+            if (c.slot == slot && c.providerCall == providerCall) return h;
         return 0;
     }
+
+    // Devices are numbered across the providers in their order: the first
+    // provider's devices from 0, the next one's after them, and so on.
+    DWORD DeviceCount() const {
+        DWORD n = 0;
+        for (const Slot& s : slots) n += s.provider->DeviceCount();
+        return n;
+    }
+    DWORD Base(std::size_t slot) const {
+        DWORD n = 0;
+        for (std::size_t i = 0; i < slot && i < slots.size(); ++i) n += slots[i].provider->DeviceCount();
+        return n;
+    }
+    // The provider of a device and the device's number within it; false
+    // for a device id beyond them all.
+    bool Locate(DWORD device, std::size_t* slot, DWORD* local) const {
+        DWORD base = 0;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            DWORD n = slots[i].provider->DeviceCount();
+            if (device - base < n) {
+                *slot = i;
+                *local = device - base;
+                return true;
+            }
+            base += n;
+        }
+        return false;
+    }
+    Provider* ProviderOf(const Call& c) const { return c.slot < slots.size() ? slots[c.slot].provider.get() : nullptr; }
     HLINE LineOnDevice(DWORD device) const {
         for (const auto& [h, l] : lines)
             if (l.device == device) return h;
         return 0;
     }
-    HCALL AddCall(HLINE hLine, DWORD device, DWORD providerCall) {
+    HCALL AddCall(HLINE hLine, DWORD device, std::size_t slot, DWORD providerCall) {
         HCALL h = nextCall++;
         Call& c = calls[h];
         c.line = hLine;
         c.device = device;
+        c.slot = slot;
         c.providerCall = providerCall;
         return h;
     }
@@ -121,13 +161,15 @@ public:
         cb(hDevice, msg, l->second.callbackInstance, p1, p2, p3);
     }
 
-    void DeliverState(DWORD device, DWORD providerCall, DWORD state, DWORD detail) {
-        HCALL h = CallOf(providerCall);
+    void DeliverState(std::size_t slot, DWORD localDevice, DWORD providerCall, DWORD state, DWORD detail) {
+        HCALL h = CallOf(slot, providerCall);
         if (!h) {
-            if (state != LINECALLSTATE_OFFERING) return;
+            if (state != LINECALLSTATE_OFFERING || slot >= slots.size()) return;
+            if (localDevice >= slots[slot].provider->DeviceCount()) return;
+            DWORD device = Base(slot) + localDevice;
             HLINE hl = LineOnDevice(device);
             if (!hl) return;
-            h = AddCall(hl, device, providerCall);
+            h = AddCall(hl, device, slot, providerCall);
         }
         Call& c = calls[h];
         c.state = state;
@@ -136,29 +178,19 @@ public:
         Invoke(c.line, h, LINE_CALLSTATE, state, detail, privilege);
     }
 
-    void DeliverCallMessage(DWORD providerCall, DWORD msg, DWORD p1) {
-        HCALL h = CallOf(providerCall);
+    void DeliverCallMessage(std::size_t slot, DWORD providerCall, DWORD msg, DWORD p1) {
+        HCALL h = CallOf(slot, providerCall);
         if (!h) return;
         Invoke(calls[h].line, h, msg, p1, 0, 0);
-    }
-
-    // ProviderSink
-    void CallState(DWORD device, DWORD call, DWORD state, DWORD detail) override {
-        Post([this, device, call, state, detail] { DeliverState(device, call, state, detail); });
-    }
-    void CallInfoChanged(DWORD call, DWORD infoStates) override {
-        Post([this, call, infoStates] { DeliverCallMessage(call, LINE_CALLINFO, infoStates); });
-    }
-    void MonitorMedia(DWORD call, DWORD mediaMode) override {
-        Post([this, call, mediaMode] { DeliverCallMessage(call, LINE_MONITORMEDIA, mediaMode); });
     }
 
     void ReleaseCall(HCALL h) {
         auto it = calls.find(h);
         if (it == calls.end()) return;
         DWORD pc = it->second.providerCall;
+        Provider* p = ProviderOf(it->second);
         calls.erase(it);
-        if (provider) provider->Release(pc);
+        if (p) p->Release(pc);
     }
 
     void CloseLine(HLINE h) {
@@ -168,23 +200,76 @@ public:
         for (HCALL hc : gone) ReleaseCall(hc);
         DWORD device = lines[h].device;
         lines.erase(h);
-        if (provider) provider->Close(device);
+        std::size_t slot = 0;
+        DWORD local = 0;
+        if (Locate(device, &slot, &local)) slots[slot].provider->Close(local);
     }
 
-    LONG EnsureProvider() {
-        if (provider) return 0;
-        std::string name = selected;
-        if (name.empty()) {
-            const char* env = std::getenv("QD_LINE_PROVIDER");
-            name = env && *env ? env : "sim";
-        }
-        std::unique_ptr<Provider> p = CreateProvider(name);
-        if (!p) return LINEERR_NODRIVER;
-        provider = std::move(p);
-        provider->Attach(this);
-        return 0;
-    }
+    void AddSlot(const std::string& name, std::unique_ptr<Provider> p);
+    LONG EnsureProvider();
 };
+
+// The sink of one provider: reports become queued line messages.
+class SlotSink : public ProviderSink {
+public:
+    SlotSink(Layer* layer, std::size_t slot) : layer_(layer), slot_(slot) {}
+    void CallState(DWORD device, DWORD call, DWORD state, DWORD detail) override {
+        Layer* l = layer_;
+        std::size_t s = slot_;
+        l->Post([l, s, device, call, state, detail] { l->DeliverState(s, device, call, state, detail); });
+    }
+    void CallInfoChanged(DWORD call, DWORD infoStates) override {
+        Layer* l = layer_;
+        std::size_t s = slot_;
+        l->Post([l, s, call, infoStates] { l->DeliverCallMessage(s, call, LINE_CALLINFO, infoStates); });
+    }
+    void MonitorMedia(DWORD call, DWORD mediaMode) override {
+        Layer* l = layer_;
+        std::size_t s = slot_;
+        l->Post([l, s, call, mediaMode] { l->DeliverCallMessage(s, call, LINE_MONITORMEDIA, mediaMode); });
+    }
+
+private:
+    Layer* layer_;
+    std::size_t slot_;
+};
+
+void Layer::AddSlot(const std::string& name, std::unique_ptr<Provider> p) {
+    Slot s;
+    s.name = name;
+    s.sink = std::make_unique<SlotSink>(this, slots.size());
+    s.provider = std::move(p);
+    s.provider->Attach(s.sink.get());
+    slots.push_back(std::move(s));
+}
+
+// The providers in use: the one chosen by name (SelectProvider or
+// QD_LINE_PROVIDER) alone; else every provider that has devices in the
+// line configuration file, in the order the file names them first; else
+// the simulator with its own device set.
+LONG Layer::EnsureProvider() {
+    if (!slots.empty()) return 0;
+    std::string name = selected;
+    if (name.empty()) {
+        const char* env = std::getenv("QD_LINE_PROVIDER");
+        if (env && *env) name = env;
+    }
+    if (name.empty()) {
+        LineConfig config;
+        if (ReadLineConfig(LineConfigPath(), &config)) {
+            for (const ProviderSections& part : config.providers) {
+                std::unique_ptr<Provider> p = CreateConfiguredProvider(part.provider, config, part);
+                if (p) AddSlot(part.provider, std::move(p));
+            }
+            if (!slots.empty()) return 0;
+        }
+        name = "sim";
+    }
+    std::unique_ptr<Provider> p = CreateProvider(name);
+    if (!p) return LINEERR_NODRIVER;
+    AddSlot(name, std::move(p));
+    return 0;
+}
 
 Layer& L() {
     static Layer layer;
@@ -249,7 +334,13 @@ bool SelectProvider(const char* name) {
     return true;
 }
 
-Provider* CurrentProvider() { return L().provider.get(); }
+Provider* CurrentProvider() { return L().slots.empty() ? nullptr : L().slots.front().provider.get(); }
+
+Provider* ProviderInUse(const std::string& name) {
+    for (const Slot& s : L().slots)
+        if (s.name == name) return s.provider.get();
+    return nullptr;
+}
 
 void ResetForTests() {
     Layer& l = L();
@@ -257,7 +348,7 @@ void ResetForTests() {
     l.calls.clear();
     l.lines.clear();
     l.apps.clear();
-    l.provider.reset();
+    l.slots.clear();
     l.selected.clear();
     l.delivering = false;
 }
@@ -277,7 +368,7 @@ LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE /*hInstance*/, LINECALLBACK 
     HLINEAPP h = l.nextApp++;
     l.apps[h].callback = lpfnCallback;
     *lphLineApp = h;
-    *lpdwNumDevs = l.provider->DeviceCount();
+    *lpdwNumDevs = l.DeviceCount();
     return 0;
 }
 
@@ -287,7 +378,7 @@ LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILow
     Layer& l = L();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
     if (!lpdwAPIVersion) return LINEERR_INVALPOINTER;
-    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
+    if (dwDeviceID >= l.DeviceCount()) return LINEERR_BADDEVICEID;
     DWORD version = std::min(dwAPIHighVersion, kHighestApiVersion);
     if (dwAPILowVersion > dwAPIHighVersion || version < std::max(dwAPILowVersion, kLowestApiVersion))
         return LINEERR_INCOMPATIBLEAPIVERSION;
@@ -302,7 +393,9 @@ LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVe
     Layer& l = L();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
     if (!lphLine) return LINEERR_INVALPOINTER;
-    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
+    std::size_t slot = 0;
+    DWORD local = 0;
+    if (!l.Locate(dwDeviceID, &slot, &local)) return LINEERR_BADDEVICEID;
     if (!VersionSupported(dwAPIVersion)) return LINEERR_INCOMPATIBLEAPIVERSION;
     if (dwExtVersion != 0) return LINEERR_INCOMPATIBLEEXTVERSION;
     if (!ValidPrivileges(dwPrivileges)) return LINEERR_INVALPRIVSELECT;
@@ -310,7 +403,7 @@ LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVe
         (dwMediaModes == 0 || (dwMediaModes & ~kAllMediaModes) != 0))
         return LINEERR_INVALMEDIAMODE;
     if (l.LineOnDevice(dwDeviceID)) return LINEERR_ALLOCATED;
-    if (LONG r = l.provider->Open(dwDeviceID, dwMediaModes); r != 0) return r;
+    if (LONG r = l.slots[slot].provider->Open(local, dwMediaModes); r != 0) return r;
     HLINE h = l.nextLine++;
     Line& line = l.lines[h];
     line.app = hLineApp;
@@ -348,12 +441,15 @@ LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWOR
     if (!*lpszDestAddress) return LINEERR_INVALADDRESS;
     if (!(it->second.privileges & LINECALLPRIVILEGE_OWNER)) return LINEERR_OPERATIONUNAVAIL;
     DWORD device = it->second.device;
+    std::size_t slot = 0;
+    DWORD local = 0;
+    if (!l.Locate(device, &slot, &local)) return LINEERR_OPERATIONFAILED;
     return l.Request(
         hLine,
         [&](HCALL* made) {
             DWORD providerCall = 0;
-            LONG result = l.provider->MakeCall(device, lpszDestAddress, &providerCall);
-            if (result == 0) *made = l.AddCall(hLine, device, providerCall);
+            LONG result = l.slots[slot].provider->MakeCall(local, lpszDestAddress, &providerCall);
+            if (result == 0) *made = l.AddCall(hLine, device, slot, providerCall);
             return result;
         },
         lphCall);
@@ -366,7 +462,8 @@ LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) 
     if (it->second.state != LINECALLSTATE_OFFERING && it->second.state != LINECALLSTATE_ACCEPTED)
         return LINEERR_INVALCALLSTATE;
     DWORD pc = it->second.providerCall;
-    return l.Request(it->second.line, [&l, pc](HCALL*) { return l.provider->Answer(pc); });
+    Provider* p = l.ProviderOf(it->second);
+    return l.Request(it->second.line, [p, pc](HCALL*) { return p->Answer(pc); });
 }
 
 LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
@@ -376,7 +473,8 @@ LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
     if (it->second.state == LINECALLSTATE_IDLE) return LINEERR_INVALCALLSTATE;
     it->second.dropped = true;
     DWORD pc = it->second.providerCall;
-    return l.Request(it->second.line, [&l, pc](HCALL*) { return l.provider->Drop(pc); });
+    Provider* p = l.ProviderOf(it->second);
+    return l.Request(it->second.line, [p, pc](HCALL*) { return p->Drop(pc); });
 }
 
 LONG lineDeallocateCall(HCALL hCall) {
@@ -407,7 +505,7 @@ LONG lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, const char* lpszDigits, 
     if (state == LINECALLSTATE_IDLE || state == LINECALLSTATE_OFFERING ||
         state == LINECALLSTATE_DISCONNECTED)
         return LINEERR_INVALCALLSTATE;
-    return l.provider->GenerateDigits(it->second.providerCall, lpszDigits);
+    return l.ProviderOf(it->second)->GenerateDigits(it->second.providerCall, lpszDigits);
 }
 
 LONG lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo) {
@@ -421,7 +519,7 @@ LONG lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo) {
     lpCallInfo->hLine = c->line;
     lpCallInfo->dwLineDeviceID = c->device;
     lpCallInfo->dwCallStates = c->state;
-    LONG r = l.provider->GetCallInfo(c->providerCall, lpCallInfo);
+    LONG r = l.ProviderOf(*c)->GetCallInfo(c->providerCall, lpCallInfo);
     lpCallInfo->dwTotalSize = total;
     return r;
 }
@@ -430,24 +528,28 @@ LONG lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion, DWO
                     LINEDEVCAPS* lpLineDevCaps) {
     Layer& l = L();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
-    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
+    std::size_t slot = 0;
+    DWORD local = 0;
+    if (!l.Locate(dwDeviceID, &slot, &local)) return LINEERR_BADDEVICEID;
     if (!VersionSupported(dwAPIVersion)) return LINEERR_INCOMPATIBLEAPIVERSION;
     if (dwExtVersion != 0) return LINEERR_INCOMPATIBLEEXTVERSION;
     if (!lpLineDevCaps) return LINEERR_INVALPOINTER;
     if (lpLineDevCaps->dwTotalSize < sizeof(LINEDEVCAPS)) return LINEERR_STRUCTURETOOSMALL;
     DWORD total = lpLineDevCaps->dwTotalSize;
     Prepare(lpLineDevCaps);
-    LONG r = l.provider->GetDevCaps(dwDeviceID, lpLineDevCaps);
+    LONG r = l.slots[slot].provider->GetDevCaps(local, lpLineDevCaps);
     lpLineDevCaps->dwTotalSize = total;
     return r;
 }
 
 LONG lineConfigDialog(DWORD dwDeviceID, win::HWND hwndOwner, const char* lpszDeviceClass) {
     Layer& l = L();
-    if (l.apps.empty() || !l.provider) return LINEERR_UNINITIALIZED;
+    if (l.apps.empty() || l.slots.empty()) return LINEERR_UNINITIALIZED;
     if (lpszDeviceClass && std::strcmp(lpszDeviceClass, "tapi/line") != 0) return LINEERR_INVALDEVICECLASS;
-    if (dwDeviceID >= l.provider->DeviceCount()) return LINEERR_BADDEVICEID;
-    return l.provider->ConfigDialog(dwDeviceID, hwndOwner);
+    std::size_t slot = 0;
+    DWORD local = 0;
+    if (!l.Locate(dwDeviceID, &slot, &local)) return LINEERR_BADDEVICEID;
+    return l.slots[slot].provider->ConfigDialog(local, hwndOwner);
 }
 
 }  // namespace line

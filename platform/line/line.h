@@ -1,8 +1,10 @@
 // The line layer: the telephony line API the dialer's engine is written
 // against. An application initialises a usage handle, opens a line device,
 // places and answers calls on it and receives line events through one
-// callback. Below the API a provider (platform/line/provider.h) supplies the
-// device set; which provider is used is a matter of configuration.
+// callback. Below the API providers (platform/line/provider.h) supply the
+// devices: every provider with devices in the line configuration file
+// (platform/line/config.h), numbered in the file's order, or one chosen by
+// name.
 //
 // Behaviour callers rely on:
 // - Callbacks run on the user-interface thread from the event loop
@@ -254,9 +256,11 @@ LONG lineConfigDialog(DWORD dwDeviceID, win::HWND hwndOwner, const char* lpszDev
 
 // ---------------------------------------------------------------- configuration
 
-// Chooses the provider by its registered name for the next lineInitialize
-// that finds no provider in use. Without a choice the environment variable
-// QD_LINE_PROVIDER names it, else "sim". Returns false for an unknown name.
+// Chooses one provider alone, by its registered name, for the next
+// lineInitialize that finds no provider in use. Without a choice the
+// environment variable QD_LINE_PROVIDER names it; without that, every
+// provider that has devices in the line configuration file is used, else
+// "sim". Returns false for an unknown name.
 bool SelectProvider(const char* name);
 
 }  // namespace line

@@ -61,11 +61,23 @@ public:
 
 using ProviderFactory = std::function<std::unique_ptr<Provider>()>;
 
+struct LineConfig;
+struct ProviderSections;
+// Makes a provider from its sections of the line configuration file (and
+// what is known of the file); null when they give it no device.
+using ConfiguredFactory =
+    std::function<std::unique_ptr<Provider>(const LineConfig& file, const ProviderSections& mine)>;
+
 // Registers (or replaces) a provider under its name.
 void RegisterProvider(const std::string& name, ProviderFactory factory);
 bool IsProviderRegistered(const std::string& name);
-// The provider in use, created by the first lineInitialize; null before.
+// Lets the provider take the sections of the line configuration file with
+// this name ("device" for "[device]").
+void RegisterConfiguredProvider(const std::string& name, const std::string& section, ConfiguredFactory factory);
+// The first provider in use, created by the first lineInitialize; null before.
 Provider* CurrentProvider();
+// The provider in use under that name, or null.
+Provider* ProviderInUse(const std::string& name);
 
 // Appends a text and its terminator to the variable part of a structure,
 // inside dwTotalSize, and sets its size and offset fields; a text that does

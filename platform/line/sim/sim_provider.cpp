@@ -428,7 +428,22 @@ bool SimProvider::BusActive() const { return bus_ && bus_->Active(); }
 
 std::string SimProvider::BusName() const { return BusActive() ? bus_->ServiceName().toStdString() : std::string(); }
 
-SimProvider* Current() { return dynamic_cast<SimProvider*>(CurrentProvider()); }
+SimProvider* Current() { return dynamic_cast<SimProvider*>(ProviderInUse("sim")); }
+
+std::unique_ptr<Provider> CreateFromSections(const std::string& sections) {
+    std::vector<DeviceConfig> devices;
+    std::string error;
+    if (!ParseConfig(sections, &devices, &error)) {
+        win::TraceF("line simulator: line config: %s; no simulated lines\n", error.c_str());
+        return nullptr;
+    }
+    if (devices.empty()) return nullptr;
+    auto sim = std::make_unique<SimProvider>(std::move(devices));
+    const char* bus = std::getenv("QD_LINE_SIM_BUS");
+    if ((!bus || std::string(bus) != "0") && !sim->StartBus())
+        win::OutputDebugString("Line simulator: no session bus; its bus control is off.\n");
+    return sim;
+}
 
 std::unique_ptr<Provider> CreateFromEnvironment() {
     std::vector<DeviceConfig> devices = DefaultDevices();

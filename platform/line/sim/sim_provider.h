@@ -153,4 +153,9 @@ SimProvider* Current();
 // service unless QD_LINE_SIM_BUS is "0".
 std::unique_ptr<Provider> CreateFromEnvironment();
 
+// A simulated provider with the "[device]" sections of the line
+// configuration file (null when they have an error, traced); the bus
+// service as above.
+std::unique_ptr<Provider> CreateFromSections(const std::string& sections);
+
 }  // namespace line::sim

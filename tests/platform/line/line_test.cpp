@@ -1,8 +1,14 @@
 // The line layer over a fake provider: asynchronous delivery, request
 // completion order, handle checks, structure filling.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/line/config.h"
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
 #include "tests/platform/line/fake_provider.h"
@@ -236,6 +242,96 @@ TEST_F(LineLayer, ConfigDialogWantsTheLineDeviceClass) {
     lineShutdown(app);
     EXPECT_EQ(lineConfigDialog(1, 0, "tapi/line"), LINEERR_UNINITIALIZED);
     EXPECT_EQ(fake->log.back(), "config 1");
+}
+
+// Two providers from the line configuration file: devices numbered in the
+// order the file names them, each call routed to its own provider with that
+// provider's device number, equal provider call ids kept apart.
+class LineLayerProviders : public qdtest::WinTest {
+protected:
+    void SetUp() override {
+        line::ResetForTests();
+        WinTest::SetUp();
+        g_messages.clear();
+    }
+    void TearDown() override {
+        line::ResetForTests();
+        ::unsetenv("QD_LINE_CONFIG");
+        WinTest::TearDown();
+    }
+};
+
+TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCallsReachTheirOwn) {
+    // The factories stay registered after the test: what they fill is static.
+    static std::vector<qdtest::FakeProvider*> made;
+    made.assign(2, nullptr);
+    auto reg = [](const std::string& name, int slot, std::vector<qdtest::FakeDevice> devices) {
+        line::RegisterConfiguredProvider(name, name, [slot, devices](const LineConfig&, const ProviderSections&) {
+            auto p = std::make_unique<qdtest::FakeProvider>(devices);
+            made[static_cast<std::size_t>(slot)] = p.get();
+            return std::unique_ptr<line::Provider>(std::move(p));
+        });
+    };
+    reg("alpha", 0, {qdtest::Device("A0", "Alpha 0")});
+    reg("beta", 1, {qdtest::Device("B0", "Beta 0"), qdtest::Device("B1", "Beta 1")});
+    char dir[] = "/tmp/qd-lines-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/lines.conf";
+    std::ofstream(path) << "[beta]\n[beta]\n[alpha]\n";
+    ::setenv("QD_LINE_CONFIG", path.c_str(), 1);
+    ::unsetenv("QD_LINE_PROVIDER");
+
+    HLINEAPP app = 0;
+    DWORD devs = 0;
+    ASSERT_EQ(lineInitialize(&app, 0, Callback, "test", &devs), 0);
+    EXPECT_EQ(devs, 3u);
+    qdtest::FakeProvider* alpha = made[0];
+    qdtest::FakeProvider* beta = made[1];
+    ASSERT_TRUE(alpha && beta);
+    std::vector<std::string> names;
+    for (DWORD d = 0; d < devs; ++d) {
+        struct {
+            LINEDEVCAPS caps;
+            char room[64];
+        } buf{};
+        buf.caps.dwTotalSize = sizeof buf;
+        ASSERT_EQ(lineGetDevCaps(app, d, kLowestApiVersion, 0, &buf.caps), 0);
+        names.push_back(reinterpret_cast<const char*>(&buf) + buf.caps.dwLineNameOffset);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"B0", "B1", "A0"}));
+
+    HLINE onAlpha = 0, onBeta = 0;
+    ASSERT_EQ(lineOpen(app, 2, &onAlpha, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
+    ASSERT_EQ(lineOpen(app, 1, &onBeta, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
+    EXPECT_EQ(alpha->log, std::vector<std::string>{"open 0 4 -> 0"});
+    EXPECT_EQ(beta->log, std::vector<std::string>{"open 1 4 -> 0"});
+
+    HCALL out = 0;
+    EXPECT_GT(lineMakeCall(onAlpha, &out, "5550123", 0, nullptr), 0);   // alpha's call 100
+    win::RunPending();
+    ASSERT_NE(out, 0u);
+    EXPECT_EQ(alpha->lastDialed, "5550123");
+    EXPECT_TRUE(beta->lastDialed.empty());
+    g_messages.clear();
+    beta->nextCall = 100;   // the same provider call id as alpha's call
+    beta->Offer(1);
+    win::RunPending();
+    ASSERT_EQ(g_messages.size(), 1u);
+    HCALL in = g_messages[0].hDevice;
+    EXPECT_NE(in, out);
+    EXPECT_GT(lineAnswer(in, nullptr, 0), 0);
+    EXPECT_EQ(beta->log.back(), "answer 100");
+    EXPECT_NE(alpha->log.back(), "answer 100");
+    EXPECT_EQ(lineConfigDialog(2, 0, "tapi/line"), 0);
+    EXPECT_EQ(alpha->log.back(), "config 0");
+
+    EXPECT_EQ(lineClose(onBeta), 0);
+    EXPECT_EQ(beta->log.back(), "close 1");
+    EXPECT_EQ(beta->released, std::vector<DWORD>{100});
+    EXPECT_TRUE(alpha->released.empty());
+
+    std::remove(path.c_str());
+    ::rmdir(dir);
 }
 
 }  // namespace

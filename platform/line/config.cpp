@@ -1,0 +1,122 @@
+#include "platform/line/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/line/registry.h"
+#include "platform/win/win_trace.h"
+
+namespace line {
+namespace {
+
+std::string Trim(std::string_view s) {
+    std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// Closes a descriptor when it goes.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string LineConfigPath() {
+    if (const char* p = std::getenv("QD_LINE_CONFIG"); p && *p) return p;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/quillmont/lines.conf";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/quillmont/lines.conf";
+    return {};
+}
+
+void SplitLineConfig(std::string_view text, LineConfig* config) {
+    std::stringstream in{std::string(text)};
+    std::string raw;
+    int number = 0;
+    ProviderSections* current = nullptr;
+    bool skipping = false;   // inside a section nobody claims
+    while (std::getline(in, raw)) {
+        ++number;
+        std::string line = Trim(raw);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            std::string provider = ProviderForSection(line.substr(1, line.size() - 2));
+            current = nullptr;
+            skipping = provider.empty();
+            if (skipping) {
+                win::TraceF("line config: line %d: unknown section %s\n", number, line.c_str());
+                continue;
+            }
+            for (ProviderSections& p : config->providers)
+                if (p.provider == provider) current = &p;
+            if (!current) {
+                config->providers.push_back({provider, {}});
+                current = &config->providers.back();
+            }
+        } else if (!current) {
+            if (!skipping && !line.empty() && line[0] != '#')
+                win::TraceF("line config: line %d: setting outside a section\n", number);
+            continue;
+        }
+        // Keep the numbering: a provider's parser counts lines from the
+        // top of the file, so its messages name the file's own lines.
+        std::size_t have = static_cast<std::size_t>(std::count(current->text.begin(), current->text.end(), '\n'));
+        while (have + 1 < static_cast<std::size_t>(number)) {
+            current->text += '\n';
+            ++have;
+        }
+        current->text += raw;
+        current->text += '\n';
+    }
+}
+
+bool ReadLineConfig(const std::string& path, LineConfig* config) {
+    if (path.empty()) return false;
+    Fd f;
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0) {
+        if (errno != ENOENT) win::TraceF("line config: cannot read %s\n", path.c_str());
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        win::TraceF("line config: %s is not a file\n", path.c_str());
+        return false;
+    }
+    if (static_cast<std::size_t>(st.st_size) > kMaxLineConfigSize) {
+        win::TraceF("line config: %s is larger than %zu bytes; not used\n", path.c_str(), kMaxLineConfigSize);
+        return false;
+    }
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            win::TraceF("line config: cannot read %s\n", path.c_str());
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > kMaxLineConfigSize) {
+            win::TraceF("line config: %s is larger than %zu bytes; not used\n", path.c_str(), kMaxLineConfigSize);
+            return false;
+        }
+    }
+    config->path = path;
+    config->ownerOnly = st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    config->providers.clear();
+    SplitLineConfig(text, config);
+    return true;
+}
+
+}  // namespace line

@@ -1,0 +1,241 @@
+#include "platform/line/sip/sip_config.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace line::sip {
+namespace {
+
+std::string Trim(std::string_view s) {
+    std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool ParseYesNo(const std::string& v, bool* out) {
+    if (v == "yes" || v == "true" || v == "1") { *out = true; return true; }
+    if (v == "no" || v == "false" || v == "0") { *out = false; return true; }
+    return false;
+}
+
+bool ParseInt(const std::string& v, int lo, int hi, int* out) {
+    if (v.empty() || v.size() > 6) return false;
+    int n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < lo || n > hi) return false;
+    *out = n;
+    return true;
+}
+
+bool IsSipUri(std::string_view s) {
+    std::string l = Lower(s.substr(0, 5));
+    return l.rfind("sip:", 0) == 0 || l.rfind("sips:", 0) == 0;
+}
+
+// The address inside angle brackets, or the whole text.
+std::string_view Bare(std::string_view a) {
+    std::size_t lt = a.find('<');
+    if (lt != std::string_view::npos) {
+        std::size_t gt = a.find('>', lt);
+        return a.substr(lt + 1, gt == std::string_view::npos ? std::string_view::npos : gt - lt - 1);
+    }
+    return a;
+}
+
+// The part after the scheme of a sip:/sips: address, or npos.
+std::size_t AfterScheme(std::string_view a) {
+    std::string l = Lower(a.substr(0, 5));
+    if (l.rfind("sips:", 0) == 0) return 5;
+    if (l.rfind("sip:", 0) == 0) return 4;
+    return std::string_view::npos;
+}
+
+std::string PercentDecode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error) {
+    std::vector<Account> out;
+    Settings set;
+    bool portSet = false, audioSet = false, pauseSet = false;
+    std::stringstream in{std::string(text)};
+    std::string raw;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++number;
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        if (line == "[sip]") {
+            out.emplace_back();
+            out.back().line = number;
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) return fail("expected key = value");
+        if (out.empty()) return fail("setting before the first [sip]");
+        std::string key = Trim(line.substr(0, eq));
+        std::string value = Trim(line.substr(eq + 1));
+        Account& a = out.back();
+        bool ok = true;
+        if (key == "name") a.name = value;
+        else if (key == "identity") {
+            a.identity = value;
+            ok = IsSipUri(value) && !UserOf(value).empty() && !DomainOf(value).empty();
+        } else if (key == "registrar") {
+            a.registrar = value;
+            ok = IsSipUri(value) && !DomainOf(value).empty();
+        } else if (key == "user") a.user = value;
+        else if (key == "password") a.password = value;
+        else if (key == "transport") {
+            if (value == "udp") a.transport = Transport::Udp;
+            else if (value == "tcp") a.transport = Transport::Tcp;
+            else if (value == "tls") a.transport = Transport::Tls;
+            else ok = false;
+        } else if (key == "register") ok = ParseYesNo(value, &a.registerOn);
+        else if (key == "dtmf") {
+            if (value == "rfc4733") a.dtmf = DtmfMethod::Rfc4733;
+            else if (value == "info") a.dtmf = DtmfMethod::Info;
+            else ok = false;
+        } else if (key == "port") {
+            int p = 0;
+            ok = ParseInt(value, 0, 65535, &p);
+            if (ok && !portSet) { set.port = p; portSet = true; }
+        } else if (key == "audio") {
+            bool sound = true;
+            if (value == "sound") sound = true;
+            else if (value == "none") sound = false;
+            else ok = false;
+            if (ok && !audioSet) { set.sound = sound; audioSet = true; }
+        } else if (key == "pause") {
+            int ms = 0;
+            ok = ParseInt(value, 0, 60000, &ms);
+            if (ok && !pauseSet) { set.pauseMs = ms; pauseSet = true; }
+        } else return fail("unknown key '" + key + "'");
+        // A password is never repeated in a message.
+        if (!ok) return fail("bad value for '" + key + "'");
+    }
+    for (const Account& a : out)
+        if (a.identity.empty()) {
+            number = a.line;
+            return fail("the account has no identity");
+        }
+    *accounts = std::move(out);
+    *settings = set;
+    return true;
+}
+
+std::string UserOf(std::string_view address) {
+    std::string_view a = Bare(address);
+    std::size_t s = AfterScheme(a);
+    if (s == std::string_view::npos) {
+        if (Lower(a.substr(0, 4)) == "tel:") {
+            std::string_view t = a.substr(4);
+            return PercentDecode(t.substr(0, t.find(';')));
+        }
+        return {};
+    }
+    std::string_view rest = a.substr(s);
+    std::size_t at = rest.find('@');
+    if (at == std::string_view::npos) return {};
+    std::string_view user = rest.substr(0, at);
+    return PercentDecode(user.substr(0, user.find(':')));   // no password part
+}
+
+std::string DomainOf(std::string_view address) {
+    std::string_view a = Bare(address);
+    std::size_t s = AfterScheme(a);
+    if (s == std::string_view::npos) return {};
+    std::string_view rest = a.substr(s);
+    std::size_t at = rest.find('@');
+    std::string_view host = at == std::string_view::npos ? rest : rest.substr(at + 1);
+    std::size_t end = host.find_first_of(";?>");
+    return std::string(host.substr(0, end));
+}
+
+std::string Unquote(std::string_view name) {
+    std::string n = Trim(name);
+    if (n.size() >= 2 && n.front() == '"' && n.back() == '"') {
+        std::string out;
+        for (std::size_t i = 1; i + 1 < n.size(); ++i) {
+            if (n[i] == '\\' && i + 2 < n.size()) ++i;
+            out += n[i];
+        }
+        return Trim(out);
+    }
+    return n;
+}
+
+CallerId ClassifyCaller(std::string_view fromDisplayName, std::string_view fromUser, std::string_view fromDomain,
+                        std::string_view assertedIdentity, std::string_view privacy) {
+    CallerId id;
+    std::string p = Lower(privacy);
+    for (const char* word : {"id", "user", "header"}) {
+        std::stringstream in(p);
+        std::string item;
+        while (std::getline(in, item, ';'))
+            if (Trim(item) == word) id.blocked = true;
+    }
+    if (Lower(fromUser) == "anonymous" || Lower(fromDomain) == "anonymous.invalid") {
+        // A withheld caller, unless the network asserts who it is.
+        if (assertedIdentity.empty()) id.blocked = true;
+    }
+    if (id.blocked) return id;
+    std::string asserted = Trim(assertedIdentity);
+    // Several values: the first sip: or tel: one.
+    std::string first = asserted.substr(0, asserted.find(','));
+    std::string assertedNumber = UserOf(first);
+    std::string assertedName;
+    std::size_t lt = first.find('<');
+    if (lt != std::string::npos) assertedName = Unquote(std::string_view(first).substr(0, lt));
+    id.number = !assertedNumber.empty() ? assertedNumber : std::string(fromUser);
+    id.name = Unquote(fromDisplayName);
+    if (id.name.empty()) id.name = assertedName;
+    return id;
+}
+
+void SplitDialString(std::string_view dialed, std::string* destination, std::string* afterConnect) {
+    std::string d = Trim(dialed);
+    if (IsSipUri(d)) {
+        *destination = d;
+        afterConnect->clear();
+        return;
+    }
+    std::size_t comma = d.find(',');
+    *destination = d.substr(0, comma);
+    *afterConnect = comma == std::string::npos ? std::string() : d.substr(comma);
+}
+
+std::string DialUser(std::string_view destination) {
+    std::string out;
+    for (char c : destination)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '*' || c == '#' || c == '+') out += c;
+    return out;
+}
+
+}  // namespace line::sip

@@ -1,0 +1,70 @@
+// The SIP accounts of the line configuration file: one "[sip]" section per
+// account, each a line device of the SIP provider (docs/line-devices.md).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace line::sip {
+
+enum class Transport { Udp, Tcp, Tls };
+enum class DtmfMethod { Rfc4733, Info };
+
+struct Account {
+    std::string name;        // display name; the line name when set
+    std::string identity;    // sip:user@domain
+    std::string registrar;   // sip:host[:port]; empty: the identity's domain
+    std::string user;        // authentication user; empty: the identity's user
+    std::string password;
+    Transport transport = Transport::Udp;
+    bool registerOn = true;   // "register = no": no registration, calls still go through the registrar
+    DtmfMethod dtmf = DtmfMethod::Rfc4733;
+    int line = 0;             // where the section starts in the file
+};
+
+// Settings of the one SIP stack all accounts share; the first section that
+// sets a key decides it.
+struct Settings {
+    int port = 5060;          // local SIP port (UDP, and TCP when an account uses it); 0: any free port
+    bool sound = true;        // false: no audio device at all
+    int pauseMs = 2000;       // one "," of a dialed string
+};
+
+// Parses the "[sip]" sections; other lines must not be there. On error
+// *error names the line and nothing is returned.
+bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error);
+
+// The user part and the domain of a sip: or sips: address ("" when it has
+// none); the address may carry a display name and angle brackets.
+std::string UserOf(std::string_view address);
+std::string DomainOf(std::string_view address);
+
+// A display name as received, with its quotes and escapes removed.
+std::string Unquote(std::string_view name);
+
+// What the caller of an incoming call is known as.
+struct CallerId {
+    std::string number;
+    std::string name;
+    bool blocked = false;
+};
+// From the From header and, when present, P-Asserted-Identity and Privacy:
+// the number is the user part of P-Asserted-Identity (its first sip: or tel:
+// value) when there is one, else of From; the name From's display name,
+// else the asserted one. An anonymous From or a Privacy of id, user or
+// header withholds the caller.
+CallerId ClassifyCaller(std::string_view fromDisplayName, std::string_view fromUser, std::string_view fromDomain,
+                        std::string_view assertedIdentity, std::string_view privacy);
+
+// Splits what the application dialed: the part before the first "," is the
+// destination, the rest (the pauses and the digits after them) goes as
+// touch tones once the call is connected. A string that is a SIP URI is
+// dialed as it is, with nothing after.
+void SplitDialString(std::string_view dialed, std::string* destination, std::string* afterConnect);
+
+// The user part dialed for a destination: the dialable characters, without
+// the blanks and punctuation of a written number.
+std::string DialUser(std::string_view destination);
+
+}  // namespace line::sip

@@ -1,0 +1,414 @@
+// Real calls through the SIP provider against sipp on loopback, each test
+// in a network namespace of its own: what the engine sees of them, and
+// what went over the wire (sipp's message trace).
+#include <QStandardPaths>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/line/line_testing.h"
+#include "platform/line/line.h"
+#include "platform/line/sip/sip_provider.h"
+#include "telephony/basic_tapi.h"
+#include "telephony/call_messages.h"
+#include "tests/platform/line/sipp_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using namespace qdtest::sip;
+
+class Frame : public win::Window {
+public:
+    std::vector<win::UINT> seen;
+    std::string atom;
+    double callerIdAt = 0;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
+        if (msg < UWM_CALL_IDLE) return Window::WindowProc(msg, wp, lp);
+        seen.push_back(msg);
+        if (msg == UWM_CALLER_ID) {
+            callerIdAt = WallSeconds();
+            char text[256] = {};
+            win::GlobalGetAtomName(static_cast<win::ATOM>(wp), text, sizeof text);
+            atom = text;
+        }
+        return 0;
+    }
+    bool Saw(win::UINT msg) const {
+        for (win::UINT m : seen)
+            if (m == msg) return true;
+        return false;
+    }
+};
+
+class SipCalls : public qdtest::WinTest {
+protected:
+    void SetUp() override {
+        line::ResetForTests();
+        WinTest::SetUp();
+        // CI sets QD_REQUIRE_SIP: there these tests must run, never skip.
+        bool required = std::getenv("QD_REQUIRE_SIP") != nullptr;
+        std::string why;
+        bool ready = false;
+        if (QStandardPaths::findExecutable(QStringLiteral("sipp")).isEmpty())
+            why = "sipp is not installed";
+        else
+            ready = EnterOwnNetwork(&why);
+        if (!ready) {
+            if (required) FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        UseQtEventLoop();
+        ::unsetenv("QD_LINE_PROVIDER");
+        ::setenv("QD_LINE_SIM_BUS", "0", 1);
+        ASSERT_FALSE(dir.Path().empty());
+    }
+    void TearDown() override {
+        tapi.reset();
+        line::ResetForTests();
+        win::SetTaskPoster({});
+        ::unsetenv("QD_LINE_CONFIG");
+        WinTest::TearDown();
+    }
+    // The engine on the lines of this configuration, reporting to the frame.
+    void StartEngine(const std::string& config) {
+        ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", config).c_str(), 1);
+        tapi = std::make_unique<cBasicTapi>();
+        if (!frame.Handle()) {
+            ASSERT_NE(frame.Create("Frame", "frame"), 0u);
+        }
+        ASSERT_EQ(tapi->RegisterWindow(frame.Handle()), 1);
+        tapi->SetLocation("1", "612", "9", "1", "011");
+        ASSERT_NE(line::sip::Current(), nullptr);
+        ASSERT_TRUE(line::sip::Current()->Started());
+    }
+    bool SpinFor(win::UINT msg) {
+        return SpinUntil([&] { return frame.Saw(msg); });
+    }
+
+    TempDir dir;
+    Sipp sipp;
+    Frame frame;
+    std::unique_ptr<cBasicTapi> tapi;
+};
+
+TEST_F(SipCalls, AnIncomingCallShowsTheAssertedNumberAndTheDisplayNameAndEndsWithTheFarEndsBye) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir,
+                           CallerScenario("\"Ann Smith\"", "P-Asserted-Identity: <sip:6125550123@127.0.0.1>\n"),
+                           {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << sipp.Report();
+    EXPECT_EQ(frame.atom, "6125550123~Ann Smith");
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID}));
+    EXPECT_TRUE(trace->Contains("Call Origin: External\n"));
+
+    EXPECT_GT(tapi->AnswerCall(), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID,
+                                                  UWM_CALL_CONNECTED, UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
+    EXPECT_EQ(tapi->hCall, 0u);
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("SIP/2.0 200 "), std::string::npos) << wire;
+    EXPECT_NE(wire.find("BYE sip:"), std::string::npos) << wire;
+}
+
+TEST_F(SipCalls, AWithheldCallerIsOfferedAsBlocked) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, CallerScenario("\"Anonymous\"", "Privacy: id\n"),
+                           {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << sipp.Report();
+    EXPECT_EQ(frame.atom, "Party Blocked~");
+    EXPECT_GT(tapi->AnswerCall(), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+}
+
+TEST_F(SipCalls, HangingUpAnOfferedCallDeclinesIt) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, RefusedCallerScenario("603"), {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << sipp.Report();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    EXPECT_NE(sipp.Trace().find("SIP/2.0 603 Decline"), std::string::npos) << sipp.Report();
+    EXPECT_FALSE(frame.Saw(UWM_CALL_CONNECTED));
+}
+
+// Two accounts, and the engine has the first one's line open: a call for
+// the second is refused, not rung on the first.
+TEST_F(SipCalls, ACallForAnAccountWhoseLineIsClosedIsRefused) {
+    StartEngine(SipAccountSection() + "[sip]\nidentity = sip:back-office@127.0.0.1\nregister = no\n");
+    std::string scenario = RefusedCallerScenario("480");
+    for (std::size_t at = scenario.find("sip:dialer@"); at != std::string::npos; at = scenario.find("sip:dialer@"))
+        scenario.replace(at, 11, "sip:back-office@");
+    ASSERT_TRUE(sipp.Start(dir, scenario, {"127.0.0.1:" + std::to_string(kDialerPort)}));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    SpinUntil([] { return false; }, 100);
+    EXPECT_TRUE(frame.seen.empty());
+}
+
+TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
+    StartEngine(SipAccountSection("dtmf = info\n"));
+    ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(1), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << sipp.Report();
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_CONNECTED}));
+    EXPECT_TRUE(trace->Contains("Ringback.\n"));
+    EXPECT_EQ(line::sip::Current()->IterateInterval(), line::sip::kBusyIterateMs);
+    EXPECT_EQ(tapi->SendDigits("7"), 0);
+    ASSERT_TRUE(SpinUntil([&] { return sipp.Trace().find("INFO sip:") != std::string::npos; })) << sipp.Report();
+    SpinUntil([&] { return Sipp::Count(sipp.Trace(), "SIP/2.0 200 OK") >= 2; }, 2000);
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("INVITE sip:95550123@127.0.0.1"), std::string::npos) << wire;
+    EXPECT_EQ(Sipp::Count(wire, "INFO sip:"), 1) << wire;
+    EXPECT_NE(wire.find("Signal=7"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("BYE sip:"), std::string::npos) << wire;
+    EXPECT_FALSE(frame.Saw(UWM_CALL_DISCONNECTED));   // the dialer hung up: the call only goes idle
+}
+
+// By default a touch tone goes as RTP telephone events to the far end's
+// media port, which this test listens on itself.
+TEST_F(SipCalls, ATouchToneGoesAsRtpEventsByDefault) {
+    const int mediaPort = 7100;
+    int rtp = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(rtp, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(mediaPort);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(rtp, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(0, mediaPort), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << sipp.Report();
+    EXPECT_EQ(tapi->SendDigits("7"), 0);
+    int events = 0;
+    SpinUntil(
+        [&] {
+            unsigned char packet[1500];
+            ssize_t n;
+            while ((n = ::recv(rtp, packet, sizeof packet, 0)) > 0)
+                // RTP: payload type 101 (telephone-event), event 7 first in the payload.
+                if (n >= 16 && (packet[1] & 0x7f) == 101 && packet[12] == 7) ++events;
+            return events >= 3;
+        },
+        5000);
+    ::close(rtp);
+    EXPECT_GE(events, 3);
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    EXPECT_EQ(Sipp::Count(sipp.Trace(), "INFO sip:"), 0);
+}
+
+TEST_F(SipCalls, ABusyFarEndGivesBusyThenDisconnected) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, BusyScenario(), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_DISCONNECTED,
+                                                  UWM_CALL_IDLE}));
+    EXPECT_TRUE(trace->Contains("Busy.\n"));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+}
+
+TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, RingingScenario(), {}));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinUntil([&] { return trace->Contains("Ringback.\n"); })) << sipp.Report();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("CANCEL sip:95550123@127.0.0.1"), std::string::npos) << wire;
+    EXPECT_EQ(wire.find("BYE sip:"), std::string::npos) << wire;
+    EXPECT_FALSE(frame.Saw(UWM_CALL_CONNECTED));
+    // Back to sleeping between iterations once nothing happens.
+    EXPECT_TRUE(SpinUntil([] { return line::sip::Current()->IterateInterval() == line::sip::kIdleIterateMs; }, 3000));
+}
+
+TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
+    StderrCapture err(dir);   // the SIP stack's own log would go there
+    StartEngine(SipAccountSection("dtmf = info\n"));
+    ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(2), {}));
+    EXPECT_GT(tapi->MakeCall("(715) 555-0123 x22"), 0);   // dialed as 917155550123,,,22
+    ASSERT_TRUE(SpinUntil([&] { return Sipp::Count(sipp.Trace(), "INFO sip:") >= 2; }, 12000)) << sipp.Report();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    // The pauses and the extension stay out of the request line.
+    EXPECT_NE(wire.find("INVITE sip:917155550123@127.0.0.1 SIP/2.0"), std::string::npos) << wire;
+    EXPECT_EQ(Sipp::Count(wire, "Signal=2"), 2) << wire;
+    // Three pauses of about two seconds between the answer and the first tone.
+    double answered = sipp.TimeOf("ACK sip:");
+    double firstTone = sipp.TimeOf("INFO sip:");
+    ASSERT_GT(answered, 0);
+    EXPECT_GT(firstTone - answered, 5.5);
+    EXPECT_LT(firstTone - answered, 8.0);
+    // What was dialed (it may hold a calling card) is neither traced nor logged,
+    // and what the stack kept on disk goes with it.
+    std::string logged = err.Stop();
+    EXPECT_EQ(logged.find("5550123"), std::string::npos) << logged;
+    for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("5550123"), std::string::npos) << t;
+    std::filesystem::path kept = line::sip::Current()->StateFolder();
+    ASSERT_FALSE(kept.empty());
+    tapi.reset();
+    line::ResetForTests();
+    for (const auto& e : std::filesystem::directory_iterator(kept.parent_path()))
+        EXPECT_NE(e.path().string().rfind(kept.string(), 0), 0u) << e.path() << " outlived the provider";
+}
+
+// The registration state is in the trace and in the device's switch text.
+TEST_F(SipCalls, ALineSaysWhetherItsAccountIsRegistered) {
+    struct Row {
+        const char* status;
+        const char* trace;
+        const char* caps;
+    } rows[] = {
+        {"200 OK", "SIP: account dialer@127.0.0.1 registered.\n", "registered"},
+        {"403 Forbidden", "SIP: account dialer@127.0.0.1 not registered: Forbidden\n", "not registered: Forbidden"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.status);
+        tapi.reset();
+        line::ResetForTests();
+        TempDir run;
+        Sipp registrar;
+        ASSERT_TRUE(registrar.Start(run, RegistrarScenario(r.status), {}));
+        std::string config = SipAccountSection();
+        config.replace(config.find("register = no"), 13, "register = yes");
+        StartEngine(config);
+        ASSERT_TRUE(SpinUntil([&] { return trace->Contains(r.trace); }, 10000)) << registrar.Report();
+        EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+        EXPECT_NE(registrar.Trace().find("REGISTER sip:127.0.0.1"), std::string::npos) << registrar.Report();
+        struct {
+            line::LINEDEVCAPS caps;
+            char room[400];
+        } buf{};
+        buf.caps.dwTotalSize = sizeof buf;
+        ASSERT_EQ(line::lineGetDevCaps(tapi->hLineApp, 0, tapi->apiVersion, 0, &buf.caps), 0);
+        ASSERT_GT(buf.caps.dwSwitchInfoSize, 0u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(&buf) + buf.caps.dwSwitchInfoOffset, r.caps);
+    }
+}
+
+// The registrar accepts the second REGISTER only with the right digest
+// (else it answers 403 and the account is not registered).
+TEST_F(SipCalls, TheAccountAnswersTheRegistrarsChallengeWithItsPassword) {
+    Sipp registrar;
+    ASSERT_TRUE(registrar.Start(dir, AuthRegistrarScenario("dialer", "hunter2"), {}));
+    std::string config = SipAccountSection("password = hunter2\n");
+    config.replace(config.find("register = no"), 13, "register = yes");
+    StartEngine(config);
+    ASSERT_TRUE(SpinUntil([&] { return trace->Contains("SIP: account dialer@127.0.0.1 registered.\n"); }, 10000))
+        << registrar.Report();
+    EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+    std::string wire = registrar.Trace();
+    std::size_t auth = wire.find("Authorization:");
+    ASSERT_NE(auth, std::string::npos) << wire;
+    EXPECT_NE(wire.find("username=\"dialer\"", auth), std::string::npos) << wire;
+    EXPECT_EQ(wire.find("hunter2"), std::string::npos) << wire;
+}
+
+// A password is used only from a file nobody else may read; the line's
+// properties name the account but never its password.
+TEST_F(SipCalls, APasswordIsUsedOnlyFromAPrivateFileAndNeverShown) {
+    for (mode_t mode : {mode_t{0600}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        tapi.reset();
+        line::ResetForTests();
+        trace->Clear();
+        std::string path = dir.Write("lines.conf", SipAccountSection("password = hunter2\n"), mode);
+        ::setenv("QD_LINE_CONFIG", path.c_str(), 1);
+        tapi = std::make_unique<cBasicTapi>();
+        ASSERT_NE(line::sip::Current(), nullptr);
+        EXPECT_EQ(trace->Contains("SIP: " + path + " can be read or changed by others; its passwords are not used\n"),
+                  mode != 0600);
+        boxes->Expect("Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:5070 (UDP)\nregistration off\n\n"
+                      "The account is set up in the line configuration file.");
+        EXPECT_EQ(tapi->ShowDeviceProperties(0, 0), 0);
+        for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
+    }
+}
+
+// The stack does not say when it cannot listen; the provider does.
+TEST_F(SipCalls, ASipPortInUseIsTraced) {
+    int taken = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(kDialerPort);
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", SipAccountSection()).c_str(), 1);
+    tapi = std::make_unique<cBasicTapi>();
+    EXPECT_TRUE(trace->Contains("SIP: UDP port 5060 is in use by another program; the SIP lines cannot take calls.\n"));
+    ::close(taken);
+}
+
+// A dialer that was killed leaves its private folder behind; the next one
+// removes it, but not the folder of a dialer still running.
+TEST_F(SipCalls, FoldersOfDialersThatAreGoneAreRemoved) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    std::string stale = "/tmp/quillmont-sip-" + std::to_string(gone) + "-test01";
+    std::string live = "/tmp/quillmont-sip-" + std::to_string(::getpid()) + "-test02";
+    for (const std::string& d : {stale, live}) {
+        ASSERT_TRUE(std::filesystem::create_directory(d));
+        std::ofstream(d + "/zrtp-secrets.db") << "x";
+    }
+    StartEngine(SipAccountSection());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    std::filesystem::remove_all(live);
+}
+
+// Which provider's devices come first follows the line configuration file.
+TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
+    const std::string sim = "[device]\nname = Desk Sim\n";
+    struct Row {
+        const char* name;
+        std::string config;
+        const char* alone;   // QD_LINE_PROVIDER, or null
+        std::vector<std::string> lines;
+    };
+    for (const Row& row : {Row{"sim first", sim + SipAccountSection(), nullptr, {"Desk Sim", "Front Desk"}},
+                           Row{"sip first", SipAccountSection() + sim, nullptr, {"Front Desk", "Desk Sim"}},
+                           Row{"sip alone", sim + SipAccountSection(), "sip", {"Front Desk"}}}) {
+        SCOPED_TRACE(row.name);
+        line::ResetForTests();
+        ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", row.config).c_str(), 1);
+        if (row.alone) ::setenv("QD_LINE_PROVIDER", row.alone, 1);
+        cBasicTapi engine;
+        ::unsetenv("QD_LINE_PROVIDER");
+        struct List : DeviceListControl {
+            std::vector<std::string> entries;
+            void ResetContent() override { entries.clear(); }
+            int AddString(const std::string& text) override {
+                entries.push_back(text);
+                return static_cast<int>(entries.size()) - 1;
+            }
+        } selection, configuration;
+        engine.FillDeviceList(selection, DeviceListing::kSelection);
+        engine.FillDeviceList(configuration, DeviceListing::kConfiguration);
+        EXPECT_EQ(selection.entries, row.lines);
+        ASSERT_EQ(configuration.entries.size(), row.lines.size());
+        int sipAt = row.lines[0] == "Front Desk" ? 0 : 1;
+        EXPECT_EQ(configuration.entries[static_cast<std::size_t>(sipAt)], "Quillmont SIP: dialer@127.0.0.1");
+        EXPECT_EQ(engine.FindDeviceByName("Quillmont SIP: dialer@127.0.0.1"), sipAt);
+    }
+}
+
+}  // namespace
