@@ -22,6 +22,7 @@
 #include "database/schema.h"
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
+#include "records/records.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/win/win.h"
 #include "tools/admin/admin_backend.h"
@@ -101,7 +102,7 @@ bool Load(AdminBackend* admin, std::vector<std::string>* userNumbers) {
 // The statements as the dialer makes them, for the logged-in user (the
 // shell scripts get the same user).
 std::string LookupStatement(const std::string& number, const std::string& user = CSqlCursor::GetLoginUser()) {
-    return "select name from calllog where phnum = " + SqlQuoteText(number) + " and staff_rep = " + SqlQuoteText(user);
+    return records::CallerNameStatement(number, user);
 }
 
 std::string ListStatement(const std::string& user = CSqlCursor::GetLoginUser()) {
@@ -113,17 +114,10 @@ std::string ListStatement(const std::string& user = CSqlCursor::GetLoginUser()) 
     return statement;
 }
 
-// The caller-ID lookup: every fetched row replaces the name.
+// The caller-ID lookup: the most recent real name, else the line's.
 std::string Lookup(CSqlCursor& cursor, const std::string& number) {
     std::string name = "from the line";
-    cursor.ExecuteStatement(LookupStatement(number).c_str());
-    cursor.CommitWithRetry();
-    char buffer[64] = {};
-    DbBindColumn(cursor.Handle(), 1, kBindText, buffer, sizeof buffer, 0, nullptr, nullptr);
-    while (DbFetch(cursor.Handle()) == 0) {
-        name = buffer;
-        buffer[0] = '\0';
-    }
+    records::LookUpCallerName(cursor, number, &name);
     return name;
 }
 

@@ -118,6 +118,7 @@ int CMainFrame::OnCreate() {
         }
         CheckConfiguration();
     }
+    WriteWaitingCalls();
     LoadSpeedDials();
     tapi->RegisterWindow(Handle());
     NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
@@ -182,6 +183,7 @@ void CMainFrame::OnLogIn() {
         CheckConfiguration();
         LoadSpeedDials();
     }
+    WriteWaitingCalls();
     if (COperView* console = Console()) {
         console->ShowUser();
         console->LayoutSpeedDial();
@@ -206,7 +208,7 @@ int CMainFrame::DialNumber(const std::string& number) {
 }
 
 int CMainFrame::SendKeypadDigit(const std::string& digit) {
-    if (tapi->hCall != 0) tapi->SendDigits(digit);
+    if (tapi->hCall != 0 || tapi->operatorCall != 0) tapi->SendDigits(digit);
     return 1;
 }
 
@@ -227,6 +229,7 @@ void CMainFrame::OnClose() {
                                      "Exit QM Operator", win::MB_YESNO);
         if (answer == win::IDNO) return;
     }
+    EndCallAtExit();
     tapi->ShutdownTapi();
     UnregisterOutsideWindows(Handle());
     CloseSettingsStore();

@@ -13,6 +13,7 @@
 #include "console/console_host.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win.h"
+#include "records/records.h"
 
 class CSqlCursor;
 class cBasicTapi;
@@ -113,6 +114,9 @@ public:
     std::string extlead;
     std::string desclead;
     std::int32_t showKeyPresses = 0;
+    // A call that rings while the operator is on another one, and the same
+    // call once it rings on the console.
+    records::CallTracker calls;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id) override;
@@ -130,6 +134,10 @@ public:
     win::LRESULT OnCallDisconnected(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnDialRequest(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnSwitchLogin(win::WPARAM wParam, win::LPARAM lParam);
+    // Logs the call in progress when the program exits during it.
+    void EndCallAtExit();
+    // Writes the call-log rows that wait in the spool, after a log-in.
+    void WriteWaitingCalls();
 
 protected:
     int OnCreate() override;
@@ -157,4 +165,13 @@ private:
     void DefaultNumberFormat();
     // Does a call message concern the call the frame follows?
     bool FollowsCall(win::LPARAM call) const;
+    // The end of a call that rang while the operator was on another one;
+    // false when the message is about any other call.
+    bool EndWaitingCall(win::LPARAM call);
+    // After a call ends: the call that rang meanwhile rings on the console.
+    void PresentWaitingCall();
+    void AnnounceAnotherCall(std::uint32_t call, const records::CallerId& caller, const std::string& shown,
+                             const std::string& name);
+    records::NumberFormat Format() const;
+    records::CallLogRow OperatorsRow(records::CallLogRow row) const;
 };

@@ -142,6 +142,9 @@ int CMainFrame::ShowModelessWindow(ui::Wnd*& slot, int templateId) {
 }
 
 int CMainFrame::AnswerCurrentCall() {
+    // The call to answer is the one ringing on the console, though the
+    // engine may have heard from another call since.
+    if (currentCall == 0 && ringing && calls.offeredCall != 0) tapi->hCall = calls.offeredCall;
     tapi->AnswerCall();
     return 1;
 }

@@ -3,6 +3,7 @@
 # display with a window manager (so the caption is the real one), taken
 # with ImageMagick's import and trimmed to the window.
 #   scripts/screenshot.sh [output.png] [dialer arguments...]
+# scripts/screenshot-incoming.sh uses it for the picture of an incoming call.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
@@ -42,6 +43,11 @@ if ! timeout 10 xdotool search --sync --name "^Quillmont Dialer" >/dev/null; the
   exit 1
 fi
 sleep 1   # let the window manager frame and the window paint
+# QD_SCREENSHOT_SETUP: a command that sets the scene first (rings the line, say).
+if [ -n "${QD_SCREENSHOT_SETUP:-}" ]; then
+  bash -c "$QD_SCREENSHOT_SETUP" >/dev/null
+  sleep 1
+fi
 
 import -window root "$work/root.png"
 mkdir -p "$(dirname "$out")"

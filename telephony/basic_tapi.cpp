@@ -406,16 +406,18 @@ line::LONG cBasicTapi::MakeCall(std::string number) {
 line::LONG cBasicTapi::AnswerCall() { return lineAnswer(hCall, nullptr, 0); }
 
 line::LONG cBasicTapi::HangupCall() {
-    if (hCall != 0) {
-        lineDrop(hCall, nullptr, 0);
-        lineDeallocateCall(hCall);
+    const HCALL call = operatorCall != 0 ? operatorCall : hCall;
+    if (call != 0) {
+        lineDrop(call, nullptr, 0);
+        lineDeallocateCall(call);
         win::OutputDebugString("Hanging Up Call.\n");
     }
     return 1;
 }
 
 int cBasicTapi::SendDigits(const std::string& digits) {
-    return lineGenerateDigits(hCall, LINEDIGITMODE_DTMF, digits.c_str(), 0);
+    // The tones belong to the call the operator is on, not to one that rings.
+    return lineGenerateDigits(operatorCall != 0 ? operatorCall : hCall, LINEDIGITMODE_DTMF, digits.c_str(), 0);
 }
 
 line::LONG cBasicTapi::GetCallInfo(std::string& name, std::string& number) {

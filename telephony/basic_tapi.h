@@ -94,6 +94,10 @@ public:
     win::HWND notifyWnd = 0;
     line::HLINEAPP hLineApp = 0;
     line::HCALL hCall = 0;
+    // The call the operator is on, as the frame follows it (0: none). Hang
+    // Up and the keypad's tones go to it, though hCall may by then be a
+    // second call that rings.
+    line::HCALL operatorCall = 0;
     line::HLINE hLine = 0;
     line::DWORD apiVersion = 0;
     line::DWORD numDevs = 0;

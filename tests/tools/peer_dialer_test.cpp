@@ -141,7 +141,7 @@ TEST_F(PeerDialerTest, QueryCallActiveIsZeroWhileIdleAndWhileACallIsOnlyOffered)
 
 // Needs the frame's dial request handler: the number is dialed through the
 // simulated line, which answers at once.
-TEST_F(PeerDialerTest, DISABLED_ADialRequestDialsTheComposedNumberAndTheCallIsActiveWhileConnected) {
+TEST_F(PeerDialerTest, ADialRequestDialsTheComposedNumberAndTheCallIsActiveWhileConnected) {
     const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
     ASSERT_NE(d, 0u);
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
@@ -158,7 +158,7 @@ TEST_F(PeerDialerTest, DISABLED_ADialRequestDialsTheComposedNumberAndTheCallIsAc
 
 // Needs the frame's caller-ID handler, which passes the engine's atom on
 // while the engine still holds it.
-TEST_F(PeerDialerTest, DISABLED_ARungCallReachesTheMainApplicationAsCallerIdNotifyWithTheAtomsText) {
+TEST_F(PeerDialerTest, ARungCallReachesTheMainApplicationAsCallerIdNotifyWithTheAtomsText) {
     const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
     ASSERT_NE(d, 0u);
     EXPECT_EQ(Simulator({QStringLiteral("Ring"), QStringLiteral("ss"), QStringLiteral("6125550123"),

@@ -1,0 +1,133 @@
+// The calllog row of a finished call and its writing, with the spool for
+// rows the database would not take.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+
+#include "database/sql_cursor.h"
+#include "database/sql_text.h"
+#include "records/records.h"
+#include "records/spool.h"
+#include "telephony/basic_tapi.h"
+
+namespace records {
+
+namespace {
+
+std::tm LocalTime(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string Literal(const std::string& text) { return SqlQuoteText(CleanUtf8(text)); }
+
+// The writing usage. After a failed insert nothing is committed: the
+// failed statement has rolled its transaction back, and a second statement
+// on a server that is gone would only show the same error again.
+bool Write(CSqlCursor& cursor, const CallLogRow& row) {
+    const std::string statement = InsertStatement(row);
+    if (cursor.ExecuteStatement(statement.c_str()) != 0) return false;
+    const DbStatus first = cursor.CommitWithRetry();
+    const DbStatus commit = cursor.ExecuteStatement("commit");
+    const DbStatus second = cursor.CommitWithRetry();
+    return first == 0 || (commit == 0 && second == 0);
+}
+
+// Statuses that say the statement itself is wrong, not that the database is
+// out of reach, busy or full.
+bool RefusedForItsContent(DbStatus status) {
+    return status == sqlclient::kDbSqlError || status == sqlclient::kDbDuplicateKey || status == kDbUnknownColumn ||
+           status == CSqlCursor::kValueTooLong;
+}
+
+}  // namespace
+
+std::string CallDate(std::time_t start) {
+    const std::tm tm = LocalTime(start);
+    char text[32];
+    std::snprintf(text, sizeof text, "%i/%i/%i", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+    return text;
+}
+
+std::string CallTime(std::time_t start) {
+    const std::tm tm = LocalTime(start);
+    char text[16];
+    std::snprintf(text, sizeof text, "%i:%i", tm.tm_hour, tm.tm_min);
+    return text;
+}
+
+CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
+                   const std::string& entityType, const std::string& entityId, int origin) {
+    CallLogRow row;
+    row.database = CSqlCursor::GetLoginDatabase();
+    row.staffRep = CSqlCursor::GetLoginUser();
+    row.name = logName;
+    row.phnum = logNumber;
+    cBasicTapi::DigitsOnly(row.phnum);
+    row.calldate = CallDate(start);
+    row.calltime = CallTime(start);
+    row.entityType = entityType;
+    row.entityId = LeadingNumber(entityId);
+    row.origin = origin;
+    row.calllen = length < 0 ? 0 : length;
+    return row;
+}
+
+bool ShouldLog(const CallLogRow& row) { return row.name != kVideoLinkName && !row.phnum.empty(); }
+
+std::string InsertStatement(const CallLogRow& row) {
+    const std::int64_t length = std::min<std::int64_t>(row.calllen, std::numeric_limits<std::int32_t>::max());
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "%" PRId64 ", %i, %i", row.entityId, row.origin,
+                  static_cast<int>(length < 0 ? 0 : length));
+    return "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
+           "calllen) values (" +
+           Literal(row.staffRep) + ", " + Literal(row.name) + ", " + Literal(row.phnum) + ", " + Literal(row.calldate) +
+           ", " + Literal(row.calltime) + ", " + Literal(row.entityType) + ", " + numbers + ")";
+}
+
+int LogCall(CSqlCursor& cursor, const CallLogRow& row) {
+    // Kept before it is tried: whatever happens to the insert (or to the
+    // program while its error is shown), the row is not lost.
+    Spool spool;
+    const std::string id = spool.Append(row);
+    if (Write(cursor, row)) {
+        if (!id.empty()) spool.Remove(id);
+        WriteWaitingRows(cursor);
+        return 1;
+    }
+    win::TraceF("MF: Call Not Logged, %zu waiting.\n", spool.Read().size());
+    return 0;
+}
+
+int WriteWaitingRows(CSqlCursor& cursor) {
+    if (!cursor.IsConnected()) return 0;
+    Spool spool;
+    const std::string database = CSqlCursor::GetLoginDatabase();
+    const std::string user = CSqlCursor::GetLoginUser();
+    int written = 0;
+    for (const Spool::Entry& entry : spool.Read()) {
+        if (entry.row.database != database || entry.row.staffRep != user) continue;
+        if (!Write(cursor, entry.row)) {
+            // A row refused for what it holds would be refused again at
+            // every call: it is set aside (and kept), the others go on.
+            if (!RefusedForItsContent(cursor.Status()) || !spool.Reject(entry)) break;
+            win::OutputDebugString("MF: Call record set aside.\n");
+            continue;
+        }
+        spool.Remove(entry.id);
+        ++written;
+    }
+    if (written > 0) win::TraceF("MF: %i Waiting Calls Logged.\n", written);
+    return written;
+}
+
+std::vector<CallLogRow> WaitingRows() {
+    std::vector<CallLogRow> rows;
+    for (const Spool::Entry& entry : Spool().Read()) rows.push_back(entry.row);
+    return rows;
+}
+
+}  // namespace records

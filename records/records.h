@@ -1,0 +1,200 @@
+// Call records and lookups: what the frame's call-state handlers, caller-ID
+// handler and dial-request handlers do with texts and the database.
+//
+// - Caller ID: the atom's number and name, the punctuated number, the name
+//   last logged for that number.
+// - Call log: the calllog row of a finished call, written by the writing
+//   usage. A row that cannot be written is kept in a spool file of the
+//   user's own and written at the next successful insert or log-in.
+// - Dial requests: the nine "~"-separated fields, the text to dial, the
+//   number for the console, the entity's name and numbers; the log-in switch.
+//
+// Every text reaches SQL as a text literal (quotes doubled) after invalid
+// UTF-8 has been replaced, and every id as a whole number.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/win.h"
+
+class CSqlCursor;
+
+namespace records {
+
+// What the console's name field is logged as when it is empty.
+inline constexpr const char* kNameUnavailable = "Name Unavailable";
+// The caller name of the product's own video link: never presented, never logged.
+inline constexpr const char* kVideoLinkName = "Videzi Link";
+// A receiver reads at most this many characters of an atom.
+inline constexpr std::size_t kAtomTextLimit = 254;
+// Read limits of the looked-up columns (characters, without the terminator).
+inline constexpr std::size_t kLogNameLimit = 63;
+inline constexpr std::size_t kEntityNameLimit = 81;
+inline constexpr std::size_t kHonorificLimit = 21;
+inline constexpr std::size_t kAreaCodeLimit = 11;
+inline constexpr std::size_t kLocalNumberLimit = 61;
+// Origins of a logged call.
+inline constexpr int kOriginOther = 0;
+inline constexpr int kOriginDialed = 1;
+inline constexpr int kOriginIncoming = 2;
+// The entity type of a company; any other type is a person.
+inline constexpr const char* kCompanyType = "$COM$";
+
+// ---------------------------------------------------------------- texts
+
+// The text with every byte that does not belong to a valid UTF-8 sequence
+// (stray continuation bytes, cut or overlong sequences, surrogates, values
+// past U+10FFFF) replaced by U+FFFD.
+std::string CleanUtf8(std::string_view text);
+// The atom's text, at most kAtomTextLimit characters; empty for no atom.
+std::string ReadAtomText(win::ATOM atom);
+// The leading whole number of a text (an optional "-" and digits), 0 when
+// there is none; clamped to the 64-bit range.
+std::int64_t LeadingNumber(std::string_view text);
+// At most `limit` bytes of a text.
+std::string Cut(std::string_view text, std::size_t limit);
+
+// ---------------------------------------------------------------- caller ID
+
+struct NumberFormat {
+    std::string countrylead;
+    std::string countrytrail;
+    std::string arealead;
+    std::string areatrail;
+    std::string basepunc;
+};
+
+struct CallerId {
+    std::string number;
+    std::string name;
+};
+// The first and second runs of characters other than "~" (empty runs are
+// skipped); a missing field is empty.
+CallerId ParseCallerId(std::string_view text);
+// A number of exactly ten characters as arealead, 3, areatrail, 3,
+// basepunc, 4; any other number as received.
+std::string ShownNumber(const std::string& number, const NumberFormat& format);
+// The lookup's statement for a number and a staff member.
+std::string CallerNameStatement(const std::string& number, const std::string& staffRep);
+// The name of the most recent call this user logged for the number that
+// has a real name (not empty, not kNameUnavailable). False when there is
+// none or the statement failed (its error has been shown).
+bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string* name);
+// The notice about a call that rings while another one is connected.
+std::string AnotherCallNotice(const std::string& name, const std::string& shownNumber);
+
+// ---------------------------------------------------------------- call log
+
+struct CallLogRow {
+    std::string database;  // where the row belongs (kept with a spooled row)
+    std::string staffRep;
+    std::string name;
+    std::string phnum;
+    std::string calldate;  // "%i/%i/%i": month, day, year
+    std::string calltime;  // "%i:%i": hour, minute
+    std::string entityType;
+    std::int64_t entityId = 0;
+    int origin = 0;
+    std::int64_t calllen = 0;
+};
+
+// The call's date and time texts from its start, in local time.
+std::string CallDate(std::time_t start);
+std::string CallTime(std::time_t start);
+// The row of a call by the logged-in user: number reduced to keypad digits,
+// the date and time of start, the length (never negative), the entity id's
+// leading number.
+CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
+                   const std::string& entityType, const std::string& entityId, int origin);
+// Whether a call with this name and number is logged at all.
+bool ShouldLog(const CallLogRow& row);
+// The insert statement of a row; every text cleaned and quoted.
+std::string InsertStatement(const CallLogRow& row);
+
+// Writes the row by the writing usage. The row is first appended to the
+// spool; once it is in calllog it is taken out again, and the rows that
+// wait in the spool for this database and user follow, oldest first. A row
+// that cannot be written stays in the spool (the cursor has shown the error
+// once) and the trace says how many wait. Returns 1 when the row was
+// written, 0 when it waits.
+int LogCall(CSqlCursor& cursor, const CallLogRow& row);
+// Writes the rows waiting for the cursor's database and user, oldest
+// first, each taken out of the spool once written; stops at the first
+// failure. A row the database refuses for what it holds (not for being out
+// of reach, busy or full) is moved to "calllog.rejected" beside the spool
+// and never tried again. Returns the number written. Nothing happens
+// unconnected.
+int WriteWaitingRows(CSqlCursor& cursor);
+
+// The spool file: one row a line, in the user's data folder, private to
+// the user.
+std::string SpoolPath();
+// The rows waiting in the spool, oldest first (all databases and users).
+std::vector<CallLogRow> WaitingRows();
+
+// ---------------------------------------------------------------- dial requests
+
+struct DialRequest {
+    bool fielded = false;   // the text begins with "~": fields 1 to 9 were taken
+    std::string field[10];  // field[1] to field[9]
+    const std::string& CountryCode() const { return field[1]; }
+    const std::string& AreaCode() const { return field[2]; }
+    const std::string& LocalNumber() const { return field[3]; }
+    const std::string& Extension() const { return field[4]; }
+    const std::string& Name() const { return field[6]; }
+    const std::string& EntityId() const { return field[7]; }
+    const std::string& EntityType() const { return field[8]; }
+};
+DialRequest ParseDialRequest(std::string_view text);
+// "+cc " unless the country code is empty or the local one, "(area)", " local ".
+std::string DialText(const DialRequest& request, const std::string& localCountryCode);
+// countrylead cc countrytrail, "(area) ", exchange "-" line.
+std::string ConsoleNumber(const DialRequest& request, const NumberFormat& format);
+// A local number as exchange "-" line: its first three and last four
+// characters (overlapping in a shorter number, never beyond it).
+std::string ExchangeAndLine(const std::string& localNumber);
+
+// A person or company with its numbers, as the console shows it.
+struct Entity {
+    std::string name;
+    std::string number;
+    std::string extension;
+    bool listed = false;             // the number list was read (a cursor was there)
+    std::vector<std::string> lines;  // the number list's lines
+};
+// Looks the entity up: its name from company or persons, its numbers from
+// phonenumbers. Without a cursor only the given number and extension.
+Entity LookUpEntity(CSqlCursor* cursor, const std::string& entityId, const std::string& entityType,
+                    const std::string& number, const std::string& extension);
+
+struct LoginSwitch {
+    std::string database;
+    std::string user;
+    std::string password;
+};
+// Database before the first "~", user up to the second, the password the rest.
+LoginSwitch ParseLoginSwitch(std::string_view text);
+
+// ---------------------------------------------------------------- second call
+
+// A call that rings while the operator is on another one.
+struct WaitingCall {
+    std::uint32_t call = 0;
+    std::string number;  // as received
+    std::string shownNumber;
+    std::string name;
+    bool noticeShown = false;
+};
+
+// What the frame keeps about calls besides its call record.
+struct CallTracker {
+    // The caller who waited and now rings on the console (0: none).
+    std::uint32_t offeredCall = 0;
+    WaitingCall waiting;
+};
+
+}  // namespace records

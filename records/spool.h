@@ -1,0 +1,39 @@
+// The spool of call-log rows waiting to be written: a file of the user's
+// own (0600) in the user's data folder, one row a line, fields separated
+// by tabs with tab, line break and backslash escaped. Every operation takes
+// the spool's lock file for its own duration only, so two dialers of the
+// same user never interleave their changes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/records.h"
+
+namespace records {
+
+class Spool {
+public:
+    struct Entry {
+        std::string id;
+        CallLogRow row;
+    };
+    Spool();
+    // Appends the row and flushes it to the disk; its id, or empty when the
+    // file could not be written (traced).
+    std::string Append(const CallLogRow& row);
+    // The waiting rows, oldest first. Lines that cannot be read (a write cut
+    // short) are skipped.
+    std::vector<Entry> Read();
+    // Takes the row with this id out; true when the file was rewritten.
+    bool Remove(const std::string& id);
+    // Moves the row to the file of rows the database refused for what they
+    // hold: kept, but never tried again.
+    bool Reject(const Entry& entry);
+
+private:
+    std::string directory_;
+    std::string path_;
+};
+
+}  // namespace records
