@@ -53,7 +53,7 @@ int CDialerApp::ExitInstance() { return ui::App::ExitInstance(); }
 bool CDialerApp::OnCmdMsg(win::UINT id) {
     switch (id) {
     case ID_APP_ABOUT: OnAppAbout(); return true;
-    default: return ui::App::OnCmdMsg(id);   // 57600 new, 57601 open
+    default: return ui::App::OnCmdMsg(id);  // 57600 new, 57601 open
     }
 }
 
@@ -107,9 +107,7 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
         if (token.size() < 2) continue;
         switch (token[1]) {
         case 'H':
-        case 'h':
-            startHidden = 1;
-            break;
+        case 'h': startHidden = 1; break;
         case 'P':
         case 'p':
             if (token.size() > 2) {
@@ -117,8 +115,7 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
                 haveParent = true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     parentWindow = haveParent ? ReadWindowHandle(parentText) : 0;

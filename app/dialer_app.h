@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/messages.h"   // kDialerClassName
+#include "frame/messages.h"  // kDialerClassName
 #include "frame/start_switches.h"
 #include "platform/ui/ui.h"
 #include "platform/win/win.h"
@@ -21,7 +21,7 @@ public:
     CDialerApp();
     ~CDialerApp() override;
 
-    ui::SingleDocTemplate* docTemplate = nullptr;   // names the template the application base owns
+    ui::SingleDocTemplate* docTemplate = nullptr;  // names the template the application base owns
 
     // Registers the window class "DOVODIDO"; false stops the program (exit code -1).
     bool InitApplication() override;

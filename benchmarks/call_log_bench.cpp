@@ -58,7 +58,7 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 bool Load(AdminBackend* admin) {
     std::mt19937 rng(42);
     constexpr int kTotal = kUserCalls + kOtherCalls;
-    std::vector<int> minutes(kTotal);   // minutes since the first day
+    std::vector<int> minutes(kTotal);  // minutes since the first day
     for (int& m : minutes) m = static_cast<int>(rng() % (730 * 24 * 60));
     std::sort(minutes.begin(), minutes.end());
     std::string error;
@@ -79,8 +79,9 @@ bool Load(AdminBackend* admin) {
                       doy + 1, year, minute / 60, minute % 60, static_cast<int>(rng() % 3),
                       static_cast<unsigned>(rng() % 1800));
         if (sql.empty())
-            sql = "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
-                  "calllen) values ";
+            sql =
+                "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
+                "calllen) values ";
         sql += row;
         if ((i + 1) % 1000 == 0) {
             batch.push_back(std::move(sql));
@@ -116,7 +117,7 @@ bool NewestFirst(const ui::ListBox& list) {
     for (int i = 0; i < list.GetCount(); ++i) {
         const std::string line = list.GetText(i);
         const std::size_t at = line.find('\t', line.find('\t') + 1) + 1;
-        const std::string when = line.substr(at, 14);   // mm/dd/yy hh:mi
+        const std::string when = line.substr(at, 14);  // mm/dd/yy hh:mi
         const std::string key = when.substr(6, 2) + when.substr(0, 2) + when.substr(3, 2) + when.substr(9);
         if (i > 0 && key > previous) return false;
         previous = key;
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (pg) admin->RemoveAccount(kUser, &error);   // roles outlive databases
+    if (pg) admin->RemoveAccount(kUser, &error);  // roles outlive databases
     if (!admin->AddAccount(kUser, kPassword, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -195,8 +196,8 @@ int main(int argc, char** argv) {
 
     std::string shell, prelude;
     if (pg) {
-        shell = "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " +
-                database;
+        shell =
+            "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " + database;
         prelude = "\\set ON_ERROR_STOP on\n";
     } else {
         shell = "sqlite3 -batch " + sqlclient::DatabaseFilePath(database);
@@ -217,7 +218,7 @@ int main(int argc, char** argv) {
         // The log-in, remembered for the window's own cursor, as at start-up.
         CSqlCursor login(database.c_str(), kUser, kPassword);
         if (!login.IsConnected()) return 1;
-        OpenCallLog(&lines);   // warm up
+        OpenCallLog(&lines);  // warm up
         for (int round = 0; round < kRounds; ++round) {
             std::vector<double> mine;
             for (int i = 0; i < kOpensPerRound; ++i) mine.push_back(OpenCallLog(&lines));

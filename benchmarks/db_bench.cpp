@@ -22,9 +22,9 @@
 #include "database/schema.h"
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
-#include "records/records.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/win/win.h"
+#include "records/records.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
@@ -34,7 +34,7 @@ constexpr int kCallsEach = 2000;
 constexpr int kLookups = 2000;
 constexpr int kLists = 80;
 constexpr int kRounds = 20;
-constexpr int kShellLists = 20;   // per shell run
+constexpr int kShellLists = 20;  // per shell run
 const char* kUser = "S0250";
 const char* kPassword = "BENCHPW";
 
@@ -76,8 +76,9 @@ bool Load(AdminBackend* admin, std::vector<std::string>* userNumbers) {
                           month + 1, doy + 1, year, static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
                           static_cast<int>(rng() % 3), static_cast<unsigned>(rng() % 1800));
             if (sql.empty()) {
-                sql = "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, "
-                      "origin, calllen) values ";
+                sql =
+                    "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, "
+                    "origin, calllen) values ";
             }
             sql += row;
             if (++rows % 1000 == 0) {
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (pg) admin->RemoveAccount(kUser, &error);   // roles outlive databases: one from an earlier run
+    if (pg) admin->RemoveAccount(kUser, &error);  // roles outlive databases: one from an earlier run
     if (!admin->AddAccount(kUser, kPassword, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -241,8 +242,8 @@ int main(int argc, char** argv) {
     std::string lookupScript = dir + "/lookups.sql", listScript = dir + "/lists.sql", emptyScript = dir + "/empty.sql";
     std::string shell, prelude;
     if (pg) {
-        shell = "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " +
-                database;
+        shell =
+            "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " + database;
         prelude = "\\set ON_ERROR_STOP on\n";
     } else {
         shell = "sqlite3 -batch " + sqlclient::DatabaseFilePath(database);
@@ -253,7 +254,8 @@ int main(int argc, char** argv) {
         std::ofstream lookups(lookupScript), lists(listScript);
         lookups << prelude;
         lists << prelude;
-        for (int i = 0; i < kLookups; ++i) lookups << LookupStatement(probes[static_cast<std::size_t>(i)], kUser) << ";\n";
+        for (int i = 0; i < kLookups; ++i)
+            lookups << LookupStatement(probes[static_cast<std::size_t>(i)], kUser) << ";\n";
         for (int i = 0; i < kShellLists; ++i) lists << ListStatement(kUser) << ";\n";
     }
     // Both shells are timed the same way: whole runs with the rows written
@@ -269,7 +271,7 @@ int main(int argc, char** argv) {
     {
         CSqlCursor cursor(database.c_str(), kUser, kPassword);
         if (!cursor.IsConnected() || CSqlCursor::GetLoginUser() != kUser) return 1;
-        for (int i = 0; i < 200; ++i) Lookup(cursor, probes[static_cast<std::size_t>(i)]);   // warm up
+        for (int i = 0; i < 200; ++i) Lookup(cursor, probes[static_cast<std::size_t>(i)]);  // warm up
         List(cursor);
         // Rounds that take turns, so that a busy moment of the machine falls
         // on both sides alike; each round's own ratio compares the two sides

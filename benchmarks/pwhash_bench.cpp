@@ -15,7 +15,8 @@ namespace {
 double MedianVerifyMs(unsigned long long ops, std::size_t mem) {
     char hash[crypto_pwhash_STRBYTES];
     const char password[] = "DEMO";
-    if (crypto_pwhash_str_alg(hash, password, sizeof password - 1, ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0) return -1;
+    if (crypto_pwhash_str_alg(hash, password, sizeof password - 1, ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return -1;
     std::vector<double> ms;
     for (int i = 0; i < 15; ++i) {
         auto start = std::chrono::steady_clock::now();

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/line/line_testing.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sip/sip_provider.h"
 #include "telephony/basic_tapi.h"
 #include "telephony/call_messages.h"
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             Sipp sipp;
             e.frame.idle = false;
             sipp.Start(run, AnsweringScenario(0), {});
-            SpinUntil([] { return false; }, 150);   // sipp is listening
+            SpinUntil([] { return false; }, 150);  // sipp is listening
             e.frame.connected = false;
             double dialed = WallSeconds();
             e.tapi->MakeCall("555-0123");
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         line::sip::SipProvider* sip = line::sip::Current();
         registered = sip && SpinUntil([&] { return sip->Registered(0); }, 5000);
         registrar.Wait();
-        SpinUntil([] { return false; }, 1000);   // settle
+        SpinUntil([] { return false; }, 1000);  // settle
         long before = sip ? sip->Iterations() : 0;
         double cpu0 = CpuSeconds();
         double wall0 = WallSeconds();

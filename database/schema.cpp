@@ -8,16 +8,18 @@ namespace {
 // what they show.
 std::string CallLog(SchemaBackend b) {
     bool pg = b == SchemaBackend::kPostgres;
-    std::string date = pg ? "date not null"
-                          : std::string("varchar(10) not null collate ") + kDateCollation;
-    std::string time = pg ? "time not null"
-                          : std::string("varchar(5) not null collate ") + kTimeCollation;
+    std::string date = pg ? "date not null" : std::string("varchar(10) not null collate ") + kDateCollation;
+    std::string time = pg ? "time not null" : std::string("varchar(5) not null collate ") + kTimeCollation;
     return "create table calllog ("
            "staff_rep text not null, "
            "name text not null default '', "
            "phnum text not null default '', "
-           "calldate " + date + ", "
-           "calltime " + time + ", "
+           "calldate " +
+           date +
+           ", "
+           "calltime " +
+           time +
+           ", "
            "entity_type text not null default '', "
            "entity_id numeric not null default 0, "
            "origin integer not null default 0, "
@@ -87,14 +89,13 @@ const char* kIndexes[] = {
 }  // namespace
 
 const std::vector<std::string>& SchemaTables() {
-    static const std::vector<std::string> tables = {"calllog",  "dfltphone", "phonenumbers",
-                                                    "persons",  "company",   "usersettings"};
+    static const std::vector<std::string> tables = {"calllog", "dfltphone", "phonenumbers",
+                                                    "persons", "company",   "usersettings"};
     return tables;
 }
 
 std::vector<std::string> SchemaStatements(SchemaBackend backend) {
-    std::vector<std::string> out = {CallLog(backend), kDfltPhone, kPhoneNumbers, kPersons, kCompany,
-                                    kUserSettings};
+    std::vector<std::string> out = {CallLog(backend), kDfltPhone, kPhoneNumbers, kPersons, kCompany, kUserSettings};
     for (const char* index : kIndexes) out.emplace_back(index);
     return out;
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <string.h>
+#include <string>
 
 #include "database/sql_text.h"
 #include "platform/win/win.h"
@@ -117,7 +117,7 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
     ::DbSetCursorMode(handle, 2);
     status = ::DbSetIsolation(handle, "RL");
     char name[kConnectionNameSize];
-    std::snprintf(name, sizeof name, "QD_%s", user);   // cut at 47 characters
+    std::snprintf(name, sizeof name, "QD_%s", user);  // cut at 47 characters
     ::DbSetParameter(handle, kParamConnectionName, name, 0);
     char area[kServerKindAreaSize] = {};
     ::DbGetParameter(handle, kParamServerKind, area, sizeof area);
@@ -205,12 +205,8 @@ DbStatus CSqlCursor::ReportError(bool show) {
         std::snprintf(head, sizeof head, "Database Error #%i\n", status);
         message = head + std::string(errorText) + "\n" + Login().database + "/" + Login().user + "\n";
         break;
-    case kDbUnknownColumn:
-        message = std::string("Invalid Column in\n") + statement;
-        break;
-    case kDbTimeout:
-        message = "Database timeout error,\n";
-        break;
+    case kDbUnknownColumn: message = std::string("Invalid Column in\n") + statement; break;
+    case kDbTimeout: message = "Database timeout error,\n"; break;
     default:
         std::snprintf(head, sizeof head, "Database Error #%i\n", status);
         message = head + std::string(errorText) + "\n";
@@ -228,7 +224,8 @@ std::string CSqlCursor::Hide(std::string text) const {
     if (hidden.empty()) return text;
     for (const std::string& form : {SqlEscapeText(hidden), hidden}) {
         if (form.empty()) continue;
-        for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + std::strlen(kHiddenText)))
+        for (std::size_t at = text.find(form); at != std::string::npos;
+             at = text.find(form, at + std::strlen(kHiddenText)))
             text.replace(at, form.size(), kHiddenText);
     }
     return text;

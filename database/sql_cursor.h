@@ -20,9 +20,9 @@
 
 class CSqlCursor {
 public:
-    static constexpr std::size_t kStatementSize = 2048;      // at most 2047 characters
-    static constexpr std::size_t kConnectTextSize = 128;     // at most 127 characters
-    static constexpr std::size_t kConnectionNameSize = 48;   // at most 47 characters
+    static constexpr std::size_t kStatementSize = 2048;     // at most 2047 characters
+    static constexpr std::size_t kConnectTextSize = 128;    // at most 127 characters
+    static constexpr std::size_t kConnectionNameSize = 48;  // at most 47 characters
     static constexpr std::size_t kErrorTextSize = 256;
 
     // A status of the cursor's own: it refused a value too long for its

@@ -4,11 +4,10 @@
 namespace {
 
 const SqlLibrary kReal = {
-    sqlclient::DbInit,          sqlclient::DbShutdown,      sqlclient::DbConnect,
-    sqlclient::DbDisconnect,    sqlclient::DbSetCursorMode, sqlclient::DbSetIsolation,
-    sqlclient::DbSetParameter,  sqlclient::DbGetParameter,  sqlclient::DbExecute,
-    sqlclient::DbBindColumn,    sqlclient::DbFetch,         sqlclient::DbCommit,
-    sqlclient::DbErrorText,     sqlclient::DbFormatDate,    sqlclient::DbListDatabases,
+    sqlclient::DbInit,          sqlclient::DbShutdown,     sqlclient::DbConnect,       sqlclient::DbDisconnect,
+    sqlclient::DbSetCursorMode, sqlclient::DbSetIsolation, sqlclient::DbSetParameter,  sqlclient::DbGetParameter,
+    sqlclient::DbExecute,       sqlclient::DbBindColumn,   sqlclient::DbFetch,         sqlclient::DbCommit,
+    sqlclient::DbErrorText,     sqlclient::DbFormatDate,   sqlclient::DbListDatabases,
 };
 
 const SqlLibrary* current = &kReal;
@@ -41,11 +40,8 @@ DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int b
 }
 DbStatus DbFetch(DbHandle handle) { return current->DbFetch(handle); }
 DbStatus DbCommit(DbHandle handle) { return current->DbCommit(handle); }
-DbStatus DbErrorText(DbStatus status, char* area, int areaSize) {
-    return current->DbErrorText(status, area, areaSize);
-}
-DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture,
-                      int reserved) {
+DbStatus DbErrorText(DbStatus status, char* area, int areaSize) { return current->DbErrorText(status, area, areaSize); }
+DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture, int reserved) {
     return current->DbFormatDate(area, areaSize, value, valueLength, picture, reserved);
 }
 DbStatus DbListDatabases(const char* server, char* area, int areaSize) {

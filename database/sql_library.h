@@ -44,13 +44,13 @@ struct SqlLibrary {
     DbStatus (*DbSetParameter)(DbHandle handle, int parameter, const char* text, int length);
     DbStatus (*DbGetParameter)(DbHandle handle, int parameter, char* area, int areaSize);
     DbStatus (*DbExecute)(DbHandle handle, const char* statement, int length);
-    DbStatus (*DbBindColumn)(DbHandle handle, int column, int type, void* buffer, int bufferSize,
-                             int scale, std::int16_t* valueLength, void* reserved);
+    DbStatus (*DbBindColumn)(DbHandle handle, int column, int type, void* buffer, int bufferSize, int scale,
+                             std::int16_t* valueLength, void* reserved);
     DbStatus (*DbFetch)(DbHandle handle);
     DbStatus (*DbCommit)(DbHandle handle);
     DbStatus (*DbErrorText)(DbStatus status, char* area, int areaSize);
-    DbStatus (*DbFormatDate)(char* area, int areaSize, const void* value, int valueLength,
-                             const char* picture, int reserved);
+    DbStatus (*DbFormatDate)(char* area, int areaSize, const void* value, int valueLength, const char* picture,
+                             int reserved);
     DbStatus (*DbListDatabases)(const char* server, char* area, int areaSize);
 };
 
@@ -66,13 +66,12 @@ DbStatus DbSetIsolation(DbHandle handle, const char* level);
 DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int length);
 DbStatus DbGetParameter(DbHandle handle, int parameter, char* area, int areaSize);
 DbStatus DbExecute(DbHandle handle, const char* statement, int length);
-DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize,
-                      int scale, std::int16_t* valueLength, void* reserved);
+DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize, int scale,
+                      std::int16_t* valueLength, void* reserved);
 DbStatus DbFetch(DbHandle handle);
 DbStatus DbCommit(DbHandle handle);
 DbStatus DbErrorText(DbStatus status, char* area, int areaSize);
-DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength,
-                      const char* picture, int reserved);
+DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture, int reserved);
 DbStatus DbListDatabases(const char* server, char* area, int areaSize);
 
 // The callback the dialer gives DbInit: reads nothing, returns 1.

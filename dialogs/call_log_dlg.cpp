@@ -65,7 +65,8 @@ char* PutDuration(char* out, int seconds) {
     if (seconds < 0) return out + std::snprintf(out, kDurationSize, "%i:%02i", seconds / 60, seconds % 60);
     char digits[12];
     int n = 0;
-    for (int minutes = seconds / 60; n == 0 || minutes > 0; minutes /= 10) digits[n++] = static_cast<char>('0' + minutes % 10);
+    for (int minutes = seconds / 60; n == 0 || minutes > 0; minutes /= 10)
+        digits[n++] = static_cast<char>('0' + minutes % 10);
     while (n > 0) *out++ = digits[--n];
     *out++ = ':';
     *out++ = static_cast<char>('0' + seconds % 60 / 10);
@@ -214,7 +215,7 @@ void CCallLogDlg::ChangeOrder() {
     case kByName: orderClause_ = kOrderByName; break;
     case kByDate: orderClause_ = kOrderByDate; break;
     case kByPhone: orderClause_ = kOrderByPhone; break;
-    default: break;   // no selection: the order stays
+    default: break;  // no selection: the order stays
     }
     RefreshCallList();
 }

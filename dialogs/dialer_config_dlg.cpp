@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "settings/settings_session.h"
 #include "database/sql_library.h"
 #include "database/sql_text.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
@@ -20,11 +20,10 @@ constexpr int kStaffRepBufferSize = 32;
 // connection: the radio group, the four fields, both sequence lists, their
 // labels and captions.
 constexpr int kCardControls[] = {
-    IDC_CARD_NEVER,        IDC_CARD_ALWAYS,       IDC_CARD_PROMPT,         IDC_CARD_ACCESS_NUMBER,
-    IDC_CARD_NUMBER,       IDC_CARD_LD_PREFIX,    IDC_CARD_INTL_PREFIX,    IDC_SEQUENCE_2,
-    IDC_SEQUENCE_3,        IDC_SEQUENCE_STEP_1,   IDC_SEQUENCE_STEP_4,     IDC_LABEL_SEQUENCE_2,
-    IDC_LABEL_SEQUENCE_3,  IDC_GROUP_SEQUENCE,    IDC_GROUP_CARD_INFO,     IDC_LABEL_ACCESS_NUMBER,
-    IDC_LABEL_CARD_NUMBER, IDC_LABEL_LD_PREFIX,   IDC_LABEL_INTL_PREFIX,   IDC_GROUP_CARD_USE,
+    IDC_CARD_NEVER,          IDC_CARD_ALWAYS,       IDC_CARD_PROMPT,      IDC_CARD_ACCESS_NUMBER, IDC_CARD_NUMBER,
+    IDC_CARD_LD_PREFIX,      IDC_CARD_INTL_PREFIX,  IDC_SEQUENCE_2,       IDC_SEQUENCE_3,         IDC_SEQUENCE_STEP_1,
+    IDC_SEQUENCE_STEP_4,     IDC_LABEL_SEQUENCE_2,  IDC_LABEL_SEQUENCE_3, IDC_GROUP_SEQUENCE,     IDC_GROUP_CARD_INFO,
+    IDC_LABEL_ACCESS_NUMBER, IDC_LABEL_CARD_NUMBER, IDC_LABEL_LD_PREFIX,  IDC_LABEL_INTL_PREFIX,  IDC_GROUP_CARD_USE,
 };
 
 // The device drop-down as the engine fills it, with the device id of each
@@ -38,7 +37,7 @@ public:
     }
     int AddString(const std::string& text) override { return AddDevice(text, -1); }
     int AddDevice(const std::string& text, int device) override {
-        int index = combo_.AddString(text);   // not sorted: at the end
+        int index = combo_.AddString(text);  // not sorted: at the end
         if (index >= 0) devices_.push_back(device);
         return index;
     }
@@ -73,10 +72,14 @@ void CDialerConfigDlg::DoDataExchange(ui::DataExchange& dx) {
 
 bool CDialerConfigDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    for (auto [id, limit] : {std::pair{IDC_COUNTRY_CODE, kLocationLimit}, {IDC_AREA_CODE, kLocationLimit},
-                             {IDC_OUTSIDE_LINE, kLocationLimit}, {IDC_LONG_DISTANCE, kLocationLimit},
-                             {IDC_INTERNATIONAL, kLocationLimit}, {IDC_CARD_ACCESS_NUMBER, kCardNumberLimit},
-                             {IDC_CARD_NUMBER, kCardNumberLimit}, {IDC_CARD_LD_PREFIX, kCardPrefixLimit},
+    for (auto [id, limit] : {std::pair{IDC_COUNTRY_CODE, kLocationLimit},
+                             {IDC_AREA_CODE, kLocationLimit},
+                             {IDC_OUTSIDE_LINE, kLocationLimit},
+                             {IDC_LONG_DISTANCE, kLocationLimit},
+                             {IDC_INTERNATIONAL, kLocationLimit},
+                             {IDC_CARD_ACCESS_NUMBER, kCardNumberLimit},
+                             {IDC_CARD_NUMBER, kCardNumberLimit},
+                             {IDC_CARD_LD_PREFIX, kCardPrefixLimit},
                              {IDC_CARD_INTL_PREFIX, kCardPrefixLimit}}) {
         if (auto* edit = Item<ui::Edit>(id)) edit->LimitText(limit);
     }
@@ -111,8 +114,7 @@ bool CDialerConfigDlg::OnInitDialog() {
     // Steps 2 and 3 of the dialing sequence: the tens and the units digit of
     // its code; a code without a meaning shows "Nothing" in both.
     const int code = tapi_ != nullptr ? tapi_->dialSequence : 11;
-    const bool known = code >= 11 && code <= 33 && code / 10 >= 1 && code / 10 <= 3 && code % 10 >= 1 &&
-                       code % 10 <= 3;
+    const bool known = code >= 11 && code <= 33 && code / 10 >= 1 && code / 10 <= 3 && code % 10 >= 1 && code % 10 <= 3;
     for (int id : {IDC_SEQUENCE_2, IDC_SEQUENCE_3}) {
         auto* list = Item<ui::ComboBox>(id);
         if (list == nullptr) continue;
@@ -211,8 +213,9 @@ void CDialerConfigDlg::StoreCallingCard(int sequence) {
                      intl + "', ldprefix = '" + ld + "', dialseq = " + seq + ", carduse = " + use +
                      " where staff_rep = '" + user + "'"
                : "insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse) "
-                 "values ('" + user + "', '" + access + "', '" + number + "', '" + intl + "', '" + ld + "', " + seq +
-                     ", " + use + ")";
+                 "values ('" +
+                     user + "', '" + access + "', '" + number + "', '" + intl + "', '" + ld + "', " + seq + ", " + use +
+                     ")";
     cursor_.ExecuteStatement(change.c_str(), cardNumber);
     cursor_.CommitWithRetry();
     cursor_.ExecuteStatement("commit");

@@ -21,8 +21,8 @@ public:
     // 31 characters; the calling-card texts are as wide as their dfltphone
     // columns, so that storing them never fails on a length.
     static constexpr int kLocationLimit = 31;
-    static constexpr int kCardNumberLimit = 254;   // access number, card number
-    static constexpr int kCardPrefixLimit = 15;    // long-distance and international card prefixes
+    static constexpr int kCardNumberLimit = 254;  // access number, card number
+    static constexpr int kCardPrefixLimit = 15;   // long-distance and international card prefixes
 
     // The entries of both sequence lists, by index.
     static constexpr const char* kSequenceChoices[3] = {"Nothing", "Phone Number", "Card Number"};

@@ -85,8 +85,8 @@ int CMainFrame::LoadDialingConfig() {
         text(eLead, sizeof eLead);
         text(dLead, sizeof dLead);
         if (bound && DbFetch(h) == kDbOk) {
-            tapi->SetCallingCard(Column(accessCode), Column(cardNumber), Column(intlPrefix), Column(ldPrefix),
-                                 dialSeq, cardUse);
+            tapi->SetCallingCard(Column(accessCode), Column(cardNumber), Column(intlPrefix), Column(ldPrefix), dialSeq,
+                                 cardUse);
             countrylead = Column(cLead);
             countrytrail = Column(cTrail);
             arealead = Column(aLead);

@@ -30,8 +30,10 @@ int RunSpeedDialSetupDialog(CMainFrame* frame, SpeedDialSlotSet* slotSet) {
 
 ui::Wnd* CreateModelessWindow(int templateId, CMainFrame* frame, cBasicTapi* tapi, ui::Wnd** slot) {
     std::unique_ptr<CModelessDlg> window;
-    if (templateId == IDD_CALL_LOG) window = std::make_unique<CCallLogDlg>(frame);
-    else if (templateId == IDD_DIALER_CONFIG) window = std::make_unique<CDialerConfigDlg>(tapi, frame);
+    if (templateId == IDD_CALL_LOG)
+        window = std::make_unique<CCallLogDlg>(frame);
+    else if (templateId == IDD_DIALER_CONFIG)
+        window = std::make_unique<CDialerConfigDlg>(tapi, frame);
     if (window == nullptr || window->Handle() == 0) return nullptr;
     // The window owns itself from here on: it deletes itself when closed.
     window->OwnSelf(slot);

@@ -19,7 +19,8 @@ namespace {
 
 // The user has chosen a line device: a stored "ID" of 0 or more.
 bool DeviceConfigured() {
-    return Settings().settingsOpen == 1 && Settings().settingsApi.GetQMSettingFromDBInt(Settings().RecordUser(), "ID", -1) >= 0;
+    return Settings().settingsOpen == 1 &&
+           Settings().settingsApi.GetQMSettingFromDBInt(Settings().RecordUser(), "ID", -1) >= 0;
 }
 
 }  // namespace
@@ -60,7 +61,9 @@ bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
     return ui::FrameWnd::PreCreateWindow(cs);
 }
 
-void CMainFrame::ParseFrameCommandLine() { ParseFrameCommandLine(ui::GetApp() ? ui::GetApp()->CommandLine() : std::string()); }
+void CMainFrame::ParseFrameCommandLine() {
+    ParseFrameCommandLine(ui::GetApp() ? ui::GetApp()->CommandLine() : std::string());
+}
 
 // Tokens are taken whole, however long: a credentials token cut short would
 // log in as somebody else or with another password; the cursor refuses a
@@ -146,7 +149,7 @@ void CMainFrame::OpenUserSettings() {
     const int openDevice = tapi->hLine != 0 ? tapi->deviceId : -1;
     if (tapi->LoadSettings() == 1) {
         if (tapi->deviceId < 0) {
-            tapi->deviceId = openDevice;   // no device configured: keep the line found
+            tapi->deviceId = openDevice;  // no device configured: keep the line found
         } else if (tapi->deviceId != openDevice) {
             tapi->ShutdownTapi();
             tapi->InitTapi();
@@ -224,9 +227,9 @@ void CMainFrame::OnClose() {
         return;
     }
     if (currentCall != 0) {
-        int answer = win::MessageBox(Handle(),
-                                     "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
-                                     "Exit QM Operator", win::MB_YESNO);
+        int answer = win::MessageBox(
+            Handle(), "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
+            "Exit QM Operator", win::MB_YESNO);
         if (answer == win::IDNO) return;
     }
     EndCallAtExit();

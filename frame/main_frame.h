@@ -22,7 +22,7 @@ class COperView;
 class CMainFrame : public ui::FrameWnd, public ConsoleHost {
 public:
     static constexpr int kSpeedDialSlots = 24;
-    static constexpr int kSlotTexts = 4;   // label, name, number, extension
+    static constexpr int kSlotTexts = 4;  // label, name, number, extension
     enum SlotText { kSlotLabel = 0, kSlotName = 1, kSlotNumber = 2, kSlotExtension = 3 };
     static constexpr int kRegisteredWindows = 16;
     // Limits on reading a slot back: the whole value and each piece.
@@ -47,8 +47,8 @@ public:
     int ShowDeviceSelection();
 
     // ---- routing
-    int ShowCallLog() override;   // 1: a new window, 0: the open one re-shown
-    int ShowDialerConfig();   // same
+    int ShowCallLog() override;  // 1: a new window, 0: the open one re-shown
+    int ShowDialerConfig();      // same
     int AnswerCurrentCall() override;
     int HangUpCurrentCall() override;
     void ForgetCurrentCall() override { currentCall = 0; }

@@ -28,9 +28,19 @@ void CMainFrame::ToggleSetting(Toggle which) {
     const char* key = nullptr;
     std::int32_t on = 1;
     switch (which) {
-    case Toggle::kAudibleAlert: field = &audibleRing; key = "AudibleRing"; break;
-    case Toggle::kOpenOnCallerId: field = &openOnCallerId; key = "OpenOnCallerID"; break;
-    case Toggle::kShowKeyPresses: field = &showKeyPresses; key = "ShowKeyPresses"; on = 100; break;
+    case Toggle::kAudibleAlert:
+        field = &audibleRing;
+        key = "AudibleRing";
+        break;
+    case Toggle::kOpenOnCallerId:
+        field = &openOnCallerId;
+        key = "OpenOnCallerID";
+        break;
+    case Toggle::kShowKeyPresses:
+        field = &showKeyPresses;
+        key = "ShowKeyPresses";
+        on = 100;
+        break;
     }
     *field = *field == 0 ? on : 0;
     // The new state lasts for the run; the user is told when it could not
@@ -77,7 +87,7 @@ void CMainFrame::LoadSpeedDials() {
     for (int i = 0; i < kSpeedDialSlots; ++i) {
         char value[kSlotValueSize] = {};
         if (Settings().settingsApi.GetQMSettingFromDB(Settings().RecordUser(), SlotKey(i).c_str(), nullptr, value,
-                                                  sizeof value) != 0)
+                                                      sizeof value) != 0)
             continue;
         value[sizeof value - 1] = '\0';
         const std::size_t length = std::strlen(value);
@@ -131,7 +141,7 @@ std::string CMainFrame::SpeedDialLabel(int slot) const {
 
 void CMainFrame::SpeedDialSlot(int slot) {
     // The console asks only for the slots it has buttons for.
-    QD_ASSERT(slot >= 0 && slot < kSpeedDialSlots, return);
+    QD_ASSERT(slot >= 0 && slot < kSpeedDialSlots, return );
     const std::string* s = speedDial[slot];
     if (COperView* console = Console()) console->ShowCallParty(s[kSlotName], s[kSlotNumber], s[kSlotExtension]);
     tapi->MakeCall(s[kSlotNumber]);

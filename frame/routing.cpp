@@ -22,21 +22,15 @@ win::HWND AsWindow(win::WPARAM w) { return static_cast<win::HWND>(w); }
 win::LRESULT CMainFrame::WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
     switch (msg) {
     case UWM_CALL_IDLE: return OnCallIdle(wParam, lParam);
-    case UWM_CALL_DIALTONE:
-        win::OutputDebugString("MF: Dialtone.\n");
-        return 0;
+    case UWM_CALL_DIALTONE: win::OutputDebugString("MF: Dialtone.\n"); return 0;
     case UWM_CALL_OFFERING: return OnCallOffering(wParam, lParam);
     case UWM_CALLER_ID: return OnCallerId(wParam, lParam);
     case UWM_CALL_SPARE: return 0;
     case UWM_CALL_CONNECTED: return OnCallConnected(wParam, lParam);
     case UWM_CALL_PROCEEDING: return OnCallProceeding(wParam, lParam);
-    case UWM_CALL_HOLD:
-        win::OutputDebugString("MF: Call Hold.\n");
-        return 0;
+    case UWM_CALL_HOLD: win::OutputDebugString("MF: Call Hold.\n"); return 0;
     case UWM_CALL_DISCONNECTED: return OnCallDisconnected(wParam, lParam);
-    case UWM_REGISTER_WINDOW:
-        RegisterOutsideWindow(AsWindow(wParam));
-        return 1;
+    case UWM_REGISTER_WINDOW: RegisterOutsideWindow(AsWindow(wParam)); return 1;
     case UWM_UNREGISTER_WINDOW:
         win::ReplyMessage(1);
         UnregisterOutsideWindows(AsWindow(wParam));
@@ -46,12 +40,8 @@ win::LRESULT CMainFrame::WindowProc(win::UINT msg, win::WPARAM wParam, win::LPAR
         win::ReplyMessage(1);
         ShowWindow(win::SW_SHOW);
         return 1;
-    case UWM_OPEN_CALL_LOG:
-        ShowCallLog();
-        return 1;
-    case UWM_OPEN_CONFIG:
-        ShowDialerConfig();
-        return 1;
+    case UWM_OPEN_CALL_LOG: ShowCallLog(); return 1;
+    case UWM_OPEN_CONFIG: ShowDialerConfig(); return 1;
     case UWM_EXIT_DIALER:
         win::ReplyMessage(1);
         Switches().startHidden = 0;

@@ -7,7 +7,7 @@ inline constexpr int IDC_CALL_LIST = 1023;
 inline constexpr int IDC_ORDER_BY = 1022;
 inline constexpr int IDC_QUERY = 3;
 inline constexpr int IDC_REFRESH = 5;
-inline constexpr int IDC_CLOSE = 2;   // the cancel command
+inline constexpr int IDC_CLOSE = 2;  // the cancel command
 
 // Query.
 inline constexpr int IDC_QUERY_NAME = 1016;

@@ -14,8 +14,8 @@ inline constexpr int IDC_HANG_UP = 1017;
 inline constexpr int IDC_NUMBER = 1018;
 inline constexpr int IDC_EXT = 1019;
 inline constexpr int IDC_ANSWER = 1020;
-inline constexpr int IDC_CLEAR = static_cast<int>(ID_CLEAR);   // the button sends the Clear command
-inline constexpr int IDC_KEYPAD_AREA = 1053;   // the frame the keypad is laid out in
+inline constexpr int IDC_CLEAR = static_cast<int>(ID_CLEAR);  // the button sends the Clear command
+inline constexpr int IDC_KEYPAD_AREA = 1053;                  // the frame the keypad is laid out in
 inline constexpr int IDC_NUMBER_LIST = 1066;
 
 // The Log In dialog (IDD_LOGIN); Log In and Cancel are IDOK and IDCANCEL.

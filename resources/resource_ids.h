@@ -36,8 +36,8 @@ inline constexpr unsigned ID_EDIT_PASTE = 57637;
 inline constexpr unsigned ID_APP_ABOUT = 57664;
 
 // Accelerator-only commands.
-inline constexpr unsigned ID_CLEAR = 1022;            // the console's Clear button
-inline constexpr unsigned ID_KEYPAD_0 = 4000;         // 4000..4009: numeric keypad 0..9
+inline constexpr unsigned ID_CLEAR = 1022;     // the console's Clear button
+inline constexpr unsigned ID_KEYPAD_0 = 4000;  // 4000..4009: numeric keypad 0..9
 inline constexpr unsigned ID_KEYPAD_ENTER = 4010;
 inline constexpr unsigned ID_FILE_NEW = 57600;
 inline constexpr unsigned ID_FILE_OPEN = 57601;
@@ -45,4 +45,3 @@ inline constexpr unsigned ID_FILE_SAVE = 57603;
 inline constexpr unsigned ID_EDIT_UNDO = 57643;
 inline constexpr unsigned ID_NEXT_PANE = 57680;
 inline constexpr unsigned ID_PREV_PANE = 57681;
-

@@ -13,32 +13,34 @@ using ui::FSHIFT;
 using ui::MenuItem;
 
 ui::MenuTemplate MainMenu() {
-    return ui::MenuTemplate{
-        IDR_MAINFRAME,
-        {
-            MenuItem{"Set&up", 0,
-                     {
-                         {"&Log In", ID_SETUP_LOGIN, {}},
-                         {"&View Log", ID_SETUP_VIEW_LOG, {}},
-                         {},
-                         {"&SpeedDial", ID_SETUP_SPEED_DIAL, {}},
-                         {"&Config", ID_SETUP_CONFIG, {}},
-                         {"E&xit", ID_SETUP_EXIT, {}},
-                     }},
-            MenuItem{"&Edit", 0,
-                     {
-                         {"Cu&t\tCtrl+X", ID_EDIT_CUT, {}},
-                         {"&Copy\tCtrl+C", ID_EDIT_COPY, {}},
-                         {"&Paste\tCtrl+V", ID_EDIT_PASTE, {}},
-                     }},
-            MenuItem{"&Properties", 0,
-                     {
-                         {"&Audible Alert", ID_PROPERTIES_AUDIBLE_ALERT, {}},
-                         {"&Open on Caller ID", ID_PROPERTIES_OPEN_ON_CALLER_ID, {}},
-                         {"&Show Keypresses", ID_PROPERTIES_SHOW_KEYPRESSES, {}},
-                     }},
-            MenuItem{"&Help", 0, {{"&About The Quillmont Dialer", ID_APP_ABOUT, {}}}},
-        }};
+    return ui::MenuTemplate{IDR_MAINFRAME,
+                            {
+                                MenuItem{"Set&up",
+                                         0,
+                                         {
+                                             {"&Log In", ID_SETUP_LOGIN, {}},
+                                             {"&View Log", ID_SETUP_VIEW_LOG, {}},
+                                             {},
+                                             {"&SpeedDial", ID_SETUP_SPEED_DIAL, {}},
+                                             {"&Config", ID_SETUP_CONFIG, {}},
+                                             {"E&xit", ID_SETUP_EXIT, {}},
+                                         }},
+                                MenuItem{"&Edit",
+                                         0,
+                                         {
+                                             {"Cu&t\tCtrl+X", ID_EDIT_CUT, {}},
+                                             {"&Copy\tCtrl+C", ID_EDIT_COPY, {}},
+                                             {"&Paste\tCtrl+V", ID_EDIT_PASTE, {}},
+                                         }},
+                                MenuItem{"&Properties",
+                                         0,
+                                         {
+                                             {"&Audible Alert", ID_PROPERTIES_AUDIBLE_ALERT, {}},
+                                             {"&Open on Caller ID", ID_PROPERTIES_OPEN_ON_CALLER_ID, {}},
+                                             {"&Show Keypresses", ID_PROPERTIES_SHOW_KEYPRESSES, {}},
+                                         }},
+                                MenuItem{"&Help", 0, {{"&About The Quillmont Dialer", ID_APP_ABOUT, {}}}},
+                            }};
 }
 
 // Keys are virtual keys; the numeric keypad's digits are VK_NUMPAD0..9 and

@@ -3,11 +3,11 @@
 
 #include "platform/ui/ui.h"
 
-ui::DialogTemplate AboutBoxTemplate();   // 100
-ui::DialogTemplate CallLogTemplate();   // 104
-ui::DialogTemplate LoginTemplate();   // 106
-ui::DialogTemplate QueryTemplate();   // 109
-ui::DialogTemplate DialerConfigTemplate();   // 110
-ui::DialogTemplate SpeedDialSetupTemplate();   // 111
-ui::DialogTemplate ConsoleFormTemplate();   // 113
-ui::DialogTemplate DeviceSelectTemplate();   // 160
+ui::DialogTemplate AboutBoxTemplate();        // 100
+ui::DialogTemplate CallLogTemplate();         // 104
+ui::DialogTemplate LoginTemplate();           // 106
+ui::DialogTemplate QueryTemplate();           // 109
+ui::DialogTemplate DialerConfigTemplate();    // 110
+ui::DialogTemplate SpeedDialSetupTemplate();  // 111
+ui::DialogTemplate ConsoleFormTemplate();     // 113
+ui::DialogTemplate DeviceSelectTemplate();    // 160

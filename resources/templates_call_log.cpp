@@ -8,7 +8,12 @@ using ui::Kind;
 // order, Query, Refresh and Close. Modeless and visible, fixed size.
 ui::DialogTemplate CallLogTemplate() {
     return ui::DialogTemplate{
-        IDD_CALL_LOG, "Call Log", 335, 167, "MS Sans Serif", 8,
+        IDD_CALL_LOG,
+        "Call Log",
+        335,
+        167,
+        "MS Sans Serif",
+        8,
         ui::kDlgCaption | ui::kDlgSysMenu | ui::kDlgModalFrame | ui::kDlgVisible,
         {
             {Kind::Static, -1, "Name", 5, 4, 24, 8, 0},
@@ -28,18 +33,23 @@ ui::DialogTemplate CallLogTemplate() {
 // The Query dialog of the Call Log: name, number and a date range.
 ui::DialogTemplate QueryTemplate() {
     constexpr unsigned kField = ui::kTabStop | ui::kBorder | ui::kAutoHScroll;
-    return ui::DialogTemplate{
-        IDD_QUERY, "Query", 154, 77, "MS Sans Serif", 8, ui::kDlgCaption | ui::kDlgSysMenu | ui::kDlgModalFrame,
-        {
-            {Kind::Static, -1, "&Name:", 4, 10, 50, 8, ui::kRight},
-            {Kind::Edit, IDC_QUERY_NAME, "", 59, 8, 88, 12, kField},
-            {Kind::Static, -1, "&Phone Number:", 4, 25, 50, 8, ui::kRight},
-            {Kind::Edit, IDC_QUERY_PHONE, "", 59, 24, 88, 12, kField},
-            {Kind::Static, -1, "&Date between:", 4, 41, 50, 8, ui::kRight},
-            {Kind::Edit, IDC_QUERY_DATE_FROM, "", 59, 39, 34, 12, kField},
-            {Kind::Static, -1, "a&nd:", 96, 42, 16, 8, 0},
-            {Kind::Edit, IDC_QUERY_DATE_TO, "", 114, 39, 34, 12, kField},
-            {Kind::Button, win::IDCANCEL, "&Cancel", 38, 58, 50, 14, ui::kTabStop},
-            {Kind::DefButton, win::IDOK, "&Query", 98, 58, 50, 14, ui::kTabStop},
-        }};
+    return ui::DialogTemplate{IDD_QUERY,
+                              "Query",
+                              154,
+                              77,
+                              "MS Sans Serif",
+                              8,
+                              ui::kDlgCaption | ui::kDlgSysMenu | ui::kDlgModalFrame,
+                              {
+                                  {Kind::Static, -1, "&Name:", 4, 10, 50, 8, ui::kRight},
+                                  {Kind::Edit, IDC_QUERY_NAME, "", 59, 8, 88, 12, kField},
+                                  {Kind::Static, -1, "&Phone Number:", 4, 25, 50, 8, ui::kRight},
+                                  {Kind::Edit, IDC_QUERY_PHONE, "", 59, 24, 88, 12, kField},
+                                  {Kind::Static, -1, "&Date between:", 4, 41, 50, 8, ui::kRight},
+                                  {Kind::Edit, IDC_QUERY_DATE_FROM, "", 59, 39, 34, 12, kField},
+                                  {Kind::Static, -1, "a&nd:", 96, 42, 16, 8, 0},
+                                  {Kind::Edit, IDC_QUERY_DATE_TO, "", 114, 39, 34, 12, kField},
+                                  {Kind::Button, win::IDCANCEL, "&Cancel", 38, 58, 50, 14, ui::kTabStop},
+                                  {Kind::DefButton, win::IDOK, "&Query", 98, 58, 50, 14, ui::kTabStop},
+                              }};
 }

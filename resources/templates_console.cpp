@@ -10,7 +10,13 @@ using ui::Kind;
 ui::DialogTemplate ConsoleFormTemplate() {
     constexpr unsigned kEditFlags = ui::kTabStop | ui::kAutoHScroll | ui::kBorder;
     return ui::DialogTemplate{
-        IDD_CONSOLE, "", 238, 122, "MS Sans Serif", 8, ui::kDlgChild | ui::kDlgBorder,
+        IDD_CONSOLE,
+        "",
+        238,
+        122,
+        "MS Sans Serif",
+        8,
+        ui::kDlgChild | ui::kDlgBorder,
         {
             {Kind::Static, -1, "Name:", 94, 17, 28, 8, ui::kRight},
             {Kind::Edit, IDC_NAME, "", 124, 13, 108, 12, kEditFlags},

@@ -11,7 +11,12 @@ ui::DialogTemplate DialerConfigTemplate() {
     constexpr unsigned kField = ui::kTabStop | ui::kBorder | ui::kAutoHScroll;
     constexpr unsigned kList = ui::kTabStop | ui::kVScroll;
     return ui::DialogTemplate{
-        IDD_DIALER_CONFIG, "Dialer Config", 310, 206, "MS Sans Serif", 8,
+        IDD_DIALER_CONFIG,
+        "Dialer Config",
+        310,
+        206,
+        "MS Sans Serif",
+        8,
         ui::kDlgCaption | ui::kDlgSysMenu | ui::kDlgModalFrame | ui::kDlgVisible,
         {
             {Kind::Static, -1, "&Device", 7, 9, 26, 8, 0},

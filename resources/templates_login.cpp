@@ -8,7 +8,13 @@ using ui::Kind;
 // password, "&Log In" and "&Cancel".
 ui::DialogTemplate LoginTemplate() {
     return ui::DialogTemplate{
-        IDD_LOGIN, "Log In", 182, 76, "MS Sans Serif", 8, ui::kDlgModal,
+        IDD_LOGIN,
+        "Log In",
+        182,
+        76,
+        "MS Sans Serif",
+        8,
+        ui::kDlgModal,
         {
             {Kind::Static, -1, "&Server", 4, 7, 26, 8, 0},
             {Kind::Edit, IDC_SERVER, "", 48, 7, 63, 12, ui::kTabStop | ui::kBorder | ui::kAutoHScroll},

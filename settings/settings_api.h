@@ -13,8 +13,8 @@
 // characters, a key over 64 or a user over 32.
 extern "C" {
 typedef int (*GetQMSettingFromDBIntFn)(const char* user, const char* key, int defaultValue);
-typedef int (*GetQMSettingFromDBFn)(const char* user, const char* key, const char* defaultValue,
-                                    char* buffer, int bufferSize);
+typedef int (*GetQMSettingFromDBFn)(const char* user, const char* key, const char* defaultValue, char* buffer,
+                                    int bufferSize);
 typedef int (*SaveQMSettingToDBFn)(const char* user, const char* key, const char* value);
 typedef int (*QMParseLoginFn)(char* loginRecord);
 typedef int (*CloseQMParseDLLFn)(void);

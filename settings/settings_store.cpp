@@ -66,8 +66,7 @@ bool PutField(char* record, std::size_t offset, const char* text) {
 }  // namespace
 
 std::vector<std::string> SiblingLibraryFolders() {
-    if (const char* named = std::getenv("QD_SIBLING_DIR"); named != nullptr && named[0] != '\0')
-        return {named};
+    if (const char* named = std::getenv("QD_SIBLING_DIR"); named != nullptr && named[0] != '\0') return {named};
     const std::string program = ProgramFolder();
     if (program.empty()) return {};
     return {program, program + "/siblings"};
@@ -111,8 +110,7 @@ unsigned char OpenSettingsStore(const char* database, const char* user, const ch
     if (Settings().librariesLoaded == 0) return Settings().settingsOpen;
 
     if (record[kLoginServer] == '\0') {
-        if (api.GetLoginInfo == nullptr || api.GetLoginInfo(record) != 0 ||
-            api.GetServerNameFromRegistry == nullptr)
+        if (api.GetLoginInfo == nullptr || api.GetLoginInfo(record) != 0 || api.GetServerNameFromRegistry == nullptr)
             return Settings().settingsOpen;
         if (!PutField(record, kLoginDatabase, database) || !PutField(record, kLoginUser, user) ||
             !PutField(record, kLoginPassword, password))

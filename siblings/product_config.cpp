@@ -35,8 +35,7 @@ bool IsPrivateFile(const std::string& path) {
 
 std::string UserFile() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/')
-        return std::string(configHome) + "/quillmont/quillmont.conf";
+    if (configHome != nullptr && configHome[0] == '/') return std::string(configHome) + "/quillmont/quillmont.conf";
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') return {};
     return std::string(home) + "/.config/quillmont/quillmont.conf";

@@ -15,7 +15,7 @@
 namespace siblings {
 
 struct ProductConfig {
-    std::string server;      // empty: none named
+    std::string server;  // empty: none named
     std::string database;
     std::string user;
     std::string password;

@@ -26,8 +26,8 @@
 
 extern "C" {
 QM_EXPORT int GetQMSettingFromDBInt(const char* user, const char* key, int defaultValue);
-QM_EXPORT int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue,
-                                 char* buffer, int bufferSize);
+QM_EXPORT int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue, char* buffer,
+                                 int bufferSize);
 QM_EXPORT int SaveQMSettingToDB(const char* user, const char* key, const char* value);
 QM_EXPORT int QMParseLogin(char* loginRecord);
 QM_EXPORT int CloseQMParseDLL(void);
@@ -111,8 +111,7 @@ Lookup ReadValue(const char* user, const char* key, std::string& value) {
     }
     char area[kMaxValue + 1] = {};
     std::int16_t length = 0;
-    sqlclient::DbBindColumn(store.handle, 1, sqlclient::kBindText, area, sizeof area, 0, &length,
-                            nullptr);
+    sqlclient::DbBindColumn(store.handle, 1, sqlclient::kBindText, area, sizeof area, 0, &length, nullptr);
     const DbStatus fetched = sqlclient::DbFetch(store.handle);
     sqlclient::DbCommit(store.handle);
     if (fetched == sqlclient::kDbNoMoreRows) return Lookup::kAbsent;
@@ -158,8 +157,7 @@ int GetQMSettingFromDBInt(const char* user, const char* key, int defaultValue) {
 // Otherwise nonzero: no value; the buffer then holds the default when one is
 // given, else an empty text. Nothing is ever written past bufferSize bytes,
 // and nothing at all without a buffer.
-int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue,
-                       char* buffer, int bufferSize) {
+int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue, char* buffer, int bufferSize) {
     if (buffer == nullptr || bufferSize <= 0) return kFailed;
     std::string value;
     if (ReadValue(user, key, value) == Lookup::kFound) {
@@ -167,8 +165,7 @@ int GetQMSettingFromDB(const char* user, const char* key, const char* defaultVal
         return kOk;
     }
     if (defaultValue != nullptr)
-        CopyCut(defaultValue, strnlen(defaultValue, static_cast<std::size_t>(bufferSize)), buffer,
-                bufferSize);
+        CopyCut(defaultValue, strnlen(defaultValue, static_cast<std::size_t>(bufferSize)), buffer, bufferSize);
     else
         buffer[0] = '\0';
     return kFailed;
@@ -179,8 +176,7 @@ int GetQMSettingFromDB(const char* user, const char* key, const char* defaultVal
 // or longer than its column, or the database refuses the write.
 int SaveQMSettingToDB(const char* user, const char* key, const char* value) {
     if (store.handle == 0) return kFailed;
-    std::string statement =
-        "insert into usersettings (staff_rep, setting_key, setting_value) values (";
+    std::string statement = "insert into usersettings (staff_rep, setting_key, setting_value) values (";
     if (!siblings::AppendLiteral(statement, user, kMaxUser)) return kFailed;
     statement += ", ";
     if (!siblings::AppendLiteral(statement, key, kMaxKey)) return kFailed;
@@ -204,8 +200,7 @@ int QMParseLogin(char* loginRecord) {
     Close();
     if (loginRecord == nullptr) return kFailed;
     std::string database, user, password;
-    if (!ReadField(loginRecord, kLoginDatabase, database) ||
-        !ReadField(loginRecord, kLoginUser, user) ||
+    if (!ReadField(loginRecord, kLoginDatabase, database) || !ReadField(loginRecord, kLoginUser, user) ||
         !ReadField(loginRecord, kLoginPassword, password))
         return kFailed;
     // The connect text separates its parts with "/": a database or user name
@@ -227,8 +222,7 @@ int QMParseLogin(char* loginRecord) {
     if (connected != sqlclient::kDbOk || handle == 0) return kFailed;
 
     // The store counts as open only when its table can be read.
-    const DbStatus probed =
-        sqlclient::DbExecute(handle, "select setting_value from usersettings where 1 = 0", 0);
+    const DbStatus probed = sqlclient::DbExecute(handle, "select setting_value from usersettings where 1 = 0", 0);
     sqlclient::DbCommit(handle);
     if (probed != sqlclient::kDbOk) {
         sqlclient::DbDisconnect(handle);

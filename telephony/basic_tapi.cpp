@@ -78,60 +78,60 @@ private:
 // Trace texts of lineOpen failures during the device scan.
 const char* ScanFailureText(LONG r) {
     switch (r) {
-        case LINEERR_ALLOCATED: return "LINEERR_ALLOCATED\t\n";
-        case LINEERR_BADDEVICEID: return "LINEERR_BADDEVICEID\t\n";
-        case LINEERR_INCOMPATIBLEAPIVERSION: return "LINEERR_INCOMPATIBLEAPIVERSION\t\n";
-        case LINEERR_INCOMPATIBLEEXTVERSION: return "LINEERR_INCOMPATIBLEEXTVERSION\t\n";
-        case LINEERR_INVALAPPHANDLE: return "LINEERR_INVALAPPHANDLE\t\n";
-        case LINEERR_INVALMEDIAMODE: return "LINEERR_INVALMEDIAMODE\t\n";
-        case LINEERR_INVALPOINTER: return "LINEERR_INVALPOINTER\t\n";
-        case LINEERR_INVALPRIVSELECT: return "LINEERR_INVALPRIVSELECT\t\n";
-        case LINEERR_LINEMAPPERFAILED: return "LINEERR_LINEMAPPERFAILED\n";
-        case LINEERR_NODEVICE: return "LINEERR_NODEVICE\t\n";
-        case LINEERR_NODRIVER: return "LINEERR_NODRIVER\n";
-        case LINEERR_NOMEM: return "LINEERR_NOMEM\n";
-        case LINEERR_OPERATIONFAILED: return "LINEERR_OPERATIONFAILED\n";
-        case LINEERR_OPERATIONUNAVAIL: return "LINEERR_OPERATIONUNAVAIL\t\n";
-        case LINEERR_RESOURCEUNAVAIL: return "LINEERR_RESOURCEUNAVAIL\n";
-        case LINEERR_STRUCTURETOOSMALL: return "LINEERR_STRUCTURETOOSMALL\n";
-        case LINEERR_UNINITIALIZED: return "LINEERR_UNINITIALIZED\n";
-        case LINEERR_REINIT: return "LINEERR_REINIT\n";
-        default: return nullptr;
+    case LINEERR_ALLOCATED: return "LINEERR_ALLOCATED\t\n";
+    case LINEERR_BADDEVICEID: return "LINEERR_BADDEVICEID\t\n";
+    case LINEERR_INCOMPATIBLEAPIVERSION: return "LINEERR_INCOMPATIBLEAPIVERSION\t\n";
+    case LINEERR_INCOMPATIBLEEXTVERSION: return "LINEERR_INCOMPATIBLEEXTVERSION\t\n";
+    case LINEERR_INVALAPPHANDLE: return "LINEERR_INVALAPPHANDLE\t\n";
+    case LINEERR_INVALMEDIAMODE: return "LINEERR_INVALMEDIAMODE\t\n";
+    case LINEERR_INVALPOINTER: return "LINEERR_INVALPOINTER\t\n";
+    case LINEERR_INVALPRIVSELECT: return "LINEERR_INVALPRIVSELECT\t\n";
+    case LINEERR_LINEMAPPERFAILED: return "LINEERR_LINEMAPPERFAILED\n";
+    case LINEERR_NODEVICE: return "LINEERR_NODEVICE\t\n";
+    case LINEERR_NODRIVER: return "LINEERR_NODRIVER\n";
+    case LINEERR_NOMEM: return "LINEERR_NOMEM\n";
+    case LINEERR_OPERATIONFAILED: return "LINEERR_OPERATIONFAILED\n";
+    case LINEERR_OPERATIONUNAVAIL: return "LINEERR_OPERATIONUNAVAIL\t\n";
+    case LINEERR_RESOURCEUNAVAIL: return "LINEERR_RESOURCEUNAVAIL\n";
+    case LINEERR_STRUCTURETOOSMALL: return "LINEERR_STRUCTURETOOSMALL\n";
+    case LINEERR_UNINITIALIZED: return "LINEERR_UNINITIALIZED\n";
+    case LINEERR_REINIT: return "LINEERR_REINIT\n";
+    default: return nullptr;
     }
 }
 
 // Trace texts of lineGetDevCaps failures.
 const char* DevCapsFailureText(LONG r) {
     switch (r) {
-        case LINEERR_BADDEVICEID: return "LINEERR_BADDEVICEID\n";
-        case LINEERR_INCOMPATIBLEAPIVERSION: return "LINEERR_INCOMPATIBLEAPIVERSION\n";
-        case LINEERR_INCOMPATIBLEEXTVERSION: return "LINEERR_INCOMPATIBLEEXTVERSION\n";
-        case LINEERR_INVALAPPHANDLE: return "LINEERR_INVALAPPHANDLE\n";
-        case LINEERR_INVALPOINTER: return "LINEERR_INVALPOINTER\n";
-        case LINEERR_NODEVICE: return "LINEERR_NODEVICE\n";
-        case LINEERR_NODRIVER: return "LINEERR_NODRIVER\n";
-        case LINEERR_NOMEM: return "LINEERR_NOMEM\n";
-        case LINEERR_OPERATIONFAILED: return "LINEERR_OPERATIONFAILED\n";
-        case LINEERR_OPERATIONUNAVAIL: return "LINEERR_OPERATIONUNAVAIL\n";
-        case LINEERR_RESOURCEUNAVAIL: return "LINEERR_RESOURCEUNAVAIL\n";
-        case LINEERR_STRUCTURETOOSMALL: return "LINEERR_STRUCTURETOOSMALL\n";
-        case LINEERR_UNINITIALIZED: return "LINEERR_UNINITIALIZED\n";
-        default: return nullptr;
+    case LINEERR_BADDEVICEID: return "LINEERR_BADDEVICEID\n";
+    case LINEERR_INCOMPATIBLEAPIVERSION: return "LINEERR_INCOMPATIBLEAPIVERSION\n";
+    case LINEERR_INCOMPATIBLEEXTVERSION: return "LINEERR_INCOMPATIBLEEXTVERSION\n";
+    case LINEERR_INVALAPPHANDLE: return "LINEERR_INVALAPPHANDLE\n";
+    case LINEERR_INVALPOINTER: return "LINEERR_INVALPOINTER\n";
+    case LINEERR_NODEVICE: return "LINEERR_NODEVICE\n";
+    case LINEERR_NODRIVER: return "LINEERR_NODRIVER\n";
+    case LINEERR_NOMEM: return "LINEERR_NOMEM\n";
+    case LINEERR_OPERATIONFAILED: return "LINEERR_OPERATIONFAILED\n";
+    case LINEERR_OPERATIONUNAVAIL: return "LINEERR_OPERATIONUNAVAIL\n";
+    case LINEERR_RESOURCEUNAVAIL: return "LINEERR_RESOURCEUNAVAIL\n";
+    case LINEERR_STRUCTURETOOSMALL: return "LINEERR_STRUCTURETOOSMALL\n";
+    case LINEERR_UNINITIALIZED: return "LINEERR_UNINITIALIZED\n";
+    default: return nullptr;
     }
 }
 
 // Texts of lineGetCallInfo failures, given to the caller as the name.
 const char* CallInfoFailureText(LONG r) {
     switch (r) {
-        case LINEERR_INVALCALLHANDLE: return "Invalid Call Handle\n";
-        case LINEERR_INVALPOINTER: return "Invalid Pointer\n";
-        case LINEERR_NOMEM: return "Not enough memory\n";
-        case LINEERR_OPERATIONFAILED: return "Operation Failed\n";
-        case LINEERR_OPERATIONUNAVAIL: return "Operation Unsuccessful\n";
-        case LINEERR_RESOURCEUNAVAIL: return "Resource Unavailable\n";
-        case LINEERR_STRUCTURETOOSMALL: return "Structure too small\n";
-        case LINEERR_UNINITIALIZED: return "Line uninitialized\n";
-        default: return nullptr;
+    case LINEERR_INVALCALLHANDLE: return "Invalid Call Handle\n";
+    case LINEERR_INVALPOINTER: return "Invalid Pointer\n";
+    case LINEERR_NOMEM: return "Not enough memory\n";
+    case LINEERR_OPERATIONFAILED: return "Operation Failed\n";
+    case LINEERR_OPERATIONUNAVAIL: return "Operation Unsuccessful\n";
+    case LINEERR_RESOURCEUNAVAIL: return "Resource Unavailable\n";
+    case LINEERR_STRUCTURETOOSMALL: return "Structure too small\n";
+    case LINEERR_UNINITIALIZED: return "Line uninitialized\n";
+    default: return nullptr;
     }
 }
 
@@ -152,7 +152,7 @@ cBasicTapi::~cBasicTapi() {
 }
 
 int cBasicTapi::InitTapi() {
-    hInstance = 0;   // the process has no instance handle of its own
+    hInstance = 0;  // the process has no instance handle of its own
     hLineApp = 0;
     win::OutputDebugString("g_hLineApp=Null\n");
     hLine = 0;
@@ -247,9 +247,8 @@ int cBasicTapi::LoadSettings() {
         const char* key;
         std::string* field;
     } const kLocation[] = {
-        {"LocalCountryCode", &localCountryCode}, {"LocalAreaCode", &localAreaCode},
-        {"OutsideLine", &outsideLine},           {"LongDistance", &longDistance},
-        {"International", &international},
+        {"LocalCountryCode", &localCountryCode}, {"LocalAreaCode", &localAreaCode}, {"OutsideLine", &outsideLine},
+        {"LongDistance", &longDistance},         {"International", &international},
     };
     for (const auto& s : kLocation) {
         char buffer[32] = {};
@@ -287,74 +286,71 @@ void cBasicTapi::ShutdownTapi() {
 
 // ---------------------------------------------------------------- line events
 
-void cBasicTapi::LineCallback(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstance, DWORD dwParam1,
-                              DWORD dwParam2, DWORD dwParam3) {
+void cBasicTapi::LineCallback(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstance, DWORD dwParam1, DWORD dwParam2,
+                              DWORD dwParam3) {
     win::TraceF("The call ownder is %x.\n", dwParam3);
     switch (dwMsg) {
-        case LINE_CALLINFO:
-            if (g_pBasicTapi)
-                g_pBasicTapi->OnCallInfo(hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3);
-            break;
-        case LINE_CALLSTATE:
-            if (g_pBasicTapi)
-                g_pBasicTapi->OnCallState(hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3);
-            break;
-        case LINE_MONITORMEDIA:
-            if (dwParam1 & LINEMEDIAMODE_INTERACTIVEVOICE) win::OutputDebugString("Interactive Voice Call.\n");
-            if (dwParam1 & LINEMEDIAMODE_G3FAX) win::OutputDebugString("Fax 3 Call.\n");
-            if (dwParam1 & LINEMEDIAMODE_G4FAX) win::OutputDebugString("Fax 4 Call.\n");
-            if (dwParam1 & LINEMEDIAMODE_DATAMODEM) win::OutputDebugString("Modem Call.\n");
-            break;
-        case LINE_REPLY:
-            if (dwParam2 != 0) win::OutputDebugString("LINE_REPLY error\n");
-            break;
-        default:
-            break;
+    case LINE_CALLINFO:
+        if (g_pBasicTapi) g_pBasicTapi->OnCallInfo(hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3);
+        break;
+    case LINE_CALLSTATE:
+        if (g_pBasicTapi) g_pBasicTapi->OnCallState(hDevice, dwMsg, dwCallbackInstance, dwParam1, dwParam2, dwParam3);
+        break;
+    case LINE_MONITORMEDIA:
+        if (dwParam1 & LINEMEDIAMODE_INTERACTIVEVOICE) win::OutputDebugString("Interactive Voice Call.\n");
+        if (dwParam1 & LINEMEDIAMODE_G3FAX) win::OutputDebugString("Fax 3 Call.\n");
+        if (dwParam1 & LINEMEDIAMODE_G4FAX) win::OutputDebugString("Fax 4 Call.\n");
+        if (dwParam1 & LINEMEDIAMODE_DATAMODEM) win::OutputDebugString("Modem Call.\n");
+        break;
+    case LINE_REPLY:
+        if (dwParam2 != 0) win::OutputDebugString("LINE_REPLY error\n");
+        break;
+    default: break;
     }
 }
 
 void cBasicTapi::OnCallState(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD, DWORD) {
     hCall = hDevice;
     switch (dwParam1) {
-        case LINECALLSTATE_IDLE:
-            win::OutputDebugString("Call Idle.\n");
-            NotifyWindow(UWM_CALL_IDLE, 0, 0);
-            if (hCall != 0) {
-                lineDeallocateCall(hCall);
-                hCall = 0;
-            }
-            break;
-        case LINECALLSTATE_OFFERING:
-            win::OutputDebugString("Offering.\n");
-            NotifyWindow(UWM_CALL_OFFERING, 0, 0);
-            break;
-        case LINECALLSTATE_ACCEPTED: win::OutputDebugString("Accepted.\n"); break;
-        case LINECALLSTATE_DIALTONE:
-            win::OutputDebugString("Dialtone.\n");
-            NotifyWindow(UWM_CALL_DIALTONE, 0, 0);
-            break;
-        case LINECALLSTATE_DIALING: win::OutputDebugString("Dialing.\n"); break;
-        case LINECALLSTATE_RINGBACK: win::OutputDebugString("Ringback.\n"); break;
-        case LINECALLSTATE_BUSY: win::OutputDebugString("Busy.\n"); break;
-        case LINECALLSTATE_SPECIALINFO: win::OutputDebugString("Special Info.\n"); break;
-        case LINECALLSTATE_CONNECTED:
-            win::OutputDebugString("Connected.\n");
-            NotifyWindow(UWM_CALL_CONNECTED, 0, 0);
-            break;
-        case LINECALLSTATE_PROCEEDING:
-            win::OutputDebugString("Proceeding.\n");
-            NotifyWindow(UWM_CALL_PROCEEDING, 0, 0);
-            break;
-        case LINECALLSTATE_ONHOLD: win::OutputDebugString("Onhold.\n"); break;
-        case LINECALLSTATE_CONFERENCED: win::OutputDebugString("Conferenced.\n"); break;
-        case LINECALLSTATE_ONHOLDPENDCONF: win::OutputDebugString("Onhold Pend Conf.\n"); break;
-        case LINECALLSTATE_ONHOLDPENDTRANSFER: win::OutputDebugString("Onhold Pend Transfer.\n"); break;
-        case LINECALLSTATE_DISCONNECTED:
-            win::OutputDebugString("Disconnected.\n");
-            NotifyWindow(UWM_CALL_DISCONNECTED, 0, 0);
-            break;
-        case LINECALLSTATE_UNKNOWN: win::OutputDebugString("Unknown.\n"); break;
-        default: win::OutputDebugString("Default.\n"); break;
+    case LINECALLSTATE_IDLE:
+        win::OutputDebugString("Call Idle.\n");
+        NotifyWindow(UWM_CALL_IDLE, 0, 0);
+        if (hCall != 0) {
+            lineDeallocateCall(hCall);
+            hCall = 0;
+        }
+        break;
+    case LINECALLSTATE_OFFERING:
+        win::OutputDebugString("Offering.\n");
+        NotifyWindow(UWM_CALL_OFFERING, 0, 0);
+        break;
+    case LINECALLSTATE_ACCEPTED: win::OutputDebugString("Accepted.\n"); break;
+    case LINECALLSTATE_DIALTONE:
+        win::OutputDebugString("Dialtone.\n");
+        NotifyWindow(UWM_CALL_DIALTONE, 0, 0);
+        break;
+    case LINECALLSTATE_DIALING: win::OutputDebugString("Dialing.\n"); break;
+    case LINECALLSTATE_RINGBACK: win::OutputDebugString("Ringback.\n"); break;
+    case LINECALLSTATE_BUSY: win::OutputDebugString("Busy.\n"); break;
+    case LINECALLSTATE_SPECIALINFO: win::OutputDebugString("Special Info.\n"); break;
+    case LINECALLSTATE_CONNECTED:
+        win::OutputDebugString("Connected.\n");
+        NotifyWindow(UWM_CALL_CONNECTED, 0, 0);
+        break;
+    case LINECALLSTATE_PROCEEDING:
+        win::OutputDebugString("Proceeding.\n");
+        NotifyWindow(UWM_CALL_PROCEEDING, 0, 0);
+        break;
+    case LINECALLSTATE_ONHOLD: win::OutputDebugString("Onhold.\n"); break;
+    case LINECALLSTATE_CONFERENCED: win::OutputDebugString("Conferenced.\n"); break;
+    case LINECALLSTATE_ONHOLDPENDCONF: win::OutputDebugString("Onhold Pend Conf.\n"); break;
+    case LINECALLSTATE_ONHOLDPENDTRANSFER: win::OutputDebugString("Onhold Pend Transfer.\n"); break;
+    case LINECALLSTATE_DISCONNECTED:
+        win::OutputDebugString("Disconnected.\n");
+        NotifyWindow(UWM_CALL_DISCONNECTED, 0, 0);
+        break;
+    case LINECALLSTATE_UNKNOWN: win::OutputDebugString("Unknown.\n"); break;
+    default: win::OutputDebugString("Default.\n"); break;
     }
 }
 
@@ -434,47 +430,47 @@ line::LONG cBasicTapi::GetCallInfo(std::string& name, std::string& number) {
         return 1;
     }
     switch (info->dwOrigin) {
-        case LINECALLORIGIN_OUTBOUND: win::OutputDebugString("Call Origin: Outbound\n"); break;
-        case LINECALLORIGIN_INTERNAL: win::OutputDebugString("Call Origin: Internal\n"); break;
-        case LINECALLORIGIN_EXTERNAL: win::OutputDebugString("Call Origin: External\n"); break;
-        case LINECALLORIGIN_UNKNOWN: win::OutputDebugString("Call Origin: Unknown\n"); break;
-        case LINECALLORIGIN_UNAVAIL: win::OutputDebugString("Call Origin: Unavailable\n"); break;
-        case LINECALLORIGIN_CONFERENCE: win::OutputDebugString("Call Origin: Conference\n"); break;
-        default: break;
+    case LINECALLORIGIN_OUTBOUND: win::OutputDebugString("Call Origin: Outbound\n"); break;
+    case LINECALLORIGIN_INTERNAL: win::OutputDebugString("Call Origin: Internal\n"); break;
+    case LINECALLORIGIN_EXTERNAL: win::OutputDebugString("Call Origin: External\n"); break;
+    case LINECALLORIGIN_UNKNOWN: win::OutputDebugString("Call Origin: Unknown\n"); break;
+    case LINECALLORIGIN_UNAVAIL: win::OutputDebugString("Call Origin: Unavailable\n"); break;
+    case LINECALLORIGIN_CONFERENCE: win::OutputDebugString("Call Origin: Conference\n"); break;
+    default: break;
     }
     const std::string callerNumber = info.Text(info->dwCallerIDOffset, info->dwCallerIDSize);
     const std::string callerName = info.Text(info->dwCallerIDNameOffset, info->dwCallerIDNameSize);
     const char* cls = nullptr;
     int result = 0;
     switch (info->dwCallerIDFlags) {
-        case LINECALLPARTYID_BLOCKED: cls = "Party Blocked"; break;
-        case LINECALLPARTYID_OUTOFAREA: cls = "Out of area"; break;
-        case LINECALLPARTYID_PARTIAL: cls = "Partial"; break;
-        case LINECALLPARTYID_UNKNOWN: cls = "Unknown"; break;
-        case LINECALLPARTYID_UNAVAIL: cls = "Unavailable"; break;
-        case LINECALLPARTYID_NAME:
-            win::OutputDebugString("Name\n");
-            name = callerName;
-            number.clear();
-            win::TraceF("CallerName -> '%s'\n", name.c_str());
-            return 2;
-        case LINECALLPARTYID_ADDRESS:
-            win::OutputDebugString("Address\n");
-            name.clear();
-            number = callerNumber;
-            win::TraceF("CallerIDString -> '%s'\n", number.c_str());
-            return 1;
-        default:
-            win::OutputDebugString("Full Info\n");
-            name = callerName;
-            number = callerNumber;
-            win::TraceF("CallerIDString -> '%s'\nCallerName -> '%s'\n", number.c_str(), name.c_str());
-            return 3;
+    case LINECALLPARTYID_BLOCKED: cls = "Party Blocked"; break;
+    case LINECALLPARTYID_OUTOFAREA: cls = "Out of area"; break;
+    case LINECALLPARTYID_PARTIAL: cls = "Partial"; break;
+    case LINECALLPARTYID_UNKNOWN: cls = "Unknown"; break;
+    case LINECALLPARTYID_UNAVAIL: cls = "Unavailable"; break;
+    case LINECALLPARTYID_NAME:
+        win::OutputDebugString("Name\n");
+        name = callerName;
+        number.clear();
+        win::TraceF("CallerName -> '%s'\n", name.c_str());
+        return 2;
+    case LINECALLPARTYID_ADDRESS:
+        win::OutputDebugString("Address\n");
+        name.clear();
+        number = callerNumber;
+        win::TraceF("CallerIDString -> '%s'\n", number.c_str());
+        return 1;
+    default:
+        win::OutputDebugString("Full Info\n");
+        name = callerName;
+        number = callerNumber;
+        win::TraceF("CallerIDString -> '%s'\nCallerName -> '%s'\n", number.c_str(), name.c_str());
+        return 3;
     }
     win::TraceF("%s\n", cls);
     name.clear();
     number = cls;
-    win::OutputDebugString(cls);   // what was extracted: the class text alone
+    win::OutputDebugString(cls);  // what was extracted: the class text alone
     return result;
 }
 
@@ -486,8 +482,10 @@ int cBasicTapi::DigitsOnly(std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
-        if (ch >= '0' && ch <= '9') out += ch;
-        else if (ch >= 'A' && ch <= 'Z') out += kKeypad[ch - 'A'];
+        if (ch >= '0' && ch <= '9')
+            out += ch;
+        else if (ch >= 'A' && ch <= 'Z')
+            out += kKeypad[ch - 'A'];
     }
     text = out;
     return static_cast<int>(text.size());
@@ -521,8 +519,10 @@ void cBasicTapi::ComposeDialString(std::string& number) {
             base = (kind == kLongDistance ? cardLdPrefix : cardIntlPrefix) + base;
             head = cardAccessCode;
             auto append = [&](int choice) {
-                if (choice == 2) head += base;
-                else if (choice == 3) head += cardNumber;
+                if (choice == 2)
+                    head += base;
+                else if (choice == 3)
+                    head += cardNumber;
             };
             const int tens = dialSequence / 10, units = dialSequence % 10;
             if (dialSequence >= 11 && dialSequence <= 33 && tens >= 1 && tens <= 3 && units >= 1 && units <= 3) {
@@ -544,8 +544,8 @@ void cBasicTapi::ComposeDialString(std::string& number) {
     }
 }
 
-void cBasicTapi::SetLocation(const std::string& countryCode, const std::string& areaCode,
-                             const std::string& outside, const std::string& longDist, const std::string& intl) {
+void cBasicTapi::SetLocation(const std::string& countryCode, const std::string& areaCode, const std::string& outside,
+                             const std::string& longDist, const std::string& intl) {
     localCountryCode = countryCode;
     localAreaCode = areaCode;
     outsideLine = outside;
@@ -553,9 +553,8 @@ void cBasicTapi::SetLocation(const std::string& countryCode, const std::string& 
     international = intl;
 }
 
-void cBasicTapi::SetCallingCard(const std::string& accessCode, const std::string& number,
-                                const std::string& intlPrefix, const std::string& ldPrefix, int sequence,
-                                int use) {
+void cBasicTapi::SetCallingCard(const std::string& accessCode, const std::string& number, const std::string& intlPrefix,
+                                const std::string& ldPrefix, int sequence, int use) {
     cardAccessCode = accessCode;
     cardNumber = number;
     cardIntlPrefix = intlPrefix;
@@ -611,7 +610,6 @@ int cBasicTapi::FindDeviceByName(const std::string& text) {
 
 int cBasicTapi::ShowDeviceProperties(int device, win::HWND owner) {
     LONG r = lineConfigDialog(static_cast<DWORD>(device), owner, "tapi/line");
-    if (r != 0)
-        win::MessageBox(owner, "There was an error retrieving the configuration information.", "", win::MB_OK);
+    if (r != 0) win::MessageBox(owner, "There was an error retrieving the configuration information.", "", win::MB_OK);
     return r;
 }

@@ -34,8 +34,8 @@ public:
 
 // Which dialog a device list is for.
 enum class DeviceListing {
-    kConfiguration,   // the Dialer Config dialog: provider texts
-    kSelection,       // the Device Selection dialog: line names
+    kConfiguration,  // the Dialer Config dialog: provider texts
+    kSelection,      // the Device Selection dialog: line names
 };
 
 class cBasicTapi {
@@ -55,10 +55,10 @@ public:
     void ShutdownTapi();
     static void LineCallback(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance,
                              line::DWORD dwParam1, line::DWORD dwParam2, line::DWORD dwParam3);
-    void OnCallState(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance,
-                     line::DWORD dwParam1, line::DWORD dwParam2, line::DWORD dwParam3);
-    void OnCallInfo(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance,
-                    line::DWORD dwParam1, line::DWORD dwParam2, line::DWORD dwParam3);
+    void OnCallState(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance, line::DWORD dwParam1,
+                     line::DWORD dwParam2, line::DWORD dwParam3);
+    void OnCallInfo(line::DWORD hDevice, line::DWORD dwMsg, line::DWORD dwCallbackInstance, line::DWORD dwParam1,
+                    line::DWORD dwParam2, line::DWORD dwParam3);
     win::LRESULT NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
 
     // Call control and call information. The published results are signed
@@ -74,10 +74,10 @@ public:
     void ComposeDialString(std::string& number);
 
     // The dialing configuration's location values and calling-card part.
-    void SetLocation(const std::string& countryCode, const std::string& areaCode,
-                     const std::string& outside, const std::string& longDist, const std::string& intl);
-    void SetCallingCard(const std::string& accessCode, const std::string& number,
-                        const std::string& intlPrefix, const std::string& ldPrefix, int sequence, int use);
+    void SetLocation(const std::string& countryCode, const std::string& areaCode, const std::string& outside,
+                     const std::string& longDist, const std::string& intl);
+    void SetCallingCard(const std::string& accessCode, const std::string& number, const std::string& intlPrefix,
+                        const std::string& ldPrefix, int sequence, int use);
 
     // Device enumeration.
     void FillDeviceList(DeviceListControl& list, DeviceListing listing);

@@ -8,10 +8,9 @@ namespace line {
 
 void RegisterBuiltinProviders() {
     RegisterProvider("sim", [] { return sim::CreateFromEnvironment(); });
-    RegisterConfiguredProvider("sim", "device",
-                               [](const LineConfig&, const ProviderSections& mine) {
-                                   return sim::CreateFromSections(mine.text);
-                               });
+    RegisterConfiguredProvider("sim", "device", [](const LineConfig&, const ProviderSections& mine) {
+        return sim::CreateFromSections(mine.text);
+    });
     RegisterProvider("sip", [] { return sip::CreateFromEnvironment(); });
     RegisterConfiguredProvider("sip", "sip", [](const LineConfig& file, const ProviderSections& mine) {
         return sip::CreateFromConfig(file, mine);

@@ -44,7 +44,7 @@ void SplitLineConfig(std::string_view text, LineConfig* config) {
     std::string raw;
     int number = 0;
     ProviderSections* current = nullptr;
-    bool skipping = false;   // inside a section nobody claims
+    bool skipping = false;  // inside a section nobody claims
     while (std::getline(in, raw)) {
         ++number;
         std::string line = Trim(raw);

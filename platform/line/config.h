@@ -21,7 +21,7 @@ struct ProviderSections {
 
 struct LineConfig {
     std::string path;
-    bool ownerOnly = false;   // the file is the user's own and nobody else may read or write it
+    bool ownerOnly = false;  // the file is the user's own and nobody else may read or write it
     std::vector<ProviderSections> providers;
 };
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/line/config.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/provider.h"
 #include "platform/line/registry.h"
-#include "platform/line/line_testing.h"
 
 namespace line {
 namespace {
@@ -32,7 +32,7 @@ struct Line {
 struct Call {
     HLINE line = 0;
     DWORD device = 0;
-    std::size_t slot = 0;      // the provider that owns the call
+    std::size_t slot = 0;  // the provider that owns the call
     DWORD providerCall = 0;
     DWORD state = 0;
     bool dropped = false;
@@ -173,8 +173,8 @@ public:
         }
         Call& c = calls[h];
         c.state = state;
-        DWORD privilege = (lines[c.line].privileges & LINECALLPRIVILEGE_OWNER) ? LINECALLPRIVILEGE_OWNER
-                                                                              : LINECALLPRIVILEGE_MONITOR;
+        DWORD privilege =
+            (lines[c.line].privileges & LINECALLPRIVILEGE_OWNER) ? LINECALLPRIVILEGE_OWNER : LINECALLPRIVILEGE_MONITOR;
         Invoke(c.line, h, LINE_CALLSTATE, state, detail, privilege);
     }
 
@@ -372,9 +372,8 @@ LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE /*hInstance*/, LINECALLBACK 
     return 0;
 }
 
-LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion,
-                             DWORD dwAPIHighVersion, DWORD* lpdwAPIVersion,
-                             LINEEXTENSIONID* lpExtensionID) {
+LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion, DWORD dwAPIHighVersion,
+                             DWORD* lpdwAPIVersion, LINEEXTENSIONID* lpExtensionID) {
     Layer& l = L();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
     if (!lpdwAPIVersion) return LINEERR_INVALPOINTER;
@@ -387,8 +386,8 @@ LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILow
     return 0;
 }
 
-LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion,
-              DWORD dwExtVersion, DWORD dwCallbackInstance, DWORD dwPrivileges, DWORD dwMediaModes,
+LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion, DWORD dwExtVersion,
+              DWORD dwCallbackInstance, DWORD dwPrivileges, DWORD dwMediaModes,
               const LINECALLPARAMS* /*lpCallParams*/) {
     Layer& l = L();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
@@ -399,8 +398,7 @@ LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVe
     if (!VersionSupported(dwAPIVersion)) return LINEERR_INCOMPATIBLEAPIVERSION;
     if (dwExtVersion != 0) return LINEERR_INCOMPATIBLEEXTVERSION;
     if (!ValidPrivileges(dwPrivileges)) return LINEERR_INVALPRIVSELECT;
-    if ((dwPrivileges & LINECALLPRIVILEGE_OWNER) &&
-        (dwMediaModes == 0 || (dwMediaModes & ~kAllMediaModes) != 0))
+    if ((dwPrivileges & LINECALLPRIVILEGE_OWNER) && (dwMediaModes == 0 || (dwMediaModes & ~kAllMediaModes) != 0))
         return LINEERR_INVALMEDIAMODE;
     if (l.LineOnDevice(dwDeviceID)) return LINEERR_ALLOCATED;
     if (LONG r = l.slots[slot].provider->Open(local, dwMediaModes); r != 0) return r;
@@ -495,15 +493,13 @@ LONG lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, const char* lpszDigits, 
     Layer& l = L();
     auto it = l.calls.find(hCall);
     if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
-    if (dwDigitMode != LINEDIGITMODE_DTMF && dwDigitMode != LINEDIGITMODE_PULSE)
-        return LINEERR_INVALDIGITMODE;
+    if (dwDigitMode != LINEDIGITMODE_DTMF && dwDigitMode != LINEDIGITMODE_PULSE) return LINEERR_INVALDIGITMODE;
     if (!lpszDigits) return LINEERR_INVALPOINTER;
     const char* allowed = dwDigitMode == LINEDIGITMODE_DTMF ? "0123456789ABCD*#," : "0123456789,";
     for (const char* p = lpszDigits; *p; ++p)
         if (!std::strchr(allowed, *p)) return LINEERR_INVALDIGITS;
     DWORD state = it->second.state;
-    if (state == LINECALLSTATE_IDLE || state == LINECALLSTATE_OFFERING ||
-        state == LINECALLSTATE_DISCONNECTED)
+    if (state == LINECALLSTATE_IDLE || state == LINECALLSTATE_OFFERING || state == LINECALLSTATE_DISCONNECTED)
         return LINEERR_INVALCALLSTATE;
     return l.ProviderOf(it->second)->GenerateDigits(it->second.providerCall, lpszDigits);
 }

@@ -40,8 +40,8 @@ using HINSTANCE = std::uintptr_t;
 
 // hDevice is the call handle for call messages, the line handle for line
 // messages and 0 for LINE_REPLY.
-using LINECALLBACK = void (*)(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstance, DWORD dwParam1,
-                              DWORD dwParam2, DWORD dwParam3);
+using LINECALLBACK = void (*)(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstance, DWORD dwParam1, DWORD dwParam2,
+                              DWORD dwParam3);
 
 // ---------------------------------------------------------------- versions
 // An API version is (major << 16) | minor.
@@ -104,8 +104,8 @@ inline constexpr DWORD LINEMEDIAMODE_DATAMODEM = 0x0010;
 inline constexpr DWORD LINEMEDIAMODE_G3FAX = 0x0100;
 inline constexpr DWORD LINEMEDIAMODE_G4FAX = 0x0200;
 inline constexpr DWORD kAllMediaModes = LINEMEDIAMODE_UNKNOWN | LINEMEDIAMODE_INTERACTIVEVOICE |
-                                        LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_DATAMODEM |
-                                        LINEMEDIAMODE_G3FAX | LINEMEDIAMODE_G4FAX;
+                                        LINEMEDIAMODE_AUTOMATEDVOICE | LINEMEDIAMODE_DATAMODEM | LINEMEDIAMODE_G3FAX |
+                                        LINEMEDIAMODE_G4FAX;
 
 // ---------------------------------------------------------------- call information
 inline constexpr DWORD LINECALLINFOSTATE_OTHER = 0x0001;
@@ -233,14 +233,12 @@ struct LINECALLINFO {
 
 // ---------------------------------------------------------------- operations
 
-LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE hInstance, LINECALLBACK lpfnCallback,
-                    const char* lpszAppName, DWORD* lpdwNumDevs);
-LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion,
-                             DWORD dwAPIHighVersion, DWORD* lpdwAPIVersion,
-                             LINEEXTENSIONID* lpExtensionID);
-LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion,
-              DWORD dwExtVersion, DWORD dwCallbackInstance, DWORD dwPrivileges, DWORD dwMediaModes,
-              const LINECALLPARAMS* lpCallParams);
+LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE hInstance, LINECALLBACK lpfnCallback, const char* lpszAppName,
+                    DWORD* lpdwNumDevs);
+LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion, DWORD dwAPIHighVersion,
+                             DWORD* lpdwAPIVersion, LINEEXTENSIONID* lpExtensionID);
+LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion, DWORD dwExtVersion,
+              DWORD dwCallbackInstance, DWORD dwPrivileges, DWORD dwMediaModes, const LINECALLPARAMS* lpCallParams);
 LONG lineClose(HLINE hLine);
 LONG lineShutdown(HLINEAPP hLineApp);
 LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWORD dwCountryCode,

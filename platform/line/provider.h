@@ -35,7 +35,7 @@ public:
 class Provider {
 public:
     virtual ~Provider() = default;
-    virtual void Attach(ProviderSink* sink) = 0;   // once, before anything else
+    virtual void Attach(ProviderSink* sink) = 0;  // once, before anything else
 
     virtual DWORD DeviceCount() = 0;
     // Fills the capabilities. The layer has checked the device id and the

@@ -7,8 +7,8 @@ namespace {
 
 struct Registry {
     std::map<std::string, ProviderFactory> factories;
-    std::map<std::string, ConfiguredFactory> configured;   // by provider name
-    std::map<std::string, std::string> sections;           // section name -> provider name
+    std::map<std::string, ConfiguredFactory> configured;  // by provider name
+    std::map<std::string, std::string> sections;          // section name -> provider name
 };
 
 Registry& R() {

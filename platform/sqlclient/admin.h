@@ -63,8 +63,7 @@ DbStatus CreateDatabase(const std::string& name);
 bool IsValidAccountName(const std::string& name);
 // kDbAccountExists, kDbBadArgument for a user name out of the rule above or
 // an empty password.
-DbStatus AddAccount(const std::string& database, const std::string& user,
-                    const std::string& password);
+DbStatus AddAccount(const std::string& database, const std::string& user, const std::string& password);
 DbStatus RemoveAccount(const std::string& database, const std::string& user);
 // The upper-case user names of a file.
 DbStatus ListAccounts(const std::string& database, std::vector<std::string>* users);

@@ -3,8 +3,8 @@
 // record DbErrorText reads.
 #pragma once
 
-#include <memory>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -13,13 +13,13 @@ namespace sqlclient::detail {
 namespace {
 
 int DateCollation(void*, int an, const void* a, int bn, const void* b) {
-    return CompareDates(static_cast<const char*>(a), static_cast<std::size_t>(an),
-                        static_cast<const char*>(b), static_cast<std::size_t>(bn));
+    return CompareDates(static_cast<const char*>(a), static_cast<std::size_t>(an), static_cast<const char*>(b),
+                        static_cast<std::size_t>(bn));
 }
 
 int TimeCollation(void*, int an, const void* a, int bn, const void* b) {
-    return CompareTimes(static_cast<const char*>(a), static_cast<std::size_t>(an),
-                        static_cast<const char*>(b), static_cast<std::size_t>(bn));
+    return CompareTimes(static_cast<const char*>(a), static_cast<std::size_t>(an), static_cast<const char*>(b),
+                        static_cast<std::size_t>(bn));
 }
 
 }  // namespace
@@ -35,14 +35,14 @@ int RegisterCollations(sqlite3* db) {
 #ifdef QD_SQLITE_EXTENSION
 // Entry points: the one the shell derives from the file name, and the
 // generic one.
-extern "C" __attribute__((visibility("default"))) int sqlite3_qdsqlitecollations_init(
-    sqlite3* db, char**, const sqlite3_api_routines* api) {
+extern "C" __attribute__((visibility("default"))) int sqlite3_qdsqlitecollations_init(sqlite3* db, char**,
+                                                                                      const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     return sqlclient::detail::RegisterCollations(db);
 }
 
-extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(
-    sqlite3* db, char** error, const sqlite3_api_routines* api) {
+extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(sqlite3* db, char** error,
+                                                                             const sqlite3_api_routines* api) {
     return sqlite3_qdsqlitecollations_init(db, error, api);
 }
 #endif

@@ -155,7 +155,8 @@ bool FormatDateTime(const DbDateTime& value, const char* picture, char* area, st
     std::size_t at = 0;
     auto put = [&](int v, int digits) {
         if (at + static_cast<std::size_t>(digits) >= areaSize) return false;
-        for (int i = digits - 1; i >= 0; --i, v /= 10) area[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
+        for (int i = digits - 1; i >= 0; --i, v /= 10)
+            area[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
         at += static_cast<std::size_t>(digits);
         return true;
     };

@@ -113,7 +113,8 @@ ConnPtr Connect(std::vector<std::pair<std::string, std::string>> params, Failure
         return nullptr;
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
-    PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);  // notices are not failures
+    PQsetNoticeProcessor(
+        conn.get(), [](void*, const char*) {}, nullptr);  // notices are not failures
     return conn;
 }
 
@@ -122,8 +123,8 @@ DbStatus ResultFailure(PGconn* conn, const PGresult* result, Failure* failure) {
     DbStatus status = state ? StatusOfState(state) : kDbServerUnavailable;
     if (PQstatus(conn) == CONNECTION_BAD) status = kDbServerUnavailable;
     failure->status = status;
-    failure->message = Chomp(result && *PQresultErrorMessage(result) ? PQresultErrorMessage(result)
-                                                                     : PQerrorMessage(conn));
+    failure->message =
+        Chomp(result && *PQresultErrorMessage(result) ? PQresultErrorMessage(result) : PQerrorMessage(conn));
     return status;
 }
 
@@ -205,9 +206,10 @@ public:
         // Month-first dates whatever the server's locale, and backslashes as
         // ordinary characters in literals whatever the server's default, so
         // that a value can never end the literal it is written in.
-        std::string sql = "SET DateStyle = 'ISO, MDY'; SET standard_conforming_strings = on; "
-                          "SET lock_timeout = " + std::to_string(t.lockWaitMs) +
-                          "; SET statement_timeout = " + std::to_string(t.statementMs);
+        std::string sql =
+            "SET DateStyle = 'ISO, MDY'; SET standard_conforming_strings = on; "
+            "SET lock_timeout = " +
+            std::to_string(t.lockWaitMs) + "; SET statement_timeout = " + std::to_string(t.statementMs);
         return Run(sql.c_str(), failure);
     }
 
@@ -429,7 +431,7 @@ private:
 
     ConnPtr conn_;
     bool inTransaction_ = false;
-    bool timedOut_ = false;   // the last call gave up waiting for the server
+    bool timedOut_ = false;  // the last call gave up waiting for the server
     int answerMs_ = 0;
 };
 
@@ -461,8 +463,9 @@ DbStatus List(const ServiceEntry& server, std::vector<std::string>* names, Failu
     const Timeouts t = CurrentTimeouts();
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(t.statementMs + kClientGraceMs);
     ResultPtr result;
-    if (PQsendQuery(conn.get(), "select datname from pg_database where datallowconn and not datistemplate "
-                                "order by datname")) {
+    if (PQsendQuery(conn.get(),
+                    "select datname from pg_database where datallowconn and not datistemplate "
+                    "order by datname")) {
         for (;;) {
             if (!WaitReady(conn.get(), deadline)) {
                 failure->status = kDbTimeout;
@@ -486,6 +489,7 @@ const PostgresBackend kBackend = {kPostgresBackendVersion, Open, List};
 }  // namespace
 }  // namespace sqlclient::detail
 
-extern "C" __attribute__((visibility("default"))) const sqlclient::detail::PostgresBackend* QdSqlclientPostgresBackend() {
+extern "C" __attribute__((visibility("default"))) const sqlclient::detail::PostgresBackend*
+QdSqlclientPostgresBackend() {
     return &sqlclient::detail::kBackend;
 }

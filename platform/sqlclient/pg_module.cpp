@@ -13,7 +13,7 @@ namespace {
 
 struct Module {
     const PostgresBackend* backend = nullptr;
-    std::string problem;   // why it is not there
+    std::string problem;  // why it is not there
 };
 
 // The folder the client library itself was loaded from.

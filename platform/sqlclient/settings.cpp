@@ -62,12 +62,18 @@ void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>*
         if (current == nullptr || eq == std::string::npos) continue;
         std::string key = detail::Lower(Trim(line.substr(0, eq)));
         std::string value = Trim(line.substr(eq + 1));
-        if (key == "backend") current->backend = detail::Lower(value);
-        else if (key == "host") current->host = value;
-        else if (key == "port") current->port = value;
-        else if (key == "dbname") current->dbname = value;
-        else if (key == "user") current->user = value;
-        else if (key == "passfile") current->passfile = value;
+        if (key == "backend")
+            current->backend = detail::Lower(value);
+        else if (key == "host")
+            current->host = value;
+        else if (key == "port")
+            current->port = value;
+        else if (key == "dbname")
+            current->dbname = value;
+        else if (key == "user")
+            current->user = value;
+        else if (key == "passfile")
+            current->passfile = value;
     }
 }
 
@@ -213,7 +219,7 @@ const unsigned char* DigestKey() {
 }
 
 std::array<unsigned char, crypto_generichash_BYTES> Digest(const std::string& file, const std::string& user,
-                                                          const std::string& password, const std::string& hash) {
+                                                           const std::string& password, const std::string& hash) {
     crypto_generichash_state state;
     crypto_generichash_init(&state, DigestKey(), crypto_generichash_KEYBYTES, crypto_generichash_BYTES);
     for (const std::string* part : {&file, &user, &password, &hash}) {

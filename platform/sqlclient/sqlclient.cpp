@@ -35,7 +35,7 @@ struct Cursor {
     // The cursor's log-in, to make a lost connection again; its password
     // is also kept out of error texts.
     detail::Login login;
-    std::string name;  // the connection name given by DbSetParameter
+    std::string name;                    // the connection name given by DbSetParameter
     std::unique_ptr<detail::Rows> rows;  // none: a statement without rows
     std::size_t next = 0;
     std::vector<Binding> bindings;  // by column from 1; type 0: not bound
@@ -63,28 +63,28 @@ std::map<DbStatus, std::string> errorTexts;
 
 const char* DefaultText(DbStatus status) {
     switch (status) {
-        case kDbOk: return "no error";
-        case kDbNoMoreRows: return "no more rows";
-        case kDbLoginFailed: return "log-in failed";
-        case kDbUnknownColumn: return "unknown column";
-        case kDbRecordLocked: return "the record is locked by another user";
-        case kDbTimeout: return "time-out";
-        case kDbSqlError: return "statement failed";
-        case kDbUnknownTable: return "unknown table";
-        case kDbDuplicateKey: return "duplicate key";
-        case kDbUnknownDatabase: return "unknown database";
-        case kDbBadDatabaseName: return "not a valid database name";
-        case kDbServerUnavailable: return "server unavailable";
-        case kDbBadHandle: return "no such cursor";
-        case kDbBadArgument: return "bad argument";
-        case kDbNotInitialized: return "the client library is not initialised";
-        case kDbTooManyCursors: return "too many cursors";
-        case kDbDatabaseExists: return "the database exists already";
-        case kDbAccountExists: return "the account exists already";
-        case kDbNoSuchAccount: return "no such account";
-        case kDbIoError: return "file error";
-        case kDbConfigError: return "bad service configuration";
-        default: return "unknown status";
+    case kDbOk: return "no error";
+    case kDbNoMoreRows: return "no more rows";
+    case kDbLoginFailed: return "log-in failed";
+    case kDbUnknownColumn: return "unknown column";
+    case kDbRecordLocked: return "the record is locked by another user";
+    case kDbTimeout: return "time-out";
+    case kDbSqlError: return "statement failed";
+    case kDbUnknownTable: return "unknown table";
+    case kDbDuplicateKey: return "duplicate key";
+    case kDbUnknownDatabase: return "unknown database";
+    case kDbBadDatabaseName: return "not a valid database name";
+    case kDbServerUnavailable: return "server unavailable";
+    case kDbBadHandle: return "no such cursor";
+    case kDbBadArgument: return "bad argument";
+    case kDbNotInitialized: return "the client library is not initialised";
+    case kDbTooManyCursors: return "too many cursors";
+    case kDbDatabaseExists: return "the database exists already";
+    case kDbAccountExists: return "the account exists already";
+    case kDbNoSuchAccount: return "no such account";
+    case kDbIoError: return "file error";
+    case kDbConfigError: return "bad service configuration";
+    default: return "unknown status";
     }
 }
 
@@ -149,7 +149,8 @@ Cursor* Find(DbHandle handle) {
 bool IsCommit(const std::string& statement) {
     std::string s;
     for (char c : statement) {
-        if (!std::isspace(static_cast<unsigned char>(c))) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     while (!s.empty() && s.back() == ';') s.pop_back();
     return s == "commit" || s == "commitwork";
@@ -191,46 +192,45 @@ DbStatus ToInteger(const char* text, std::int32_t* out) {
 DbStatus Store(const Binding& b, int column, const char* value, std::size_t length) {
     std::int16_t stored = 0;
     switch (b.type) {
-        case kBindText: {
-            std::size_t n = value ? std::min(length, static_cast<std::size_t>(b.size - 1)) : 0;
-            if (n) std::memcpy(b.buffer, value, n);
-            static_cast<char*>(b.buffer)[n] = '\0';
-            stored = static_cast<std::int16_t>(std::min<std::size_t>(n, 32767));
-            break;
-        }
-        case kBindInteger: {
-            std::int32_t v = 0;
-            if (value) {
-                if (ToInteger(value, &v) != kDbOk) {
-                    return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a whole number: " + value);
-                }
-                stored = 4;
+    case kBindText: {
+        std::size_t n = value ? std::min(length, static_cast<std::size_t>(b.size - 1)) : 0;
+        if (n) std::memcpy(b.buffer, value, n);
+        static_cast<char*>(b.buffer)[n] = '\0';
+        stored = static_cast<std::int16_t>(std::min<std::size_t>(n, 32767));
+        break;
+    }
+    case kBindInteger: {
+        std::int32_t v = 0;
+        if (value) {
+            if (ToInteger(value, &v) != kDbOk) {
+                return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a whole number: " + value);
             }
-            std::memcpy(b.buffer, &v, sizeof v);
-            break;
+            stored = 4;
         }
-        case kBindFloat: {
-            float v = 0;
-            if (value) {
-                char* end = nullptr;
-                double d = std::strtod(value, &end);
-                if (end == value) {
-                    return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a number: " + value);
-                }
-                v = static_cast<float>(d);
-                stored = 4;
+        std::memcpy(b.buffer, &v, sizeof v);
+        break;
+    }
+    case kBindFloat: {
+        float v = 0;
+        if (value) {
+            char* end = nullptr;
+            double d = std::strtod(value, &end);
+            if (end == value) {
+                return Fail(kDbSqlError, "column " + std::to_string(column) + " is not a number: " + value);
             }
-            std::memcpy(b.buffer, &v, sizeof v);
-            break;
+            v = static_cast<float>(d);
+            stored = 4;
         }
-        case kBindDateTime: {
-            DbDateTime v{};
-            if (value && detail::ParseDateTime(value, length, &v)) stored = kDateTimeSize;
-            std::memcpy(b.buffer, &v, sizeof v);
-            break;
-        }
-        default:
-            return kDbOk;  // not bound
+        std::memcpy(b.buffer, &v, sizeof v);
+        break;
+    }
+    case kBindDateTime: {
+        DbDateTime v{};
+        if (value && detail::ParseDateTime(value, length, &v)) stored = kDateTimeSize;
+        std::memcpy(b.buffer, &v, sizeof v);
+        break;
+    }
+    default: return kDbOk;  // not bound
     }
     if (b.length) *b.length = stored;
     return kDbOk;
@@ -326,7 +326,8 @@ DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int le
     std::lock_guard lock(stateMutex);
     Cursor* cursor = Find(handle);
     if (cursor == nullptr) return Fail(kDbBadHandle, DefaultText(kDbBadHandle));
-    if (parameter != kParamConnectionName) return Fail(kDbBadArgument, "unknown parameter " + std::to_string(parameter));
+    if (parameter != kParamConnectionName)
+        return Fail(kDbBadArgument, "unknown parameter " + std::to_string(parameter));
     Failure failure;
     std::string name = TextOf(text, length);
     DbStatus status = cursor->connection->SetName(name, &failure);
@@ -394,14 +395,15 @@ DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int b
     if (buffer == nullptr) return Fail(kDbBadArgument, "no buffer for column " + std::to_string(column));
     bool sizeOk = false;
     switch (type) {
-        case kBindText: sizeOk = bufferSize >= 1; break;
-        case kBindInteger:
-        case kBindFloat: sizeOk = bufferSize == 0 || bufferSize >= 4; break;
-        case kBindDateTime: sizeOk = bufferSize == 0 || bufferSize >= kDateTimeSize; break;
-        default: return Fail(kDbBadArgument, "unknown bind type " + std::to_string(type));
+    case kBindText: sizeOk = bufferSize >= 1; break;
+    case kBindInteger:
+    case kBindFloat: sizeOk = bufferSize == 0 || bufferSize >= 4; break;
+    case kBindDateTime: sizeOk = bufferSize == 0 || bufferSize >= kDateTimeSize; break;
+    default: return Fail(kDbBadArgument, "unknown bind type " + std::to_string(type));
     }
     if (!sizeOk) return Fail(kDbBadArgument, "buffer of column " + std::to_string(column) + " is too small");
-    if (cursor->bindings.size() <= static_cast<std::size_t>(column)) cursor->bindings.resize(static_cast<std::size_t>(column) + 1);
+    if (cursor->bindings.size() <= static_cast<std::size_t>(column))
+        cursor->bindings.resize(static_cast<std::size_t>(column) + 1);
     cursor->bindings[static_cast<std::size_t>(column)] = Binding{type, buffer, bufferSize, valueLength};
     return kDbOk;
 }

@@ -22,28 +22,28 @@ using DbCallback = int (*)();
 
 // Statuses the callers react to by name.
 inline constexpr DbStatus kDbOk = 0;
-inline constexpr DbStatus kDbNoMoreRows = 1;      // DbFetch only
+inline constexpr DbStatus kDbNoMoreRows = 1;  // DbFetch only
 inline constexpr DbStatus kDbLoginFailed = 401;
 inline constexpr DbStatus kDbUnknownColumn = 1401;
 inline constexpr DbStatus kDbRecordLocked = 1801;
 inline constexpr DbStatus kDbTimeout = 1805;
 
 // Statuses of the library's own; each names one kind of failure.
-inline constexpr DbStatus kDbSqlError = 3001;           // any other failure of a statement
+inline constexpr DbStatus kDbSqlError = 3001;  // any other failure of a statement
 inline constexpr DbStatus kDbUnknownTable = 3002;
 inline constexpr DbStatus kDbDuplicateKey = 3003;       // a unique key already holds the value
 inline constexpr DbStatus kDbUnknownDatabase = 3004;    // no such file or server database
 inline constexpr DbStatus kDbBadDatabaseName = 3005;    // not a plain file name
 inline constexpr DbStatus kDbServerUnavailable = 3006;  // server unreachable or connection lost
 inline constexpr DbStatus kDbBadHandle = 3007;
-inline constexpr DbStatus kDbBadArgument = 3008;        // bad type, size, column, parameter, picture
-inline constexpr DbStatus kDbNotInitialized = 3009;     // DbInit not called (or DbShutdown since)
+inline constexpr DbStatus kDbBadArgument = 3008;     // bad type, size, column, parameter, picture
+inline constexpr DbStatus kDbNotInitialized = 3009;  // DbInit not called (or DbShutdown since)
 inline constexpr DbStatus kDbTooManyCursors = 3010;
-inline constexpr DbStatus kDbDatabaseExists = 3011;     // administration only
-inline constexpr DbStatus kDbAccountExists = 3012;      // administration only
-inline constexpr DbStatus kDbNoSuchAccount = 3013;      // administration only
-inline constexpr DbStatus kDbIoError = 3014;            // file system or storage failure
-inline constexpr DbStatus kDbConfigError = 3015;        // unreadable service configuration entry
+inline constexpr DbStatus kDbDatabaseExists = 3011;  // administration only
+inline constexpr DbStatus kDbAccountExists = 3012;   // administration only
+inline constexpr DbStatus kDbNoSuchAccount = 3013;   // administration only
+inline constexpr DbStatus kDbIoError = 3014;         // file system or storage failure
+inline constexpr DbStatus kDbConfigError = 3015;     // unreadable service configuration entry
 
 // Bind types.
 inline constexpr int kBindText = 2;       // NUL-terminated, at most size-1 characters
@@ -55,13 +55,13 @@ inline constexpr int kDateTimeSize = 12;
 // The bind-type-12 value. Callers treat it as opaque and hand it to
 // DbFormatDate; its layout is fixed so that it can be copied as bytes.
 struct DbDateTime {
-    std::int16_t year;     // four digits
-    std::uint8_t month;    // 1..12
-    std::uint8_t day;      // 1..31
-    std::uint8_t hour;     // 0..23
-    std::uint8_t minute;   // 0..59
-    std::uint8_t second;   // 0..59
-    std::uint8_t parts;    // kHasDate | kHasTime; 0: NULL or not a date/time
+    std::int16_t year;    // four digits
+    std::uint8_t month;   // 1..12
+    std::uint8_t day;     // 1..31
+    std::uint8_t hour;    // 0..23
+    std::uint8_t minute;  // 0..59
+    std::uint8_t second;  // 0..59
+    std::uint8_t parts;   // kHasDate | kHasTime; 0: NULL or not a date/time
     std::uint8_t reserved[4];
 };
 static_assert(sizeof(DbDateTime) == kDateTimeSize);
@@ -105,8 +105,8 @@ DbStatus DbExecute(DbHandle handle, const char* statement, int length);
 // type is kBindText (bufferSize >= 1), kBindInteger or kBindFloat (bufferSize
 // 0 or 4), kBindDateTime (bufferSize 0 or >= 12). valueLength, if given,
 // receives the bytes stored by each fetch (0 for NULL).
-DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize,
-                      int scale, std::int16_t* valueLength, void* reserved);
+DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize, int scale,
+                      std::int16_t* valueLength, void* reserved);
 // 0: the next row is in the bound buffers (NULL as empty text, 0, or a
 // DbDateTime with parts 0); 1: no more rows (also after a statement without
 // rows or a failed one).
@@ -121,8 +121,7 @@ DbStatus DbErrorText(DbStatus status, char* area, int areaSize);
 // Writes a bind-type-12 value by a picture of "yyyy", "yy", "mm", "dd",
 // "hh", "mi", "ss" and literal characters ("mm/dd/yy", "hh:mi"). A NULL
 // value gives an empty text.
-DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength,
-                      const char* picture, int reserved);
+DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture, int reserved);
 // The databases of a server: names one after another, each NUL-terminated,
 // ended by an empty name, all within areaSize bytes.
 DbStatus DbListDatabases(const char* server, char* area, int areaSize);

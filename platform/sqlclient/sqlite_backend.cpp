@@ -53,26 +53,22 @@ DbStatus Fail(Failure* failure, DbStatus status, std::string message) {
 // changes the file.
 DbStatus StatusOf(int rc, const char* message, bool writes) {
     switch (rc & 0xff) {
-        case SQLITE_BUSY:
-            if (rc == SQLITE_BUSY_SNAPSHOT || writes) return kDbRecordLocked;
-            return kDbTimeout;
-        case SQLITE_LOCKED:
-            return kDbRecordLocked;
-        case SQLITE_INTERRUPT:
-            return kDbTimeout;
-        case SQLITE_CONSTRAINT:
-            if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return kDbDuplicateKey;
-            return kDbSqlError;
-        case SQLITE_IOERR:
-        case SQLITE_FULL:
-        case SQLITE_CANTOPEN:
-        case SQLITE_READONLY:
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-        case SQLITE_PERM:
-            return kDbIoError;
-        default:
-            break;
+    case SQLITE_BUSY:
+        if (rc == SQLITE_BUSY_SNAPSHOT || writes) return kDbRecordLocked;
+        return kDbTimeout;
+    case SQLITE_LOCKED: return kDbRecordLocked;
+    case SQLITE_INTERRUPT: return kDbTimeout;
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return kDbDuplicateKey;
+        return kDbSqlError;
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_PERM: return kDbIoError;
+    default: break;
     }
     if (message && std::strncmp(message, "no such column", 14) == 0) return kDbUnknownColumn;
     if (message && std::strncmp(message, "no such table", 13) == 0) return kDbUnknownTable;
@@ -104,8 +100,9 @@ DbStatus OpenFile(const std::string& name, DbPtr* out, Failure* failure) {
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbPtr db(raw);
     if (rc != SQLITE_OK) {
-        return Fail(failure, kDbIoError, std::string("cannot open database \"") + name + "\": " +
-                                             (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+        return Fail(
+            failure, kDbIoError,
+            std::string("cannot open database \"") + name + "\": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), CurrentTimeouts().lockWaitMs);
@@ -138,8 +135,7 @@ public:
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         deadline_ = Clock::now() + std::chrono::milliseconds(statementMs_);
-        int rc = sqlite3_prepare_v2(db_.get(), statement.c_str(), static_cast<int>(statement.size() + 1), &raw,
-                                    &tail);
+        int rc = sqlite3_prepare_v2(db_.get(), statement.c_str(), static_cast<int>(statement.size() + 1), &raw, &tail);
         StmtPtr stmt(raw);
         if (rc != SQLITE_OK) return Failed(rc, false, failure);
         if (!stmt) return Fail(failure, kDbSqlError, "empty statement");
@@ -202,9 +198,7 @@ public:
     DbStatus SetName(const std::string&, Failure*) override { return kDbOk; }
 
 private:
-    static int Progress(void* self) {
-        return Clock::now() > static_cast<SqliteConnection*>(self)->deadline_ ? 1 : 0;
-    }
+    static int Progress(void* self) { return Clock::now() > static_cast<SqliteConnection*>(self)->deadline_ ? 1 : 0; }
 
     DbStatus Failed(int rc, bool writes, Failure* failure) {
         std::string message = sqlite3_errmsg(db_.get());
@@ -371,7 +365,8 @@ DbStatus CreateDatabase(const std::string& name) {
     std::string path = DatabaseFilePath(name);
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EEXIST) return Report({kDbDatabaseExists, "database \"" + name + "\" exists already"}, kDbDatabaseExists);
+        if (errno == EEXIST)
+            return Report({kDbDatabaseExists, "database \"" + name + "\" exists already"}, kDbDatabaseExists);
         return Report({kDbIoError, "cannot create " + path + ": " + std::strerror(errno)}, kDbIoError);
     }
     ::close(fd);
@@ -395,8 +390,9 @@ DbStatus CreateDatabase(const std::string& name) {
 
 DbStatus AddAccount(const std::string& database, const std::string& user, const std::string& password) {
     if (!IsValidAccountName(user) || password.empty()) {
-        return Report({kDbBadArgument, "an account needs a user name of 2 to 31 characters (a letter, then "
-                                       "letters, digits or \"_\") and a password"},
+        return Report({kDbBadArgument,
+                       "an account needs a user name of 2 to 31 characters (a letter, then "
+                       "letters, digits or \"_\") and a password"},
                       kDbBadArgument);
     }
     Failure failure;
@@ -409,7 +405,8 @@ DbStatus AddAccount(const std::string& database, const std::string& user, const 
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), "insert into staff_accounts (username, pwhash) values (?, ?)", -1, &raw,
                            nullptr) != SQLITE_OK) {
-        return ReportSqlite(db.get(), sqlite3_extended_errcode(db.get()), true, "cannot add an account to staff_accounts");
+        return ReportSqlite(db.get(), sqlite3_extended_errcode(db.get()), true,
+                            "cannot add an account to staff_accounts");
     }
     detail::StmtPtr stmt(raw);
     std::string upper = detail::Upper(user);
@@ -418,7 +415,8 @@ DbStatus AddAccount(const std::string& database, const std::string& user, const 
     int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) return kDbOk;
     DbStatus status = detail::StatusOf(rc, sqlite3_errmsg(db.get()), true);
-    if (status == kDbDuplicateKey) return Report({kDbAccountExists, "account " + upper + " exists already"}, kDbAccountExists);
+    if (status == kDbDuplicateKey)
+        return Report({kDbAccountExists, "account " + upper + " exists already"}, kDbAccountExists);
     return ReportSqlite(db.get(), rc, true, "cannot add account " + upper);
 }
 
@@ -427,8 +425,7 @@ DbStatus RemoveAccount(const std::string& database, const std::string& user) {
     detail::DbPtr db;
     if (DbStatus s = detail::OpenFile(database, &db, &failure); s != kDbOk) return Report(failure, s);
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "delete from staff_accounts where username = ?", -1, &raw, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.get(), "delete from staff_accounts where username = ?", -1, &raw, nullptr) != SQLITE_OK) {
         return ReportSqlite(db.get(), sqlite3_extended_errcode(db.get()), true,
                             "cannot remove an account from staff_accounts");
     }
@@ -447,8 +444,8 @@ DbStatus ListAccounts(const std::string& database, std::vector<std::string>* use
     detail::DbPtr db;
     if (DbStatus s = detail::OpenFile(database, &db, &failure); s != kDbOk) return Report(failure, s);
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "select username from staff_accounts order by username", -1, &raw,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.get(), "select username from staff_accounts order by username", -1, &raw, nullptr) !=
+        SQLITE_OK) {
         return ReportSqlite(db.get(), sqlite3_extended_errcode(db.get()), false,
                             "cannot list the accounts of staff_accounts");
     }

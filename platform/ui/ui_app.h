@@ -32,7 +32,7 @@ public:
     SingleDocTemplate* DocTemplate() const { return template_.get(); }
     void OnFileNew();
     void OnFileOpen();
-    bool OnCmdMsg(UINT id) override;   // 57600, 57601
+    bool OnCmdMsg(UINT id) override;  // 57600, 57601
 
     const std::string& CommandLine() const { return commandLine_; }
     const std::string& AppName() const { return appName_; }
@@ -40,10 +40,10 @@ public:
     void SetMainWnd(FrameWnd* frame) { mainWnd_ = frame; }
     void MainWindowDestroyed(FrameWnd* frame);
 
-    int cmdShow = win::SW_SHOWNORMAL;   // initial show state of the main window
+    int cmdShow = win::SW_SHOWNORMAL;  // initial show state of the main window
 
 protected:
-    std::string appName_;   // empty: resource string 57344
+    std::string appName_;  // empty: resource string 57344
 
 private:
     std::string commandLine_;

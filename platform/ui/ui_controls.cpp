@@ -59,7 +59,7 @@ protected:
         if (keepSelection_) setSelection(keptStart_, keptLength_);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        keepSelection_ = false;   // a drag selects what it covers
+        keepSelection_ = false;  // a drag selects what it covers
         QLineEdit::mouseMoveEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -83,7 +83,7 @@ private:
 class TabStopDelegate : public QStyledItemDelegate {
 public:
     explicit TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-    std::vector<int> stops;   // pixels
+    std::vector<int> stops;  // pixels
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
@@ -100,7 +100,7 @@ public:
         to.setWrapMode(QTextOption::NoWrap);
         painter->save();
         painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
-                                                          : opt.palette.color(QPalette::Text));
+                                                           : opt.palette.color(QPalette::Text));
         QRect r = opt.rect.adjusted(2, 0, 0, 0);
         painter->drawText(r, text, to);
         painter->restore();
@@ -192,7 +192,7 @@ bool Edit::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
         Wnd* w = OwnerOf(e);
         if (!w) return;
-        win::SetWindowText(w->Handle(), S(text));   // keeps the window text in step
+        win::SetWindowText(w->Handle(), S(text));  // keeps the window text in step
         Notify(e, EN_CHANGE);
     });
     if (CreateWithWidget(e, kEditClass, t.text, parent->Handle(), 0, t.id) == 0) return false;
@@ -260,7 +260,7 @@ int Edit::GetLimitText() const {
     return e ? e->maxLength() : 0;
 }
 
-void Edit::ScrollCaret() {}   // the line edit keeps its caret in view itself
+void Edit::ScrollCaret() {}  // the line edit keeps its caret in view itself
 
 void Edit::Cut() {
     if (QLineEdit* e = LineEdit(this)) e->cut();
@@ -388,7 +388,7 @@ static QAbstractButton* AbstractButton(const Wnd* w) { return qobject_cast<QAbst
 void Button::SetState(bool pushed) {
     if (QAbstractButton* b = AbstractButton(this)) {
         b->setDown(pushed);
-        b->repaint();   // shown at once, even if no event is handled before it is released
+        b->repaint();  // shown at once, even if no event is handled before it is released
     }
 }
 
@@ -647,10 +647,10 @@ void ListBox::UserSelect(int index) {
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return;
     if (l->currentRow() == index) {
-        Notify(l, LBN_SELCHANGE);   // a click on the selected line still reports it
+        Notify(l, LBN_SELCHANGE);  // a click on the selected line still reports it
         return;
     }
-    l->setCurrentRow(index);   // notifies through currentRowChanged
+    l->setCurrentRow(index);  // notifies through currentRowChanged
 }
 
 void ListBox::UserDoubleClick(int index) {

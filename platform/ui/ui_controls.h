@@ -20,7 +20,7 @@ public:
     bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
     std::string GetText() const;
     void SetText(const std::string& text);
-    void SetSel(int start, int end);   // end -1: to the end; start -1: no selection
+    void SetSel(int start, int end);  // end -1: to the end; start -1: no selection
     void GetSel(int* start, int* end) const;
     void ReplaceSel(const std::string& text);
     // At most this many characters can be typed, pasted or set (EM_LIMITTEXT;
@@ -43,7 +43,7 @@ public:
     // From a template, or at run time (a child button of parent).
     bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
     bool Create(const std::string& text, unsigned flags, const Rect& pixels, Wnd* parent, int id);
-    void SetState(bool pushed);   // shown pressed, repainted at once
+    void SetState(bool pushed);  // shown pressed, repainted at once
     bool GetState() const;
     void SetCheck(int check);
     int GetCheck() const;
@@ -63,7 +63,7 @@ public:
     bool LoadBitmaps(int normal, int pressed, int focused, int disabled);
     // 0 normal, 1 pressed, 2 focused, 3 disabled: the bitmap it draws now.
     int StateBitmap() const;
-    int BitmapFor(int state) const;   // the bitmap id drawn in that state
+    int BitmapFor(int state) const;  // the bitmap id drawn in that state
     bool CreateOwnerDrawn(const Rect& pixels, Wnd* parent, int id, unsigned flags = 0);
 
 protected:
@@ -76,18 +76,18 @@ private:
 class ListBox : public Wnd {
 public:
     bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
-    int AddString(const std::string& text);      // sorted when the list sorts
+    int AddString(const std::string& text);  // sorted when the list sorts
     // Many lines at once, each as AddString would add it, in one change of
     // the list (the fast way to fill a long list); the new count.
     int AddStrings(const std::vector<std::string>& lines);
-    int InsertString(int index, const std::string& text);   // -1: at the end
+    int InsertString(int index, const std::string& text);  // -1: at the end
     int DeleteString(int index);
     void ResetContent();
     int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int index);
     std::string GetText(int index) const;
-    int FindString(int startAfter, const std::string& prefix) const;   // case-insensitive prefix
+    int FindString(int startAfter, const std::string& prefix) const;  // case-insensitive prefix
     int SelectString(int startAfter, const std::string& prefix);      // LB_ERR and no change when none
     // Tab stops in dialog units; none: every 32 units.
     void SetTabStops(const std::vector<int>& dialogUnits);
@@ -116,10 +116,10 @@ public:
     std::string GetLBText(int index) const;
     int FindStringExact(int startAfter, const std::string& text) const;
     int SelectString(int startAfter, const std::string& prefix);
-    std::string GetText() const;   // the edit text (drop-down) or the selected entry
+    std::string GetText() const;  // the edit text (drop-down) or the selected entry
     void SetText(const std::string& text);
     bool IsEditable() const;
-    void UserSelect(int index);   // as a user picking an entry: CBN_SELCHANGE
+    void UserSelect(int index);  // as a user picking an entry: CBN_SELCHANGE
     void HostSetTitle(const std::string& title) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -137,12 +137,12 @@ public:
     bool Failed() const { return failed_; }
     Wnd& Window() const { return wnd_; }
 
-    void Text(int id, std::string& value);         // edit, static, combo text
-    void Check(int id, int& value);                // check box: 0 / 1
+    void Text(int id, std::string& value);  // edit, static, combo text
+    void Check(int id, int& value);         // check box: 0 / 1
     // Radio group starting at firstId: index of the checked button, -1 none.
     void Radio(int firstId, int& value);
-    void ComboIndex(int id, int& value);           // selected index, -1 none
-    void ComboText(int id, std::string& value);    // reading: the text; showing: select by prefix, else set the edit text
+    void ComboIndex(int id, int& value);         // selected index, -1 none
+    void ComboText(int id, std::string& value);  // reading: the text; showing: select by prefix, else set the edit text
     // List box: reading gives the selected line (empty when none); showing
     // selects the first line that begins with the value, else leaves the
     // selection as it was.

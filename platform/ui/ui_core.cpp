@@ -109,7 +109,7 @@ int MulDiv(int number, int numerator, int denominator) {
     long long p = static_cast<long long>(number) * numerator;
     long long half = (denominator > 0 ? denominator : -denominator) / 2;
     long long q = (p >= 0) == (denominator > 0) ? (p + (p >= 0 ? half : -half)) / denominator
-                                                 : (p - (p >= 0 ? half : -half)) / denominator;
+                                                : (p - (p >= 0 ? half : -half)) / denominator;
     return static_cast<int>(q);
 }
 
@@ -192,8 +192,8 @@ Wnd* Wnd::FromWidget(const QWidget* widget) {
     return nullptr;
 }
 
-HWND Wnd::CreateWithWidget(QWidget* widget, const std::string& className, const std::string& title,
-                           HWND parent, HWND owner, int ctrlId) {
+HWND Wnd::CreateWithWidget(QWidget* widget, const std::string& className, const std::string& title, HWND parent,
+                           HWND owner, int ctrlId) {
     if (Handle() != 0) {
         delete widget;
         return Handle();
@@ -336,27 +336,14 @@ bool Wnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT Wnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case win::WM_CREATE:
-        win::SetHost(Handle(), this);
-        return OnCreate();
-    case win::WM_DESTROY:
-        OnDestroy();
-        return 0;
-    case win::WM_CLOSE:
-        OnClose();
-        return 0;
-    case win::WM_COMMAND:
-        OnCommand(wParam, lParam);
-        return 0;
-    case WM_SETTEXT:
-        SetWindowText(lParam ? Text(lParam) : "");
-        return 1;
-    case WM_GETTEXT:
-        return CopyOut(GetWindowText(), lParam, static_cast<std::size_t>(wParam));
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(GetWindowText().size());
-    default:
-        return win::DefWindowProc(Handle(), msg, wParam, lParam);
+    case win::WM_CREATE: win::SetHost(Handle(), this); return OnCreate();
+    case win::WM_DESTROY: OnDestroy(); return 0;
+    case win::WM_CLOSE: OnClose(); return 0;
+    case win::WM_COMMAND: OnCommand(wParam, lParam); return 0;
+    case WM_SETTEXT: SetWindowText(lParam ? Text(lParam) : ""); return 1;
+    case WM_GETTEXT: return CopyOut(GetWindowText(), lParam, static_cast<std::size_t>(wParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetWindowText().size());
+    default: return win::DefWindowProc(Handle(), msg, wParam, lParam);
     }
 }
 
@@ -366,17 +353,26 @@ void Wnd::HostShow(int cmd) {
     case win::SW_HIDE: widget_->hide(); break;
     case win::SW_SHOWMINIMIZED:
     case win::SW_MINIMIZE:
-        if (widget_->isWindow()) widget_->showMinimized(); else widget_->show();
+        if (widget_->isWindow())
+            widget_->showMinimized();
+        else
+            widget_->show();
         break;
     case win::SW_SHOWMAXIMIZED:
         // A window of fixed size shows at its size.
-        if (!widget_->isWindow()) widget_->show();
-        else if (widget_->minimumSize() == widget_->maximumSize()) widget_->showNormal();
-        else widget_->showMaximized();
+        if (!widget_->isWindow())
+            widget_->show();
+        else if (widget_->minimumSize() == widget_->maximumSize())
+            widget_->showNormal();
+        else
+            widget_->showMaximized();
         break;
     case win::SW_RESTORE:
     case win::SW_SHOWNORMAL:
-        if (widget_->isWindow()) widget_->showNormal(); else widget_->show();
+        if (widget_->isWindow())
+            widget_->showNormal();
+        else
+            widget_->show();
         break;
     default: widget_->show(); break;
     }
@@ -499,15 +495,17 @@ int g_waitDepth = 0;
 
 }  // namespace
 
-void InstallAcceleratorFilter();   // ui_frame.cpp
+void InstallAcceleratorFilter();  // ui_frame.cpp
 
 void InstallHooks(bool prompter) {
     if (!qApp) return;
     win::SetTaskPoster([](win::Task task) {
-        QMetaObject::invokeMethod(qApp, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
     });
     // Work queued before the poster existed runs from the loop as well.
-    QMetaObject::invokeMethod(qApp, [] { win::RunPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { win::RunPending(); }, Qt::QueuedConnection);
     // A prompter set before (a test's script) keeps answering.
     if (prompter && win::GetPrompter() == nullptr) win::SetPrompter(&ThePrompter());
     static QPointer<QApplication> hooked;
@@ -592,7 +590,7 @@ std::string SingleDocTemplate::GetDocString(int n) const {
 }
 
 Document* SingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
-    if (path) return nullptr;   // the single document is never read from a file
+    if (path) return nullptr;  // the single document is never read from a file
     if (document_) {
         // One document, one frame: a new document re-initialises it.
         return document_->OnNewDocument() ? document_.get() : nullptr;
@@ -665,7 +663,7 @@ void App::MainWindowDestroyed(FrameWnd* frame) {
 
 int App::Start(const std::string& commandLine) {
     commandLine_ = commandLine;
-    InstallHooks(false);   // a test's scripted prompter stays in place
+    InstallHooks(false);  // a test's scripted prompter stays in place
     if (!InitApplication()) return -1;
     if (appName_.empty()) appName_ = LoadString(AFX_IDS_APP_TITLE);
     if (!appName_.empty()) win::SetApplicationTitle(appName_);

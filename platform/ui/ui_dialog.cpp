@@ -107,18 +107,30 @@ void DataExchange::Text(int id, std::string& value) {
     Wnd* w = Need(id);
     if (!w) return;
     if (auto* e = dynamic_cast<Edit*>(w)) {
-        if (save_) value = e->GetText(); else e->SetText(value);
+        if (save_)
+            value = e->GetText();
+        else
+            e->SetText(value);
     } else if (auto* c = dynamic_cast<ComboBox*>(w)) {
-        if (save_) value = c->GetText(); else c->SetText(value);
+        if (save_)
+            value = c->GetText();
+        else
+            c->SetText(value);
     } else {
-        if (save_) value = w->GetWindowText(); else w->SetWindowText(value);
+        if (save_)
+            value = w->GetWindowText();
+        else
+            w->SetWindowText(value);
     }
 }
 
 void DataExchange::Check(int id, int& value) {
     auto* b = dynamic_cast<Button*>(Need(id));
     if (!b) return;
-    if (save_) value = b->GetCheck(); else b->SetCheck(value);
+    if (save_)
+        value = b->GetCheck();
+    else
+        b->SetCheck(value);
 }
 
 void DataExchange::Radio(int firstId, int& value) {
@@ -141,7 +153,10 @@ void DataExchange::Radio(int firstId, int& value) {
 void DataExchange::ComboIndex(int id, int& value) {
     auto* c = dynamic_cast<ComboBox*>(Need(id));
     if (!c) return;
-    if (save_) value = c->GetCurSel(); else c->SetCurSel(value);
+    if (save_)
+        value = c->GetCurSel();
+    else
+        c->SetCurSel(value);
 }
 
 void DataExchange::ComboText(int id, std::string& value) {
@@ -162,13 +177,16 @@ void DataExchange::ListText(int id, std::string& value) {
         value = sel >= 0 ? l->GetText(sel) : std::string();
         return;
     }
-    l->SelectString(-1, value);   // no match: the selection stays
+    l->SelectString(-1, value);  // no match: the selection stays
 }
 
 void DataExchange::ListIndex(int id, int& value) {
     auto* l = dynamic_cast<ListBox*>(Need(id));
     if (!l) return;
-    if (save_) value = l->GetCurSel(); else l->SetCurSel(value);
+    if (save_)
+        value = l->GetCurSel();
+    else
+        l->SetCurSel(value);
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -279,8 +297,10 @@ void Dialog::EndDialog(int result) {
     ended_ = true;
     result_ = result;
     if (auto* d = qobject_cast<QDialog*>(Widget())) {
-        if (modal_) d->done(result);
-        else ShowWindow(win::SW_HIDE);
+        if (modal_)
+            d->done(result);
+        else
+            ShowWindow(win::SW_HIDE);
     }
 }
 
@@ -321,13 +341,17 @@ bool Dialog::OnInitDialog() {
 
 void Dialog::OnOK() {
     if (!UpdateData(true)) return;
-    if (modal_) EndDialog(win::IDOK);
-    else win::DestroyWindow(Handle());
+    if (modal_)
+        EndDialog(win::IDOK);
+    else
+        win::DestroyWindow(Handle());
 }
 
 void Dialog::OnCancel() {
-    if (modal_) EndDialog(win::IDCANCEL);
-    else win::DestroyWindow(Handle());
+    if (modal_)
+        EndDialog(win::IDCANCEL);
+    else
+        win::DestroyWindow(Handle());
 }
 
 bool Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -34,9 +34,9 @@ public:
     void CenterWindow();
 
 protected:
-    virtual bool OnInitDialog();   // default: shows the fields
-    virtual void OnOK();           // default: reads the fields, then ends with IDOK
-    virtual void OnCancel();       // default: ends with IDCANCEL (modeless: destroys)
+    virtual bool OnInitDialog();  // default: shows the fields
+    virtual void OnOK();          // default: reads the fields, then ends with IDOK
+    virtual void OnCancel();      // default: ends with IDCANCEL (modeless: destroys)
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     Wnd* ParentWnd() const { return parent_; }
 

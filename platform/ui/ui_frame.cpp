@@ -61,7 +61,10 @@ void KeyOf(const QKeyEvent* e, unsigned* vk, unsigned* flags) {
     else {
         switch (k) {
         case Qt::Key_Return: v = VK_RETURN; break;
-        case Qt::Key_Enter: v = VK_RETURN; f |= FKEYPAD; break;
+        case Qt::Key_Enter:
+            v = VK_RETURN;
+            f |= FKEYPAD;
+            break;
         case Qt::Key_Escape: v = VK_ESCAPE; break;
         case Qt::Key_Insert: v = VK_INSERT; break;
         case Qt::Key_Delete: v = VK_DELETE; break;
@@ -110,7 +113,7 @@ struct FrameWnd::Impl {
     FrameWidget* widget = nullptr;
     std::map<UINT, QAction*> actions;
     const AccelTable* accel = nullptr;
-    std::unique_ptr<QWindow> foreignOwner;   // another program's window that owns the frame
+    std::unique_ptr<QWindow> foreignOwner;  // another program's window that owns the frame
 };
 
 namespace {
@@ -127,7 +130,7 @@ std::unique_ptr<QWindow> OwnByForeignWindow(QWidget* frame, HWND owner) {
     // A tool window is what the desktop keeps above its transient parent
     // and leaves out of the task bar; its hints stay as they were.
     frame->setWindowFlags((frame->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
-    frame->winId();   // the frame's own native window, for its transient parent
+    frame->winId();  // the frame's own native window, for its transient parent
     if (QWindow* own = frame->windowHandle()) own->setTransientParent(foreign.get());
     return foreign;
 }
@@ -205,7 +208,8 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
 
     if (const MenuTemplate* menu = FindMenu(resourceId)) {
         QMenuBar* bar = w->menuBar();
-        std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* m, const std::vector<MenuItem>& items) {
+        std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* m,
+                                                                             const std::vector<MenuItem>& items) {
             for (const MenuItem& item : items) {
                 if (item.IsSeparator()) {
                     m->addSeparator();
@@ -215,9 +219,8 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
                     QAction* a = m->addAction(Q(item.text));
                     UINT id = item.id;
                     impl_->actions[id] = a;
-                    QObject::connect(a, &QAction::triggered, w, [this, id] {
-                        win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(id, 0), 0);
-                    });
+                    QObject::connect(a, &QAction::triggered, w,
+                                     [this, id] { win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(id, 0), 0); });
                 }
             }
             QObject::connect(m, &QMenu::aboutToShow, w, [this] { UpdateMenus(); });
@@ -260,7 +263,7 @@ void FrameWnd::InitialUpdateFrame(bool makeVisible) {
     int cmd = win::SW_SHOWNORMAL;
     if (app && app->MainWnd() == this) {
         cmd = app->cmdShow;
-        app->cmdShow = win::SW_SHOWNORMAL;   // the start-up state is used once
+        app->cmdShow = win::SW_SHOWNORMAL;  // the start-up state is used once
     }
     ShowWindow(cmd);
     if (cmd != win::SW_HIDE) win::SetActiveWindow(Handle());

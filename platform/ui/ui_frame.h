@@ -16,7 +16,7 @@ class Document : public CmdTarget {
 public:
     ~Document() override = default;
     const std::string& GetTitle() const { return title_; }
-    void SetTitle(const std::string& title);   // the frame's caption follows
+    void SetTitle(const std::string& title);  // the frame's caption follows
     virtual bool OnNewDocument() { return true; }
     FrameWnd* Frame() const { return frame_; }
 
@@ -44,11 +44,11 @@ class FormView : public View {
 public:
     explicit FormView(int templateId) : templateId_(templateId) {}
     bool CreateView(FrameWnd* frame, Document* document) override;
-    void OnInitialUpdate() override;   // shows the fields
+    void OnInitialUpdate() override;  // shows the fields
     // Sizes the frame so its client area fits the form: both ways, or only
     // shrinking.
     void ResizeParentToFit(bool shrinkOnly = true);
-    Rect FormRect() const;   // the template's size in pixels
+    Rect FormRect() const;  // the template's size in pixels
     BaseUnits Units() const { return units_; }
     Rect MapDialogRect(const Rect& dialogUnits) const { return DialogToPixels(dialogUnits, units_); }
     int TemplateId() const { return templateId_; }
@@ -95,7 +95,7 @@ public:
     bool RouteUpdate(CmdUI& cmd);
     // The update pass over every menu item (also run before a menu shows).
     void UpdateMenus();
-    MenuState GetMenuState(UINT id);   // runs the update rule first
+    MenuState GetMenuState(UINT id);  // runs the update rule first
     // As a user choosing a menu item: update rule, then WM_COMMAND if enabled.
     bool ChooseMenuItem(UINT id);
     // As a user pressing an accelerator key: true when it matched a
@@ -109,9 +109,9 @@ public:
     void SetClientSize(int width, int height);
 
 protected:
-    int OnCreate() override;   // creates the view
+    int OnCreate() override;  // creates the view
     void OnDestroy() override;
-    bool OnCommand(WPARAM wParam, LPARAM lParam) override;   // menu and accelerator commands are routed
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;  // menu and accelerator commands are routed
 
 private:
     friend class AcceleratorFilter;
@@ -142,7 +142,7 @@ public:
     FrameWnd* GetFrame() const { return frame_.get(); }
     // Field n of the template string (resource string resourceId, "\n"-separated).
     std::string GetDocString(int n) const;
-    void CloseAll();   // destroys frame and document
+    void CloseAll();  // destroys frame and document
 
 private:
     int resourceId_;

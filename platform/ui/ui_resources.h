@@ -14,7 +14,7 @@ namespace ui {
 struct MenuItem {
     std::string text;
     UINT id = 0;
-    std::vector<MenuItem> items;   // non-empty: a popup
+    std::vector<MenuItem> items;  // non-empty: a popup
     bool IsSeparator() const { return text.empty() && id == 0 && items.empty(); }
 };
 struct MenuTemplate {
@@ -53,18 +53,18 @@ enum class Kind {
     Edit,
     Button,
     DefButton,
-    BitmapButton,   // owner-drawn, four state bitmaps
+    BitmapButton,  // owner-drawn, four state bitmaps
     CheckBox,
     Radio,
     GroupBox,
     ListBox,
-    ComboDropDown,   // editable text and a list
-    ComboDropList,   // list only
+    ComboDropDown,  // editable text and a list
+    ComboDropList,  // list only
     BlackFrame,
     WhiteFrame,
     GrayFrame,
     EtchedFrame,
-    Icon,            // image = icon resource id
+    Icon,  // image = icon resource id
 };
 
 // Control flags of a template.
@@ -87,18 +87,18 @@ inline constexpr unsigned kReadOnly = 0x8000;
 
 struct ControlTemplate {
     Kind kind = Kind::Static;
-    int id = -1;            // -1: no id (labels, frames)
+    int id = -1;  // -1: no id (labels, frames)
     std::string text;
-    int x = 0, y = 0, cx = 0, cy = 0;   // dialog units
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     unsigned flags = 0;
-    int image = 0;          // Icon: icon id
+    int image = 0;  // Icon: icon id
 };
 
 // Dialog template flags.
 inline constexpr unsigned kDlgCaption = 0x01;
 inline constexpr unsigned kDlgSysMenu = 0x02;
 inline constexpr unsigned kDlgModalFrame = 0x04;
-inline constexpr unsigned kDlgChild = 0x08;    // a form view's template
+inline constexpr unsigned kDlgChild = 0x08;  // a form view's template
 inline constexpr unsigned kDlgBorder = 0x10;
 inline constexpr unsigned kDlgVisible = 0x20;  // a modeless dialog shows itself
 inline constexpr unsigned kDlgModal = kDlgCaption | kDlgSysMenu | kDlgModalFrame;
@@ -106,8 +106,8 @@ inline constexpr unsigned kDlgModal = kDlgCaption | kDlgSysMenu | kDlgModalFrame
 struct DialogTemplate {
     int id = 0;
     std::string title;
-    int cx = 0, cy = 0;   // dialog units
-    std::string font = "MS Sans Serif";   // only the point size is used
+    int cx = 0, cy = 0;                  // dialog units
+    std::string font = "MS Sans Serif";  // only the point size is used
     int pointSize = 8;
     unsigned flags = kDlgModal;
     std::vector<ControlTemplate> controls;
@@ -115,7 +115,7 @@ struct DialogTemplate {
 
 // The resource registry (replaces an earlier entry of the same id).
 void AddString(int id, const std::string& text);
-std::string LoadString(int id);   // empty when unknown
+std::string LoadString(int id);  // empty when unknown
 void AddMenu(const MenuTemplate& menu);
 const MenuTemplate* FindMenu(int id);
 void AddAccelerators(const AccelTable& table);
@@ -127,7 +127,7 @@ const DialogTemplate* FindDialogTemplate(int id);
 void AddImage(int id, const std::string& path);
 void AddImage(int id, std::function<QImage()> draw);
 bool HasImage(int id);
-QPixmap LoadImage(int id);   // null pixmap when unknown
-int LoadIcon(int id);        // the id when the icon exists, else 0
+QPixmap LoadImage(int id);  // null pixmap when unknown
+int LoadIcon(int id);       // the id when the icon exists, else 0
 
 }  // namespace ui

@@ -19,6 +19,6 @@ public:
 void SetModalHook(ModalHook* hook);
 ModalHook* GetModalHook();
 
-int WaitCursorDepth();   // how many wait cursors are up
+int WaitCursorDepth();  // how many wait cursors are up
 
 }  // namespace ui

@@ -19,7 +19,10 @@ public:
     explicit CmdUI(UINT id) : id_(id) {}
     UINT Id() const { return id_; }
     void Enable(bool on = true) { enabled_ = on; }
-    void SetCheck(int check = 1) { checked_ = check != 0; checkSet_ = true; }
+    void SetCheck(int check = 1) {
+        checked_ = check != 0;
+        checkSet_ = true;
+    }
     bool Enabled() const { return enabled_; }
     bool Checked() const { return checked_; }
     bool CheckSet() const { return checkSet_; }
@@ -58,14 +61,16 @@ public:
     ~Wnd() override;
 
     QWidget* Widget() const { return widget_; }
-    static Wnd* FromHandle(HWND hwnd);   // null for no window or not a Wnd
-    static Wnd* FromWidget(const QWidget* widget);   // the widget or its nearest owner
+    static Wnd* FromHandle(HWND hwnd);              // null for no window or not a Wnd
+    static Wnd* FromWidget(const QWidget* widget);  // the widget or its nearest owner
 
     int GetDlgCtrlID() const { return ctrlId_; }
     Wnd* GetDlgItem(int id) const;
     HWND GetDlgItemHandle(int id) const;
     template <class T>
-    T* Item(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
+    T* Item(int id) const {
+        return dynamic_cast<T*>(GetDlgItem(id));
+    }
     std::string GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const std::string& text);
     LRESULT SendDlgItemMessage(int id, UINT msg, WPARAM wParam, LPARAM lParam) const;
@@ -109,17 +114,17 @@ public:
 
 protected:
     // Message-map entries; the defaults do what the platform does.
-    virtual int OnCreate() { return 0; }        // WM_CREATE: 0 or -1
-    virtual void OnDestroy() {}                 // WM_DESTROY
-    virtual void OnClose();                     // WM_CLOSE: destroys the window
+    virtual int OnCreate() { return 0; }  // WM_CREATE: 0 or -1
+    virtual void OnDestroy() {}           // WM_DESTROY
+    virtual void OnClose();               // WM_CLOSE: destroys the window
     // WM_COMMAND: true when handled. The default routes a menu or
     // accelerator command (lParam 0) to OnCmdMsg.
     virtual bool OnCommand(WPARAM wParam, LPARAM lParam);
 
     // Gives the object its widget (which is deleted with the window) and
     // creates the window. parent 0: top-level.
-    HWND CreateWithWidget(QWidget* widget, const std::string& className, const std::string& title,
-                          HWND parent, HWND owner = 0, int ctrlId = 0);
+    HWND CreateWithWidget(QWidget* widget, const std::string& className, const std::string& title, HWND parent,
+                          HWND owner = 0, int ctrlId = 0);
     void SetCtrlId(int id) { ctrlId_ = id; }
 
 private:

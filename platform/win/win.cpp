@@ -2,17 +2,17 @@
 #include "win_assert.h"
 #include "win_testing.h"
 
-#include <unistd.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
-#include <chrono>
 
 namespace win {
 
@@ -85,8 +85,7 @@ public:
     std::time_t Now() override { return std::time(nullptr); }
     std::uint32_t TickCount() override {
         using namespace std::chrono;
-        return static_cast<std::uint32_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
 };
 
@@ -94,7 +93,7 @@ public:
 
 struct Registry {
     std::map<HWND, WindowRecord> windows;
-    std::vector<HWND> order;   // creation order of live windows
+    std::vector<HWND> order;  // creation order of live windows
     std::map<std::string, WindowClass> classes;
     bool failNextRegister = false;
     std::uint16_t tag = static_cast<std::uint16_t>(getpid() % 0xFFFE + 1);
@@ -149,7 +148,7 @@ struct Registry {
 
 namespace {
 Registry& R() { return Registry::Get(); }
-}
+}  // namespace
 
 // ---------------------------------------------------------------- windows
 
@@ -208,9 +207,7 @@ void Window::DestroyFromDestructor() {
     Destroy();
 }
 
-LRESULT Window::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd_, msg, wParam, lParam);
-}
+LRESULT Window::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(hwnd_, msg, wParam, lParam); }
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
     if (msg == WM_CLOSE) DestroyWindow(hwnd);
@@ -275,10 +272,16 @@ bool ShowWindow(HWND hwnd, int cmd) {
     switch (cmd) {
     case SW_HIDE: rec->visible = false; break;
     case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE: rec->visible = true; rec->iconic = true; break;
+    case SW_MINIMIZE:
+        rec->visible = true;
+        rec->iconic = true;
+        break;
     case SW_SHOWMAXIMIZED:
     case SW_RESTORE:
-    case SW_SHOWNORMAL: rec->visible = true; rec->iconic = false; break;
+    case SW_SHOWNORMAL:
+        rec->visible = true;
+        rec->iconic = false;
+        break;
     default: rec->visible = true; break;
     }
     if (rec->host) rec->host->HostShow(cmd);
@@ -413,8 +416,7 @@ void MessageBeep(UINT) { ++R().beeps; }
 // ---------------------------------------------------------------- messages
 
 namespace {
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                std::function<void(LRESULT)> release = nullptr) {
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void(LRESULT)> release = nullptr) {
     Registry& r = R();
     WindowRecord* rec = r.Find(hwnd);
     if (!rec) return 0;
@@ -459,8 +461,7 @@ bool ReplyMessage(LRESULT result) {
 bool InSendMessage() { return !R().sends.empty(); }
 std::size_t SendDepth() { return R().sends.size(); }
 
-LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                          std::function<void(LRESULT)> release) {
+LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void(LRESULT)> release) {
     return Deliver(hwnd, msg, wParam, lParam, std::move(release));
 }
 
@@ -573,9 +574,7 @@ bool SetTraceFile(const std::string& path) {
 }
 
 void SetTraceToStderr(bool on) { R().traceStderr = on; }
-void SetTraceObserver(std::function<void(std::string_view)> observer) {
-    R().traceObserver = std::move(observer);
-}
+void SetTraceObserver(std::function<void(std::string_view)> observer) { R().traceObserver = std::move(observer); }
 
 // ---------------------------------------------------------------- assertions
 
@@ -641,8 +640,10 @@ void ResetForTests() {
     while (!r.order.empty()) {
         HWND h = r.order.back();
         WindowRecord* rec = r.Find(h);
-        if (rec && rec->object) rec->object->Destroy();
-        else r.order.pop_back();
+        if (rec && rec->object)
+            rec->object->Destroy();
+        else
+            r.order.pop_back();
     }
     r.windows.clear();
     r.classes.clear();

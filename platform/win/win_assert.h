@@ -18,11 +18,11 @@ void AssertionFailed(const char* condition, const char* file, int line);
 
 }  // namespace win
 
-#define QD_ASSERT(cond, action)                                  \
-    if (cond) {                                                  \
-    } else {                                                     \
-        ::win::AssertionFailed(#cond, __FILE__, __LINE__);       \
-        action;                                                  \
-    }                                                            \
-    do {                                                         \
+#define QD_ASSERT(cond, action)                            \
+    if (cond) {                                            \
+    } else {                                               \
+        ::win::AssertionFailed(#cond, __FILE__, __LINE__); \
+        action;                                            \
+    }                                                      \
+    do {                                                   \
     } while (0)

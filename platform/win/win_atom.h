@@ -15,7 +15,7 @@ namespace win {
 // size-1 characters and a terminator and returns the count copied.
 ATOM GlobalAddAtom(const char* text);
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int size);
-ATOM GlobalDeleteAtom(ATOM atom);   // 0 on success, the atom when unknown
+ATOM GlobalDeleteAtom(ATOM atom);  // 0 on success, the atom when unknown
 inline constexpr std::size_t kMaxAtomText = 255;
 
 // The atom table, replaceable so that atoms can be shared between processes.
@@ -27,6 +27,6 @@ public:
     virtual bool Delete(ATOM atom) = 0;
 };
 std::unique_ptr<AtomTable> MakeLocalAtomTable();
-void SetAtomTable(AtomTable* table);   // null restores the local table
+void SetAtomTable(AtomTable* table);  // null restores the local table
 
 }  // namespace win

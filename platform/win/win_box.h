@@ -20,7 +20,7 @@ public:
     virtual ~Prompter() = default;
     virtual int Ask(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
 };
-void SetPrompter(Prompter* prompter);   // null restores the default
-Prompter* GetPrompter();                // null: the default
+void SetPrompter(Prompter* prompter);  // null restores the default
+Prompter* GetPrompter();               // null: the default
 
 }  // namespace win

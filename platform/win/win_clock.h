@@ -10,8 +10,8 @@ namespace win {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual std::time_t Now() = 0;              // seconds since the epoch
-    virtual std::uint32_t TickCount() = 0;      // milliseconds, wrapping
+    virtual std::time_t Now() = 0;          // seconds since the epoch
+    virtual std::uint32_t TickCount() = 0;  // milliseconds, wrapping
 };
 std::time_t Now();
 std::uint32_t GetTickCount();

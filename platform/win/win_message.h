@@ -20,11 +20,10 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // counts; later calls and calls outside a sent message return false.
 bool ReplyMessage(LRESULT result);
 bool InSendMessage();
-std::size_t SendDepth();   // sent messages being handled, innermost last
+std::size_t SendDepth();  // sent messages being handled, innermost last
 // For the bridge: delivers a message another process sent to a window of
 // this one; release runs when the handler calls ReplyMessage.
-LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                          std::function<void(LRESULT)> release);
+LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void(LRESULT)> release);
 
 // Windows of other processes are reached through a Remote: the session-bus
 // bridge installs one. Without one every foreign handle is dead.
@@ -45,10 +44,18 @@ public:
     virtual std::string GetText(HWND /*hwnd*/, bool /*className*/) { return std::string(); }
     virtual bool SetText(HWND /*hwnd*/, const std::string& /*text*/) { return false; }
 };
-enum RemoteOp { kRemoteShow, kRemoteIsIconic, kRemoteRaise, kRemoteActivate, kRemoteFlash, kRemoteFocus, kRemoteIsVisible };
+enum RemoteOp {
+    kRemoteShow,
+    kRemoteIsIconic,
+    kRemoteRaise,
+    kRemoteActivate,
+    kRemoteFlash,
+    kRemoteFocus,
+    kRemoteIsVisible
+};
 void SetRemote(Remote* remote);
-std::uint64_t NativeWindowOf(HWND hwnd);   // of a foreign window; 0 when unknown
-void SetProcessTag(std::uint16_t tag);   // before the first window; 1..0xFFFE
+std::uint64_t NativeWindowOf(HWND hwnd);  // of a foreign window; 0 when unknown
+void SetProcessTag(std::uint16_t tag);    // before the first window; 1..0xFFFE
 std::uint16_t ProcessTag();
 std::uint16_t TagOf(HWND hwnd);
 

@@ -15,7 +15,7 @@ void CoUninitialize();
 // without one, posted work waits until RunPending.
 using Task = std::function<void()>;
 void PostTask(Task task);
-void SetTaskPoster(std::function<void(Task)> poster);   // empty restores the queue
-int RunPending();   // runs queued work (and work it queues) until none is left
+void SetTaskPoster(std::function<void(Task)> poster);  // empty restores the queue
+int RunPending();                                      // runs queued work (and work it queues) until none is left
 
 }  // namespace win

@@ -22,12 +22,12 @@ void FailNextRegisterClass();
 int FlashCount(HWND hwnd);
 int BeepCount();
 
-std::size_t LiveAtomCount();   // of the local atom table
+std::size_t LiveAtomCount();  // of the local atom table
 
 // Every trace text also goes to the observer.
 void SetTraceObserver(std::function<void(std::string_view)> observer);
 
-void SetClock(Clock* clock);   // null restores the system clock
+void SetClock(Clock* clock);  // null restores the system clock
 
 // A clock that only moves when told.
 class ManualClock : public Clock {
@@ -36,7 +36,11 @@ public:
     std::time_t Now() override { return now_; }
     std::uint32_t TickCount() override { return ticks_; }
     void Set(std::time_t t) { now_ = t; }
-    void Advance(std::uint32_t ms) { ticks_ += ms; now_ += ms / 1000; }
+    void Advance(std::uint32_t ms) {
+        ticks_ += ms;
+        now_ += ms / 1000;
+    }
+
 private:
     std::time_t now_;
     std::uint32_t ticks_ = 0;

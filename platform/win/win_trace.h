@@ -10,7 +10,7 @@ namespace win {
 // (unless quiet) and one to the trace file when one is set.
 void OutputDebugString(const char* text);
 void TraceF(const char* format, ...) __attribute__((format(printf, 1, 2)));
-bool SetTraceFile(const std::string& path);   // empty closes it
+bool SetTraceFile(const std::string& path);  // empty closes it
 void SetTraceToStderr(bool on);
 
 }  // namespace win

@@ -34,8 +34,7 @@ public:
     // Creates the window: a top-level window when parent is 0, else a child.
     // owner is only remembered (an owned top-level window). Sends WM_CREATE;
     // a WM_CREATE result of -1 destroys the window again and gives 0.
-    HWND Create(const std::string& className, const std::string& title,
-                HWND parent = 0, HWND owner = 0);
+    HWND Create(const std::string& className, const std::string& title, HWND parent = 0, HWND owner = 0);
     void Destroy();
     HWND Handle() const { return hwnd_; }
 
@@ -73,9 +72,9 @@ ATOM RegisterClass(const WindowClass& cls);
 
 bool IsWindow(HWND hwnd);
 bool IsLocalWindow(HWND hwnd);
-Window* FromHandle(HWND hwnd);   // null for a handle of another process
-HWND FindWindow(const char* className, const char* title);   // null pointer = any
-bool ShowWindow(HWND hwnd, int cmd);   // result: was visible before
+Window* FromHandle(HWND hwnd);                              // null for a handle of another process
+HWND FindWindow(const char* className, const char* title);  // null pointer = any
+bool ShowWindow(HWND hwnd, int cmd);                        // result: was visible before
 bool IsWindowVisible(HWND hwnd);
 bool IsIconic(HWND hwnd);
 bool BringWindowToTop(HWND hwnd);
@@ -91,7 +90,7 @@ HWND GetParent(HWND hwnd);
 HWND GetOwner(HWND hwnd);
 bool DestroyWindow(HWND hwnd);
 void SetHost(HWND hwnd, WindowHost* host);
-std::vector<HWND> TopLevelWindows();   // of this process, in creation order
+std::vector<HWND> TopLevelWindows();  // of this process, in creation order
 
 void MessageBeep(UINT type);
 

@@ -28,9 +28,10 @@ struct ArgumentArea {
         for (std::size_t at = 0; at < text.size(); at += std::strlen(text.data() + at) + 1)
             argv.push_back(text.data() + at);
     }
-    std::string Visible() const {   // as ps shows it: NULs as blanks
+    std::string Visible() const {  // as ps shows it: NULs as blanks
         std::string v = text;
-        for (char& c : v) if (c == '\0') c = ' ';
+        for (char& c : v)
+            if (c == '\0') c = ' ';
         return v;
     }
     std::string text;
@@ -44,9 +45,9 @@ TEST(HideLoginPasswords, OverwritesOnlyThePasswordsOfLogInPieces) {
     } cases[] = {
         {{"dialer", "/Login", "/Ldb/user/secret"}, "dialer /Login /Ldb/user/" + std::string(7, ' ')},
         {{"dialer", "/ldb//user///secret/more", "/H"}, "dialer /ldb//user///" + std::string(12, ' ') + "/H "},
-        {{"dialer", "/Lone/a/pw1 /Ltwo/b/pw2"}, "dialer /Lone/a/    /Ltwo/b/    "},   // blanks inside one argument
+        {{"dialer", "/Lone/a/pw1 /Ltwo/b/pw2"}, "dialer /Lone/a/    /Ltwo/b/    "},  // blanks inside one argument
         {{"dialer", "/Ldb/user", "/Sserver", "/P12", "xldb/u/pw"}, "dialer /Ldb/user /Sserver /P12 xldb/u/   "},
-        {{"/Ldb/user/pw"}, "/Ldb/user/pw "},   // the program's own name is not a switch
+        {{"/Ldb/user/pw"}, "/Ldb/user/pw "},  // the program's own name is not a switch
     };
     for (const Case& c : cases) {
         ArgumentArea area(c.args);

@@ -51,7 +51,8 @@ protected:
         std::string error;
         std::vector<std::string> statements;
         if (GetParam() == Backend::kPostgres) {
-            if (Env("QD_TEST_PG_HOST").empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+            if (Env("QD_TEST_PG_HOST").empty())
+                GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
             if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
             const std::string tag = std::to_string(getpid()) + "_" + std::to_string(serial);
             database_ = "qdt_" + tag;
@@ -125,10 +126,10 @@ protected:
     void DropDatabase() {
         const char* keys[] = {"host", "port", "user", "dbname", nullptr};
         const char* values[] = {target_.host.c_str(), target_.port.empty() ? nullptr : target_.port.c_str(),
-                                target_.adminUser.empty() ? nullptr : target_.adminUser.c_str(), "postgres",
-                                nullptr};
+                                target_.adminUser.empty() ? nullptr : target_.adminUser.c_str(), "postgres", nullptr};
         PGconn* c = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + database_ + " with (force)").c_str()));
+        if (PQstatus(c) == CONNECTION_OK)
+            PQclear(PQexec(c, ("drop database if exists " + database_ + " with (force)").c_str()));
         PQfinish(c);
     }
 

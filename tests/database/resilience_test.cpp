@@ -18,8 +18,7 @@
 #include "tests/database/backend_fixture.h"
 
 extern "C" {
-int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue, char* buffer,
-                       int bufferSize);
+int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue, char* buffer, int bufferSize);
 int SaveQMSettingToDB(const char* user, const char* key, const char* value);
 int QMParseLogin(char* loginRecord);
 int CloseQMParseDLL(void);
@@ -57,20 +56,19 @@ protected:
     enum class Loss { kRestart, kKilledBackends };
     void Lose(Loss loss) {
         if (loss == Loss::kRestart) {
-            const std::string command = std::string(QD_SOURCE_DIR) + "/scripts/pg-test.sh restart '" +
-                                        target_.host + "'";
+            const std::string command =
+                std::string(QD_SOURCE_DIR) + "/scripts/pg-test.sh restart '" + target_.host + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
             return;
         }
         // Every backend of the test's database, as an administrator kills them.
         const char* keys[] = {"host", "port", "user", "dbname", nullptr};
         const char* values[] = {target_.host.c_str(), target_.port.empty() ? nullptr : target_.port.c_str(),
-                                target_.adminUser.empty() ? nullptr : target_.adminUser.c_str(), "postgres",
-                                nullptr};
+                                target_.adminUser.empty() ? nullptr : target_.adminUser.c_str(), "postgres", nullptr};
         std::unique_ptr<PGconn, PgDeleter> admin(PQconnectdbParams(keys, values, 0));
         ASSERT_EQ(PQstatus(admin.get()), CONNECTION_OK) << PQerrorMessage(admin.get());
-        const std::string sql = "select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = '" +
-                                database_ + "'";
+        const std::string sql =
+            "select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = '" + database_ + "'";
         std::unique_ptr<PGresult, PgDeleter> r(PQexec(admin.get(), sql.c_str()));
         ASSERT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQresultErrorMessage(r.get());
         EXPECT_NE(std::string(PQgetvalue(r.get(), 0, 0)), "0");
@@ -101,8 +99,9 @@ TEST_P(ResilienceTest, TheCursorAndTheSettingsStoreOutliveALostConnection) {
         EXPECT_EQ(Single(cursor, "select count(*) from calllog"), "0");
         Lose(loss);
         // No message: the boxes script expects none.
-        Write(cursor, "insert into dfltphone (staff_rep, ccnumber) values (" + rep + ", '1234') "
-                      "on conflict (staff_rep) do update set ccnumber = excluded.ccnumber");
+        Write(cursor, "insert into dfltphone (staff_rep, ccnumber) values (" + rep +
+                          ", '1234') "
+                          "on conflict (staff_rep) do update set ccnumber = excluded.ccnumber");
         EXPECT_EQ(Single(cursor, "select ccnumber from dfltphone where staff_rep = " + rep), "1234");
         EXPECT_EQ(SaveQMSettingToDB(UpperAscii(user).c_str(), "AudibleRing", "1"), 0);
         char value[16] = {};

@@ -46,7 +46,8 @@ protected:
         std::unique_ptr<AdminBackend> admin;
         std::vector<std::string> statements;
         if (GetParam() == Backend::kPostgres) {
-            if (Env("QD_TEST_PG_HOST").empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+            if (Env("QD_TEST_PG_HOST").empty())
+                GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
             if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
             database_ = "qdt_" + std::to_string(getpid()) + "_" + std::to_string(serial);
             user_ = "T" + std::to_string(getpid()) + "_" + std::to_string(serial);
@@ -105,8 +106,8 @@ protected:
         EXPECT_EQ(cursor_->CommitWithRetry(), 0);
         std::vector<std::vector<char>> buf(static_cast<std::size_t>(columns), std::vector<char>(1100));
         for (int i = 0; i < columns; ++i) {
-            DbBindColumn(cursor_->Handle(), i + 1, kBindText, buf[static_cast<std::size_t>(i)].data(), 1100, 0,
-                         nullptr, nullptr);
+            DbBindColumn(cursor_->Handle(), i + 1, kBindText, buf[static_cast<std::size_t>(i)].data(), 1100, 0, nullptr,
+                         nullptr);
         }
         while (DbFetch(cursor_->Handle()) == 0) {
             rows.emplace_back();
@@ -133,8 +134,8 @@ protected:
                       "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, "
                       "origin, calllen) values (%s, %s, %s, %s, %s, %s, %.0f, %i, %i)",
                       SqlQuoteText(User()).c_str(), SqlQuoteText(name).c_str(), SqlQuoteText(phnum).c_str(),
-                      SqlQuoteText(date).c_str(), SqlQuoteText(time).c_str(), SqlQuoteText("$PER$").c_str(),
-                      101.0, 1, seconds);
+                      SqlQuoteText(date).c_str(), SqlQuoteText(time).c_str(), SqlQuoteText("$PER$").c_str(), 101.0, 1,
+                      seconds);
         Write(sql);
     }
 
@@ -155,9 +156,11 @@ TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
     Write(sql);
 
     // Read as the dialing configuration is loaded at log-in.
-    std::string read = "select ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, countrylead, "
-                       "countrytrail, arealead, areatrail, basepunc, basedigitsoffset, offsetfromleft, extlead, "
-                       "desclead from dfltphone where staff_rep = '" + u + "'";
+    std::string read =
+        "select ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, countrylead, "
+        "countrytrail, arealead, areatrail, basepunc, basedigitsoffset, offsetfromleft, extlead, "
+        "desclead from dfltphone where staff_rep = '" +
+        u + "'";
     ASSERT_EQ(cursor_->ExecuteStatement(read.c_str()), 0);
     ASSERT_EQ(cursor_->CommitWithRetry(), 0);
     char access[255] = {}, number[255] = {}, texts[9][16] = {};
@@ -227,19 +230,18 @@ TEST_P(SchemaTest, CallerIdLookupFindsTheUsersOwnCalls) {
     std::string lookup = "select name from calllog where phnum = " + SqlQuoteText("2125550117") +
                          " and staff_rep = " + SqlQuoteText(User());
     EXPECT_EQ(Single(lookup), "Tomas O'Rourke");
-    EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = 'SOMEONEELSE'"),
-              "<no row>");
+    EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = 'SOMEONEELSE'"), "<no row>");
     // A server role may have a longer name than the tool's accounts: its
     // calls are still logged (here by the owner: a staff member writes only
     // rows of their own on a server) and found.
     const std::string longRep(60, 'R');
     std::string error;
     ASSERT_TRUE(admin_->Run({"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, "
-                             "entity_id, origin, calllen) values ('" + longRep +
-                             "', 'Long Name Rep', '2125550117', '3/5/2007', '9:7', '', 0, 2, 0)"},
+                             "entity_id, origin, calllen) values ('" +
+                             longRep + "', 'Long Name Rep', '2125550117', '3/5/2007', '9:7', '', 0, 2, 0)"},
                             &error))
         << error;
-    if (GetParam() == Backend::kSqlite) {   // on a server, only that role reads them
+    if (GetParam() == Backend::kSqlite) {  // on a server, only that role reads them
         EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = '" + longRep + "'"),
                   "Long Name Rep");
     }
@@ -323,8 +325,10 @@ TEST_P(SchemaTest, EntityNameAndNumbers) {
     EXPECT_EQ(Single("select name from company where id = 201"), "Bell's Bakery");
     EXPECT_EQ(Read("select firstname, lastname,middle, honorific from persons where id = 101", 4),
               (std::vector<std::vector<std::string>>{{"Ada", "Lindqvist", "M", "Dr."}}));
-    auto numbers = Read("select numbertype, areacode, localnumber, extension, description from phonenumbers "
-                        "where id = 201 and entitytype = '$COM$'", 5);
+    auto numbers = Read(
+        "select numbertype, areacode, localnumber, extension, description from phonenumbers "
+        "where id = 201 and entitytype = '$COM$'",
+        5);
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(numbers[0][4] + numbers[1][4] == "ShopOffice" || numbers[0][4] + numbers[1][4] == "OfficeShop", true);
 }
@@ -366,7 +370,7 @@ TEST_P(SchemaTest, IndexesServeTheLookupAndTheCallList) {
         EXPECT_NE(plan(lookup).find("calllog_phnum"), std::string::npos) << plan(lookup);
         std::string p = plan(list);
         EXPECT_NE(p.find("calllog_staff_date"), std::string::npos) << p;
-        EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;   // no sort step
+        EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;  // no sort step
     } else {
         // A tiny table is cheaper to scan and sort; ask for the plan a large one gets.
         Write("set enable_seqscan = off");

@@ -20,8 +20,10 @@ TEST_P(LogInTest, AOneCharacterPasswordNeverBorrowsTheRememberedOne) {
         CSqlCursor first(database_.c_str(), user.c_str(), "secret");
         ASSERT_TRUE(first.IsConnected());
     }
-    boxes->Expect("Database Error #401\nThe database name, user name and password need two characters or more "
-                  "each.\n" + UpperAscii(database_) + "/" + UpperAscii(user) + "\n");
+    boxes->Expect(
+        "Database Error #401\nThe database name, user name and password need two characters or more "
+        "each.\n" +
+        UpperAscii(database_) + "/" + UpperAscii(user) + "\n");
     CSqlCursor shortOne(database_.c_str(), user.c_str(), "s");
     EXPECT_FALSE(shortOne.IsConnected());
     EXPECT_FALSE(CSqlCursor::LoginValid());
@@ -46,7 +48,8 @@ protected:
         for (char& c : role) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
         const char* values[] = {target_.host.c_str(), target_.port.empty() ? nullptr : target_.port.c_str(),
-                                database_.c_str(), role.c_str(), password.c_str(), nullptr};
+                                database_.c_str(),    role.c_str(),
+                                password.c_str(),     nullptr};
         std::unique_ptr<PGconn, PgDeleter> c(PQconnectdbParams(keys, values, 0));
         EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
         return c;
@@ -68,9 +71,12 @@ TEST_P(RowSecurityTest, AStaffRoleReachesOnlyItsOwnRows) {
     {
         CSqlCursor cursor(database_.c_str(), alice.c_str(), "secret");
         ASSERT_TRUE(cursor.IsConnected());
-        Write(cursor, "insert into dfltphone (staff_rep, ccaccesscode, ccnumber) values (" + a + ", '18005550100', '4111222233334444')");
-        Write(cursor, "insert into usersettings (staff_rep, setting_key, setting_value) values (" + a + ", 'SpeedDial0', 'Home~~5550100~')");
-        Write(cursor, "insert into calllog (staff_rep, name, phnum, calldate, calltime) values (" + a + ", 'Ann', '6125550123', '3/5/2007', '9:5')");
+        Write(cursor, "insert into dfltphone (staff_rep, ccaccesscode, ccnumber) values (" + a +
+                          ", '18005550100', '4111222233334444')");
+        Write(cursor, "insert into usersettings (staff_rep, setting_key, setting_value) values (" + a +
+                          ", 'SpeedDial0', 'Home~~5550100~')");
+        Write(cursor, "insert into calllog (staff_rep, name, phnum, calldate, calltime) values (" + a +
+                          ", 'Ann', '6125550123', '3/5/2007', '9:5')");
     }
     auto other = Connect(bob, "OTHER");
     ASSERT_EQ(PQstatus(other.get()), CONNECTION_OK);
@@ -83,9 +89,13 @@ TEST_P(RowSecurityTest, AStaffRoleReachesOnlyItsOwnRows) {
         {"update dfltphone set ccnumber = '0000'", "0"},
         {"update usersettings set setting_value = 'x'", "0"},
         {"delete from usersettings", "0"},
-        {"insert into usersettings (staff_rep, setting_key, setting_value) values (" + a + ", 'SpeedDial1', 'Evil~~5559999~')", "refused"},
+        {"insert into usersettings (staff_rep, setting_key, setting_value) values (" + a +
+             ", 'SpeedDial1', 'Evil~~5559999~')",
+         "refused"},
         {"insert into dfltphone (staff_rep, ccnumber) values (" + a + "|| ' ', '1')", "refused"},
-        {"insert into calllog (staff_rep, name, phnum, calldate, calltime) values (" + a + ", 'x', '1', '3/5/2007', '9:5')", "refused"},
+        {"insert into calllog (staff_rep, name, phnum, calldate, calltime) values (" + a +
+             ", 'x', '1', '3/5/2007', '9:5')",
+         "refused"},
         {"update dfltphone set staff_rep = " + a, "0"},
         // The contact tables stay read-only; the own rows are the member's to keep.
         {"delete from persons", "refused"},
@@ -102,7 +112,7 @@ TEST_P(RowSecurityTest, AStaffRoleReachesOnlyItsOwnRows) {
     EXPECT_EQ(Single(cursor, "select setting_value from usersettings where staff_rep = " + a), "Home~~5550100~");
     EXPECT_EQ(Single(cursor, "select count(*) from usersettings"), "1");
     EXPECT_EQ(Single(cursor, "select count(*) from calllog"), "1");
-    EXPECT_EQ(Single(cursor, "select count(*) from dfltphone"), "1");   // not bob's row
+    EXPECT_EQ(Single(cursor, "select count(*) from dfltphone"), "1");  // not bob's row
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, RowSecurityTest, ::testing::Values(Backend::kPostgres), qdtest::BackendName);

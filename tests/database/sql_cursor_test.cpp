@@ -17,10 +17,10 @@ struct Script {
     DbStatus connectResult = 0;
     DbStatus executeResult = 0;
     DbStatus disconnectResult = 0;
-    std::deque<DbStatus> commits;   // empty: 0
+    std::deque<DbStatus> commits;  // empty: 0
     char serverKind = 1;
     std::string errorText = "backend says no";
-    std::vector<std::string> calls;   // every call, in order, with its text argument
+    std::vector<std::string> calls;  // every call, in order, with its text argument
     int commitCalls = 0;
 };
 Script* S = nullptr;
@@ -73,9 +73,9 @@ DbStatus FErrorText(DbStatus, char* area, int size) {
 DbStatus FFormatDate(char*, int, const void*, int, const char*, int) { return 0; }
 DbStatus FList(const char*, char*, int) { return 0; }
 
-const SqlLibrary kFake = {FInit,  FShutdown, FConnect, FDisconnect, FCursorMode, FIsolation,
-                          FSetParameter, FGetParameter, FExecute, FBind, FFetch, FCommit,
-                          FErrorText, FFormatDate, FList};
+const SqlLibrary kFake = {FInit,      FShutdown,     FConnect,      FDisconnect, FCursorMode,
+                          FIsolation, FSetParameter, FGetParameter, FExecute,    FBind,
+                          FFetch,     FCommit,       FErrorText,    FFormatDate, FList};
 
 class SqlCursorTest : public qdtest::WinTest {
 protected:
@@ -109,8 +109,8 @@ TEST_F(SqlCursorTest, ConnectsInUpperCaseAndNamesTheConnection) {
     CSqlCursor c("demo", "alice", "secret");
     EXPECT_TRUE(c.IsConnected());
     EXPECT_EQ(c.Handle(), 7);
-    std::vector<std::string> expected = {"connect DEMO/ALICE/SECRET", "mode 2", "isolation RL",
-                                         "set 3024 QD_ALICE", "get 1003"};
+    std::vector<std::string> expected = {"connect DEMO/ALICE/SECRET", "mode 2", "isolation RL", "set 3024 QD_ALICE",
+                                         "get 1003"};
     EXPECT_EQ(script.calls, expected);
     EXPECT_EQ(CSqlCursor::GetLoginDatabase(), "DEMO");
     EXPECT_EQ(CSqlCursor::GetLoginUser(), "ALICE");
@@ -129,9 +129,14 @@ TEST_F(SqlCursorTest, ALogInIsUsedExactlyAsGiven) {
     EXPECT_FALSE(CSqlCursor::GetLoginUser().empty());
     EXPECT_FALSE(CSqlCursor::LoginValid());
     { CSqlCursor first("sales", "bob", "pw"); }
-    constexpr const char* kTooShort =
-        "The database name, user name and password need two characters or more each.";
-    struct Case { const char* db; const char* user; const char* pw; const char* connect; const char* shown; } cases[] = {
+    constexpr const char* kTooShort = "The database name, user name and password need two characters or more each.";
+    struct Case {
+        const char* db;
+        const char* user;
+        const char* pw;
+        const char* connect;
+        const char* shown;
+    } cases[] = {
         // A value too short fails the log-in, never borrows the remembered one.
         {"sales", "carol", "x", nullptr, "SALES/CAROL"},
         {"", nullptr, "", nullptr, "/"},
@@ -150,7 +155,7 @@ TEST_F(SqlCursorTest, ALogInIsUsedExactlyAsGiven) {
         } else {
             EXPECT_TRUE(Connects().empty());
             EXPECT_EQ(c.Status(), kDbLoginFailed);
-            CSqlCursor later;   // nothing remembered to connect with
+            CSqlCursor later;  // nothing remembered to connect with
             EXPECT_FALSE(later.IsConnected());
             EXPECT_TRUE(Connects().empty());
         }
@@ -162,7 +167,7 @@ TEST_F(SqlCursorTest, FailedLoginLeavesLaterCursorsUnconnectedUntilOneSucceeds) 
     { CSqlCursor ok("demo", "alice", "secret"); }
     script.calls.clear();
     {
-        CSqlCursor again;   // remembered log-in is valid
+        CSqlCursor again;  // remembered log-in is valid
         EXPECT_TRUE(again.IsConnected());
         EXPECT_EQ(Connects(), std::vector<std::string>{"DEMO/ALICE/SECRET"});
     }
@@ -219,7 +224,7 @@ TEST_F(SqlCursorTest, OverlongValuesAreRefusedNotCut) {
 
     // A statement over 2047 characters is not run at all.
     CSqlCursor cur;
-    ASSERT_FALSE(cur.IsConnected());   // the failed log-in is remembered as not valid
+    ASSERT_FALSE(cur.IsConnected());  // the failed log-in is remembered as not valid
     { CSqlCursor relog("demo", "alice", "secret"); }
     CSqlCursor c;
     script.calls.clear();
@@ -238,7 +243,10 @@ TEST_F(SqlCursorTest, StatementErrorsAndTheirMessages) {
     EXPECT_EQ(script.calls.back(), "execute select name from calllog where name like 'A%%' and phnum like '5%'");
     EXPECT_EQ(c.CommitWithRetry(), 0);
 
-    struct Case { DbStatus status; std::string message; } cases[] = {
+    struct Case {
+        DbStatus status;
+        std::string message;
+    } cases[] = {
         {kDbUnknownColumn, "Invalid Column in\nselect nmae from calllog"},
         {kDbTimeout, "Database timeout error,\n"},
         {3001, "Database Error #3001\nbackend says no\n"},
@@ -251,7 +259,7 @@ TEST_F(SqlCursorTest, StatementErrorsAndTheirMessages) {
         std::vector<std::string> expected = {k.message, "select nmae from calllog", "\n"};
         EXPECT_EQ(trace->Lines(), expected);
         int before = script.commitCalls;
-        EXPECT_EQ(c.CommitWithRetry(), 1);   // after a failed statement: nothing
+        EXPECT_EQ(c.CommitWithRetry(), 1);  // after a failed statement: nothing
         EXPECT_EQ(script.commitCalls, before);
     }
 }
@@ -275,7 +283,11 @@ TEST_F(SqlCursorTest, ASecretOfAStatementRunsAsWrittenAndIsHiddenInEveryReport) 
 
 TEST_F(SqlCursorTest, CommitRetries) {
     // Every box has the application's title as caption; the question has Yes and No.
-    struct Box { std::string text; int answer; win::UINT type = win::MB_OK; };
+    struct Box {
+        std::string text;
+        int answer;
+        win::UINT type = win::MB_OK;
+    };
     const std::string locked =
         "Another user is using the record you are trying to update.  Would you like to try again?";
     struct Case {
@@ -289,7 +301,11 @@ TEST_F(SqlCursorTest, CommitRetries) {
         {"three time-outs are silent", {1805, 1805, 1805, 0}, {}, 0, 4},
         {"the fourth is shown once", {1805, 1805, 1805, 1805, 0}, {{"Database timeout error,\n", win::IDOK}}, 1805, 4},
         {"locked, No", {1801, 0}, {{locked, win::IDNO, win::MB_YESNO}}, 1801, 1},
-        {"locked, Yes", {1801, 1801, 0}, {{locked, win::IDYES, win::MB_YESNO}, {locked, win::IDYES, win::MB_YESNO}}, 0, 3},
+        {"locked, Yes",
+         {1801, 1801, 0},
+         {{locked, win::IDYES, win::MB_YESNO}, {locked, win::IDYES, win::MB_YESNO}},
+         0,
+         3},
         {"other error", {3001}, {{"Database Error #3001\nbackend says no\n", win::IDOK}}, 3001, 1},
     };
     CSqlCursor c("demo", "alice", "secret");
@@ -309,7 +325,7 @@ TEST_F(SqlCursorTest, DisconnectFailureIsOnlyTraced) {
     {
         CSqlCursor c("demo", "alice", "secret");
         script.disconnectResult = 3006;
-    }   // no box expected
+    }  // no box expected
     EXPECT_TRUE(trace->Contains("Cursor Not Successfully Disconnected.\n"));
     EXPECT_TRUE(trace->Contains("Database Error #3006\nbackend says no\n"));
     script.disconnectResult = 0;

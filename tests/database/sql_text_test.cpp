@@ -6,7 +6,9 @@
 
 TEST(SqlText, QuotesAreDoubledAndNulsDropped) {
     using namespace std::string_literals;
-    struct Case { std::string in, out; } cases[] = {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
         {"", "''"},
         {"O'Brien", "'O''Brien'"},
         {"'", "''''"},

@@ -78,12 +78,13 @@ protected:
                 const char* time, const char* seconds) {
         const std::string insert =
             "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
-            "calllen) values ('" + staff + "', " + SqlQuote(name) + ", '" + number + "', '" + date + "', '" +
-            time + "', '', 0, 1, " + seconds + ")";
+            "calllen) values ('" +
+            staff + "', " + SqlQuote(name) + ", '" + number + "', '" + date + "', '" + time + "', '', 0, 1, " +
+            seconds + ")";
         if (staff == user) {
             Write(insert);
         } else {
-            WriteAsOwner(insert);   // another member's call
+            WriteAsOwner(insert);  // another member's call
         }
     }
     static std::string SqlQuote(const std::string& text) {
@@ -125,10 +126,12 @@ protected:
     // Clicks Query, types the fields and ends the Query dialog with `press`.
     void Query(const QueryInput& in, int press = win::IDOK) {
         dialogs->Expect(IDD_QUERY, press, [&](ui::Dialog& q) {
-            for (auto [id, text] : {std::pair{IDC_QUERY_NAME, in.name}, {IDC_QUERY_PHONE, in.phone},
-                                    {IDC_QUERY_DATE_FROM, in.dateFrom}, {IDC_QUERY_DATE_TO, in.dateTo}}) {
+            for (auto [id, text] : {std::pair{IDC_QUERY_NAME, in.name},
+                                    {IDC_QUERY_PHONE, in.phone},
+                                    {IDC_QUERY_DATE_FROM, in.dateFrom},
+                                    {IDC_QUERY_DATE_TO, in.dateTo}}) {
                 auto* edit = qobject_cast<QLineEdit*>(q.GetDlgItem(id)->Widget());
-                EXPECT_TRUE(edit->text().isEmpty());   // a new dialog for every query
+                EXPECT_TRUE(edit->text().isEmpty());  // a new dialog for every query
                 QTest::keyClicks(edit, QString::fromStdString(text));
             }
         });
@@ -173,7 +176,7 @@ TEST_P(CallLogDlgTest, ListsTheUsersOwnCallsNewestFirstUnderTheHeadings) {
 TEST_P(CallLogDlgTest, TheOrderListSortsByNameByNumberAndByDateAgain) {
     Open();
     QWidget* order = dlg->GetDlgItem(IDC_ORDER_BY)->Widget();
-    QTest::keyClick(order, Qt::Key_Up);   // "Name"
+    QTest::keyClick(order, Qt::Key_Up);  // "Name"
     EXPECT_EQ(dlg->OrderClause(), " order by name");
     // As the server orders names (its collation decides where punctuation goes).
     std::vector<std::string> expected;
@@ -182,21 +185,21 @@ TEST_P(CallLogDlgTest, TheOrderListSortsByNameByNumberAndByDateAgain) {
     EXPECT_EQ(Names(), expected);
 
     QTest::keyClick(order, Qt::Key_Down);
-    QTest::keyClick(order, Qt::Key_Down);   // "Phone"
+    QTest::keyClick(order, Qt::Key_Down);  // "Phone"
     EXPECT_EQ(dlg->OrderClause(), " order by phnum");
     std::vector<std::string> numbers;
     for (const auto& call : dlg->Calls()) numbers.push_back(call.number);
     EXPECT_EQ(numbers, (std::vector<std::string>{"12345678901234567890", "4445550000", "4445551111", "6125550100",
                                                  "6125550123", "7155550199"}));
 
-    QTest::keyClick(order, Qt::Key_Up);   // "Date" again: newest first
+    QTest::keyClick(order, Qt::Key_Up);  // "Date" again: newest first
     EXPECT_EQ(Names(), (std::vector<std::string>{"Bartholomew Xavi", "50% Off Store", "Name Unavailable", "Ann",
                                                  "500 Club", "O'Brien Pat"}));
 }
 
 TEST_P(CallLogDlgTest, QueriesNarrowTheListInTheCurrentOrderAndAnEmptyOneShowsAllAgain) {
     Open();
-    QTest::keyClick(dlg->GetDlgItem(IDC_ORDER_BY)->Widget(), Qt::Key_Down);   // "Phone"
+    QTest::keyClick(dlg->GetDlgItem(IDC_ORDER_BY)->Widget(), Qt::Key_Down);  // "Phone"
     const std::string mine = " where staff_rep = '" + user + "'";
     struct Case {
         const char* what;
@@ -204,15 +207,25 @@ TEST_P(CallLogDlgTest, QueriesNarrowTheListInTheCurrentOrderAndAnEmptyOneShowsAl
         std::string where;
         std::vector<std::string> names;
     } const cases[] = {
-        {"a quote is doubled in the pattern", {"O'Brien", "", "", ""}, mine + " and name like 'O''Brien%'",
+        {"a quote is doubled in the pattern",
+         {"O'Brien", "", "", ""},
+         mine + " and name like 'O''Brien%'",
          {"O'Brien Pat"}},
-        {"a typed % is doubled and still a wildcard", {"50%", "", "", ""}, mine + " and name like '50%%%'",
+        {"a typed % is doubled and still a wildcard",
+         {"50%", "", "", ""},
+         mine + " and name like '50%%%'",
          {"50% Off Store", "500 Club"}},
-        {"the number begins with the typed digits", {"", "612", "", ""}, mine + " and phnum like '612%'",
+        {"the number begins with the typed digits",
+         {"", "612", "", ""},
+         mine + " and phnum like '612%'",
          {"Bartholomew Xavi", "Name Unavailable"}},
-        {"a date range, both ends included", {"", "", "3/4/2007", "3/5/2007"},
-         mine + " and calldate >= '3/4/2007'  and calldate <= '3/5/2007'", {"Ann", "50% Off Store", "Name Unavailable"}},
-        {"all four fields empty: every call again", {}, mine,
+        {"a date range, both ends included",
+         {"", "", "3/4/2007", "3/5/2007"},
+         mine + " and calldate >= '3/4/2007'  and calldate <= '3/5/2007'",
+         {"Ann", "50% Off Store", "Name Unavailable"}},
+        {"all four fields empty: every call again",
+         {},
+         mine,
          {"Ann", "50% Off Store", "500 Club", "Bartholomew Xavi", "Name Unavailable", "O'Brien Pat"}},
     };
     for (const Case& c : cases) {
@@ -236,14 +249,14 @@ TEST_P(CallLogDlgTest, ADoubleClickAsksTheFrameToDialTheStoredNumberAndTheWindow
     // A name is cut to 16 characters, not 16 bytes.
     EXPECT_EQ(Lines()[6], "Zo\u00eb \u00c5ngstr\u00f6m-\u00d6be\t5550002         \t01/02/00 00:00\t0:01");
     const std::size_t atoms = win::LiveAtomCount();
-    DoubleClickLine(3);   // Ann, whose number is longer than its column
-    DoubleClickLine(7);   // a name with tildes in it
+    DoubleClickLine(3);  // Ann, whose number is longer than its column
+    DoubleClickLine(7);  // a name with tildes in it
     ASSERT_EQ(frame->requests.size(), 2u);
     EXPECT_EQ(frame->requests[0].text, "~~~12345678901234567890~~~Ann~~");
     EXPECT_EQ(frame->requests[0].mode, 0);
     // A "~" would move the rest of the name into the entity fields.
     EXPECT_EQ(frame->requests[1].text, "~~~5550001~~~A42$COM$~~");
-    EXPECT_EQ(win::LiveAtomCount(), atoms);   // each atom deleted after its send
+    EXPECT_EQ(win::LiveAtomCount(), atoms);  // each atom deleted after its send
     EXPECT_TRUE(dlg->IsWindowVisible());
 }
 
@@ -253,7 +266,7 @@ TEST_P(CallLogDlgTest, EscClosesTheWindowAndASelfOwnedOneIsDeletedWithIt) {
     static_cast<CCallLogDlg*>(slot)->OwnSelf(&slot);
     const win::HWND hwnd = slot->Handle();
     QTest::keyClick(slot->Widget(), Qt::Key_Escape);
-    EXPECT_EQ(slot, nullptr);   // deleted (the sanitizer build would see a leak or a second delete)
+    EXPECT_EQ(slot, nullptr);  // deleted (the sanitizer build would see a leak or a second delete)
     EXPECT_FALSE(win::IsWindow(hwnd));
 }
 

@@ -16,7 +16,6 @@
 #include "tests/support/ui_fixtures.h"
 #include "tools/admin/admin_backend.h"
 
-
 namespace qdtest {
 
 enum class Backend { kSqlite, kPostgres };
@@ -36,7 +35,7 @@ protected:
     std::vector<std::vector<std::string>> Read(const std::string& statement, int columns);
 
     std::unique_ptr<CSqlCursor> db;
-    std::string user;   // as logged in: the staff_rep value
+    std::string user;  // as logged in: the staff_rep value
 
 private:
     std::filesystem::path dir_;

@@ -28,7 +28,7 @@ constexpr const char* kPropertiesFailed = "There was an error retrieving the con
 
 // The per-user settings store, as far as the engine and the dialog use it.
 struct FakeStore {
-    std::map<std::string, std::string> values;   // "user/key" -> value
+    std::map<std::string, std::string> values;  // "user/key" -> value
     int saves = 0;
 };
 FakeStore* store = nullptr;
@@ -140,8 +140,8 @@ TEST_F(DeviceSelectDlgTest, OkStoresTheChosenEntrysDeviceIdAndRestartsTheEngineO
 TEST_F(DeviceSelectDlgTest, OkWithNoEntryStoresMinusOneAndTheEngineFindsALineItself) {
     EXPECT_EQ(Run(-1, win::IDOK), win::IDOK);
     EXPECT_EQ(StoredId(), "-1");
-    EXPECT_EQ(tapi->deviceId, -1);   // still unconfigured
-    EXPECT_NE(tapi->hLine, 0u);      // the scan opened a line
+    EXPECT_EQ(tapi->deviceId, -1);  // still unconfigured
+    EXPECT_NE(tapi->hLine, 0u);     // the scan opened a line
 }
 
 TEST_F(DeviceSelectDlgTest, WithTheStoreClosedNothingIsStoredButTheEngineRestartsOnTheDevice) {

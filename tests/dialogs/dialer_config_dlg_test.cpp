@@ -22,12 +22,12 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings_session.h"
 #include "database/sql_library_testing.h"
 #include "dialogs/dialer_config_dlg.h"
 #include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "resources/resources.h"
+#include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 #include "tests/dialogs/db_fixture.h"
 
@@ -42,8 +42,8 @@ constexpr const char* kCardNumber = "4111 22'33 4444";
 // The per-user settings store as the engine and the dialog use it; saves are
 // kept in order.
 struct FakeStore {
-    std::map<std::string, std::string> values;   // key -> value, for the one user
-    std::vector<std::string> saved;              // "key=value", in order
+    std::map<std::string, std::string> values;  // key -> value, for the one user
+    std::vector<std::string> saved;             // "key=value", in order
 };
 FakeStore* store = nullptr;
 
@@ -112,7 +112,7 @@ protected:
         ASSERT_TRUE(line::SelectProvider("sim"));
 
         store = &store_;
-        store_.values = {{"ID", "3"},           {"LocalCountryCode", "1"}, {"LocalAreaCode", "612"},
+        store_.values = {{"ID", "3"},          {"LocalCountryCode", "1"}, {"LocalAreaCode", "612"},
                          {"OutsideLine", "9"}, {"LongDistance", "1"},     {"International", "011"}};
         savedApi_ = Settings().settingsApi;
         savedOpen_ = Settings().settingsOpen;
@@ -159,8 +159,11 @@ protected:
     std::string Selected(int id) const { return qobject_cast<QComboBox*>(W(id))->currentText().toStdString(); }
     void Click(int id) { QTest::mouseClick(W(id), Qt::LeftButton); }
     std::vector<std::vector<std::string>> Row() {
-        return Read("select ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse from dfltphone "
-                    "where staff_rep = '" + user + "'", 6);
+        return Read(
+            "select ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse from dfltphone "
+            "where staff_rep = '" +
+                user + "'",
+            6);
     }
     bool TracedSecret() const {
         for (const std::string& line : trace->Lines())
@@ -182,7 +185,7 @@ private:
 };
 
 TEST_P(DialerConfigDlgTest, OkWithoutChangesStoresTheSameConfigurationAgain) {
-    for (int round = 0; round < 2; ++round) {   // the row is inserted, then updated
+    for (int round = 0; round < 2; ++round) {  // the row is inserted, then updated
         SCOPED_TRACE(round == 0 ? "insert" : "update");
         store_.saved.clear();
         Open();
@@ -190,14 +193,14 @@ TEST_P(DialerConfigDlgTest, OkWithoutChangesStoresTheSameConfigurationAgain) {
         auto* devices = qobject_cast<QComboBox*>(W(IDC_CONFIG_DEVICE));
         ASSERT_EQ(devices->count(), 3);
         EXPECT_EQ(devices->itemText(0).toStdString(), "Shared Provider");
-        EXPECT_EQ(Selected(IDC_CONFIG_DEVICE), "Modem Provider");   // device 3, the third entry
+        EXPECT_EQ(Selected(IDC_CONFIG_DEVICE), "Modem Provider");  // device 3, the third entry
         EXPECT_EQ(Text(IDC_COUNTRY_CODE), "1");
         EXPECT_EQ(Text(IDC_AREA_CODE), "612");
         EXPECT_EQ(Text(IDC_OUTSIDE_LINE), "9");
         EXPECT_EQ(Text(IDC_LONG_DISTANCE), "1");
         EXPECT_EQ(Text(IDC_INTERNATIONAL), "011");
         EXPECT_EQ(Text(IDC_CARD_ACCESS_NUMBER), "800555'1212");
-        EXPECT_EQ(Text(IDC_CARD_NUMBER), kCardNumber);   // shown, as the user's own
+        EXPECT_EQ(Text(IDC_CARD_NUMBER), kCardNumber);  // shown, as the user's own
         EXPECT_EQ(Text(IDC_CARD_INTL_PREFIX), "01");
         EXPECT_EQ(Text(IDC_CARD_LD_PREFIX), "1");
         // Sequence 12: "Nothing", then "Phone Number"; card use 1: Always.
@@ -207,11 +210,11 @@ TEST_P(DialerConfigDlgTest, OkWithoutChangesStoresTheSameConfigurationAgain) {
         EXPECT_TRUE(dlg->CardControlsEnabled());
 
         Click(win::IDOK);
-        EXPECT_EQ(dlg->Handle(), 0u);   // closed
+        EXPECT_EQ(dlg->Handle(), 0u);  // closed
         EXPECT_EQ(store_.saved, (std::vector<std::string>{"ID=3", "LocalCountryCode=1", "LocalAreaCode=612",
                                                           "OutsideLine=9", "LongDistance=1", "International=011"}));
         EXPECT_EQ(Row(), (std::vector<std::vector<std::string>>{{"800555'1212", kCardNumber, "01", "1", "12", "1"}}));
-        EXPECT_TRUE(trace->Contains("g_hLineApp=Null\n"));   // restarted
+        EXPECT_TRUE(trace->Contains("g_hLineApp=Null\n"));  // restarted
         EXPECT_TRUE(sim->IsOpen(3));
         EXPECT_EQ(tapi->dialSequence, 12);
         EXPECT_EQ(tapi->cardUse, 1);
@@ -231,8 +234,8 @@ TEST_P(DialerConfigDlgTest, TypedCardTextsAreStoredIntactAndCutToTheirColumnsWhi
     Type(IDC_CARD_INTL_PREFIX, "0'1");
     Type(IDC_AREA_CODE, std::string(40, '6'));
     Click(IDC_CARD_PROMPT);
-    QTest::keyClick(W(IDC_SEQUENCE_2), Qt::Key_Down);   // "Phone Number"
-    QTest::keyClick(W(IDC_SEQUENCE_3), Qt::Key_Down);   // "Card Number"
+    QTest::keyClick(W(IDC_SEQUENCE_2), Qt::Key_Down);  // "Phone Number"
+    QTest::keyClick(W(IDC_SEQUENCE_3), Qt::Key_Down);  // "Card Number"
     Click(win::IDOK);
     // No value is refused for its length (PostgreSQL would refuse one).
     EXPECT_TRUE(boxes->Shown().empty());
@@ -248,7 +251,7 @@ TEST_P(DialerConfigDlgTest, TypedCardTextsAreStoredIntactAndCutToTheirColumnsWhi
 TEST_P(DialerConfigDlgTest, WithTheStoreClosedTheErrorIsShownAndTheEngineRestartsAllTheSame) {
     Settings().settingsOpen = 0;
     Open();
-    QTest::keyClick(W(IDC_CONFIG_DEVICE), Qt::Key_Up);   // device 2, "Shared Provider"
+    QTest::keyClick(W(IDC_CONFIG_DEVICE), Qt::Key_Up);  // device 2, "Shared Provider"
     boxes->Expect(kUpdateFailed);
     Click(win::IDOK);
     EXPECT_TRUE(boxes->Done());
@@ -256,20 +259,20 @@ TEST_P(DialerConfigDlgTest, WithTheStoreClosedTheErrorIsShownAndTheEngineRestart
     // The lookup by text gives the first device of that text, 1.
     EXPECT_EQ(tapi->deviceId, 1);
     EXPECT_TRUE(sim->IsOpen(1));
-    EXPECT_EQ(Row().size(), 1u);   // the card part is stored all the same
+    EXPECT_EQ(Row().size(), 1u);  // the card part is stored all the same
     EXPECT_EQ(tapi->cardNumber, kCardNumber);
 }
 
 TEST_P(DialerConfigDlgTest, WithoutAConnectionTheCardControlsAreDisabledAndNoDfltphoneStatementRuns) {
-    CSqlCursor::ForgetLoginForTests();   // the dialog's own cursor cannot connect
-    tapi->dialSequence = 19;             // no meaning: "Nothing" in both lists
+    CSqlCursor::ForgetLoginForTests();  // the dialog's own cursor cannot connect
+    tapi->dialSequence = 19;            // no meaning: "Nothing" in both lists
     Open();
     EXPECT_FALSE(dlg->CardControlsEnabled());
-    for (int id : {IDC_CARD_NEVER, IDC_CARD_ALWAYS, IDC_CARD_PROMPT, IDC_CARD_ACCESS_NUMBER, IDC_CARD_NUMBER,
-                   IDC_CARD_LD_PREFIX, IDC_CARD_INTL_PREFIX, IDC_SEQUENCE_2, IDC_SEQUENCE_3, IDC_SEQUENCE_STEP_1,
-                   IDC_SEQUENCE_STEP_4, IDC_LABEL_SEQUENCE_2, IDC_LABEL_SEQUENCE_3, IDC_GROUP_SEQUENCE,
-                   IDC_GROUP_CARD_INFO, IDC_GROUP_CARD_USE, IDC_LABEL_ACCESS_NUMBER, IDC_LABEL_CARD_NUMBER,
-                   IDC_LABEL_LD_PREFIX, IDC_LABEL_INTL_PREFIX})
+    for (int id : {IDC_CARD_NEVER,          IDC_CARD_ALWAYS,       IDC_CARD_PROMPT,      IDC_CARD_ACCESS_NUMBER,
+                   IDC_CARD_NUMBER,         IDC_CARD_LD_PREFIX,    IDC_CARD_INTL_PREFIX, IDC_SEQUENCE_2,
+                   IDC_SEQUENCE_3,          IDC_SEQUENCE_STEP_1,   IDC_SEQUENCE_STEP_4,  IDC_LABEL_SEQUENCE_2,
+                   IDC_LABEL_SEQUENCE_3,    IDC_GROUP_SEQUENCE,    IDC_GROUP_CARD_INFO,  IDC_GROUP_CARD_USE,
+                   IDC_LABEL_ACCESS_NUMBER, IDC_LABEL_CARD_NUMBER, IDC_LABEL_LD_PREFIX,  IDC_LABEL_INTL_PREFIX})
         EXPECT_FALSE(W(id)->isEnabled()) << id;
     for (int id : {IDC_CONFIG_DEVICE, IDC_CONFIG_PROPERTIES, IDC_COUNTRY_CODE, IDC_AREA_CODE, IDC_OUTSIDE_LINE,
                    IDC_LONG_DISTANCE, IDC_INTERNATIONAL, win::IDOK, win::IDCANCEL})
@@ -291,12 +294,13 @@ TEST_P(DialerConfigDlgTest, WithoutAConnectionTheCardControlsAreDisabledAndNoDfl
 
 TEST_P(DialerConfigDlgTest, PropertiesOpenTheFirstDeviceOfTheEntrysTextAndCancelStoresNothing) {
     Open();
-    boxes->Expect("Modem\nModem Provider\n\nThis simulated line has no settings of its own; it is set up in the "
-                  "line simulator's configuration file.");
-    Click(IDC_CONFIG_PROPERTIES);   // Modem: its provider shows its own dialog
+    boxes->Expect(
+        "Modem\nModem Provider\n\nThis simulated line has no settings of its own; it is set up in the "
+        "line simulator's configuration file.");
+    Click(IDC_CONFIG_PROPERTIES);  // Modem: its provider shows its own dialog
     QTest::keyClick(W(IDC_CONFIG_DEVICE), Qt::Key_Up);
     boxes->Expect(kPropertiesFailed);
-    Click(IDC_CONFIG_PROPERTIES);   // the second "Shared Provider" is looked up as device 1, which has none
+    Click(IDC_CONFIG_PROPERTIES);  // the second "Shared Provider" is looked up as device 1, which has none
     EXPECT_TRUE(boxes->Done());
     Click(win::IDCANCEL);
     EXPECT_EQ(dlg->Handle(), 0u);
@@ -306,8 +310,10 @@ TEST_P(DialerConfigDlgTest, PropertiesOpenTheFirstDeviceOfTheEntrysTextAndCancel
 }
 
 TEST_P(DialerConfigDlgTest, TheCardNumberIsKeptOutOfEveryDatabaseMessageAndTrace) {
-    const std::string insert = "insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, "
-                               "dialseq, carduse) values ('" + user + "', '800555''1212', '****', '01', '1', 12, 1)";
+    const std::string insert =
+        "insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, "
+        "dialseq, carduse) values ('" +
+        user + "', '800555''1212', '****', '01', '1', 12, 1)";
     struct Case {
         const char* what;
         DbStatus status;

@@ -90,10 +90,10 @@ TEST_F(LoginDlgTest, CommandLinePiecesFillTheFields) {
     const Case cases[] = {
         {"/Sdbhost /Lqdtest/tester/secret", "dbhost", "qdtest", "tester", "secret"},
         {"/lqdtest/tester/secret /sdbhost", "dbhost", "qdtest", "tester", "secret"},
-        {"/L /S", "", "", "", ""},                            // two characters: nothing
-        {"/Lold/a/b /Lqdtest/tester", "", "qdtest", "tester", ""},   // the later piece wins
-        {"/Lqdtest//tester///secret", "", "qdtest", "tester", "secret"},   // empty parts skipped
-        {"/Hx /P123 /Qfoo x", "", "", "", ""},                 // other pieces ignored
+        {"/L /S", "", "", "", ""},                                        // two characters: nothing
+        {"/Lold/a/b /Lqdtest/tester", "", "qdtest", "tester", ""},        // the later piece wins
+        {"/Lqdtest//tester///secret", "", "qdtest", "tester", "secret"},  // empty parts skipped
+        {"/Hx /P123 /Qfoo x", "", "", "", ""},                            // other pieces ignored
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine);
@@ -128,7 +128,7 @@ TEST_F(LoginDlgTest, TheServerFieldStartsEmptyWithAHint) {
 
 TEST_F(LoginDlgTest, AutoLoginInAnyCaseAndOrderLogsInWithoutAClick) {
     CLoginDlg dlg(nullptr, "/login /Lqdtest/tester/secret /Sdbhost");
-    EXPECT_EQ(dlg.DoModal(), win::IDOK);   // no dialog for the script to answer
+    EXPECT_EQ(dlg.DoModal(), win::IDOK);  // no dialog for the script to answer
     EXPECT_TRUE(dialogs->Shown().empty());
     EXPECT_EQ(dlg.server, "dbhost");
     EXPECT_EQ(dlg.userName, "tester");
@@ -223,7 +223,7 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
 // the piece: it is still taken whole, so only the whole right password
 // logs in.
 TEST_F(LoginDlgTest, ALongLogInPieceIsTakenWhole) {
-    const std::string db(45, 'd');   // "/L", 45, "/tester/": the password starts at 55
+    const std::string db(45, 'd');  // "/L", 45, "/tester/": the password starts at 55
     ASSERT_EQ(sqlclient::CreateDatabase(db), 0);
     ASSERT_EQ(sqlclient::AddAccount(db, "TESTER", "SECRETAB"), 0);
     ASSERT_EQ(sqlclient::AddAccount(db, "LONGPW", "SECRETABCDEF"), 0);
@@ -232,8 +232,8 @@ TEST_F(LoginDlgTest, ALongLogInPieceIsTakenWhole) {
         const char* password;
         bool logsIn;
     } cases[] = {
-        {"tester", "secretabWRONG", false},   // right for its first eight characters only
-        {"longpw", "secretabcdef", true},     // runs past the 63rd character
+        {"tester", "secretabWRONG", false},  // right for its first eight characters only
+        {"longpw", "secretabcdef", true},    // runs past the 63rd character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);
@@ -242,9 +242,8 @@ TEST_F(LoginDlgTest, ALongLogInPieceIsTakenWhole) {
         if (!c.logsIn) {
             boxes->Expect("Database Error #401\nlog-in failed for user \"TESTER\"\n" + std::string(45, 'D') +
                           "/TESTER\n");
-            dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
-                EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), c.password);
-            });
+            dialogs->Expect(IDD_LOGIN, win::IDCANCEL,
+                            [&](ui::Dialog& d) { EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), c.password); });
         }
         EXPECT_EQ(dlg.DoModal(), c.logsIn ? win::IDOK : win::IDCANCEL);
         EXPECT_EQ(CSqlCursor::LoginValid(), c.logsIn);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,8 @@
 #include "platform/sqlclient/sqlclient.h"
 #include "resources/control_ids.h"
 #include "resources/resource_ids.h"
-#include "telephony/basic_tapi.h"
 #include "settings/settings_store.h"
+#include "telephony/basic_tapi.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -62,8 +62,8 @@ void Sql(const std::vector<std::string>& statements) {
 
 void Setting(const std::string& key, const std::string& value) {
     Sql({"delete from usersettings where staff_rep = 'DEMO' and setting_key = '" + key + "'",
-         "insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', '" + key + "', '" +
-             value + "')"});
+         "insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', '" + key + "', '" + value +
+             "')"});
 }
 
 // The stored value of a setting; "<none>" when there is none.
@@ -127,7 +127,7 @@ protected:
         setenv("QD_DATA_DIR", dir_.c_str(), 1);
         setenv("QD_DATABASES_CONF", "", 1);
         setenv("QD_PWHASH", "min", 1);
-        setenv("QD_CONFIG_FILE", "", 1);   // a normal installation: the local server
+        setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: the local server
         setenv("QD_LINE_SIM_BUS", "0", 1);
         unsetenv("QD_LINE_SIM_CONFIG");
         sqlclient::DbInit(Accept);
@@ -195,15 +195,15 @@ TEST(FrameCommandLine, LogInSwitchAndCredentialsByTheSecondCharacter) {
         {"", 0, "", "", ""},
         {"/Login /Ldb/user/pw", 1, "db", "user", "pw"},
         {"/LOGIN", 1, "", "", ""},
-        {"-login", 0, "login", "", ""},                // only "/Login" itself asks to log in
+        {"-login", 0, "login", "", ""},  // only "/Login" itself asks to log in
         {"/Ldb/user/pw", 0, "db", "user", "pw"},
-        {"/Ldb", 0, "db", "", ""},                      // only a database
-        {"/L//db///user", 0, "", "db", "user"},         // runs of "/" are one separator
-        {"/Lone/a/b /Ltwo/c", 0, "two", "c", ""},       // a later token replaces an earlier one
-        {"xldb/u/p /H /P12", 0, "ldb", "u", "p"},        // only the second character selects
-        {"/Logins/u/p", 0, "ogins", "u", "p"},          // not "/Login": credentials
+        {"/Ldb", 0, "db", "", ""},                 // only a database
+        {"/L//db///user", 0, "", "db", "user"},    // runs of "/" are one separator
+        {"/Lone/a/b /Ltwo/c", 0, "two", "c", ""},  // a later token replaces an earlier one
+        {"xldb/u/p /H /P12", 0, "ldb", "u", "p"},  // only the second character selects
+        {"/Logins/u/p", 0, "ogins", "u", "p"},     // not "/Login": credentials
         {"/Sserver /Ldb/u/p/extra", 0, "db", "u", "p"},
-        {"/Ldb/user/p\tw /Login", 1, "db", "user", "p\tw"},   // only blanks separate tokens
+        {"/Ldb/user/p\tw /Login", 1, "db", "user", "p\tw"},  // only blanks separate tokens
     };
     for (const Case& c : cases) {
         CMainFrame frame;
@@ -229,11 +229,8 @@ TEST(FrameSplitField, TakesOneFieldAndCountsWhatItConsumed) {
         int consumed;
     };
     const Case cases[] = {
-        {"", 64, "", 0},
-        {"abc", 64, "abc", 4},
-        {"abc~def", 64, "abc", 4},
-        {"~def", 64, "", 1},
-        {"abcdefgh~x", 4, "abc", 9},   // cut to the buffer, the whole field consumed
+        {"", 64, "", 0},     {"abc", 64, "abc", 4},       {"abc~def", 64, "abc", 4},
+        {"~def", 64, "", 1}, {"abcdefgh~x", 4, "abc", 9},  // cut to the buffer, the whole field consumed
     };
     for (const Case& c : cases) {
         char out[64] = {};
@@ -372,10 +369,12 @@ TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
     };
     const Case cases[] = {
         {REAL_SIBLINGS_DIR, 1, ""},
-        {(dir_ / "no-siblings").string(), 0, "Sibling library libqmparse.so not found in " + (dir_ / "no-siblings").string() + ".\n"},
+        {(dir_ / "no-siblings").string(), 0,
+         "Sibling library libqmparse.so not found in " + (dir_ / "no-siblings").string() + ".\n"},
         {std::string(FAKE_SIBLINGS_DIR) + "/settings_only", 0,
          "Sibling library libqmsec.so not found in " + std::string(FAKE_SIBLINGS_DIR) + "/settings_only.\n"},
-        {std::string(FAKE_SIBLINGS_DIR) + "/no_parse_login", 0, "Sibling library libqmparse.so has no entry point QMParseLogin.\n"},
+        {std::string(FAKE_SIBLINGS_DIR) + "/no_parse_login", 0,
+         "Sibling library libqmparse.so has no entry point QMParseLogin.\n"},
         {broken.string(), 0, "Sibling library " + (broken / "libqmparse.so").string() + " cannot be loaded: "},
     };
     Setting("ID", "0");
@@ -426,7 +425,8 @@ TEST_F(MainFrameTest, TheEngineMovesToTheConfiguredDeviceAndTakesTheLocation) {
 }
 
 TEST_F(MainFrameTest, TheDialingConfigurationComesFromTheUsersRow) {
-    Sql({"insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, "
+    Sql(
+        {"insert into dfltphone (staff_rep, ccaccesscode, ccnumber, intlprefix, ldprefix, dialseq, carduse, "
          "countrylead, countrytrail, arealead, areatrail, basepunc, basedigitsoffset, offsetfromleft, extlead, "
          "desclead) values ('DEMO', '1800,,', '5551234', '01', '1', 23, 2, '00', '-', '[', '] ', '.', 4, 2, "
          "'ext', '#')"});
@@ -499,7 +499,7 @@ TEST_F(MainFrameTest, SpeedDialSlotsAreStoredAndReadBack) {
     f->speedDial[1][1] = "Pat";
     f->speedDial[1][2] = "555-0100";
     f->speedDial[1][3] = "12";
-    f->speedDial[2][0] = "A~B";   // a tilde in the label shifts the rest
+    f->speedDial[2][0] = "A~B";  // a tilde in the label shifts the rest
     f->speedDial[2][1] = "name";
     f->speedDial[2][2] = "num";
     f->speedDial[2][3] = "ext";
@@ -529,7 +529,7 @@ TEST_F(MainFrameTest, SpeedDialSlotsAreStoredAndReadBack) {
     EXPECT_EQ(f->speedDial[1][1], "Pat");
     EXPECT_EQ(f->speedDial[1][3], "12");
     EXPECT_EQ(f->speedDial[3][0], std::string(63, 'L'));
-    EXPECT_EQ(f->speedDial[3][1], std::string(56, 'N'));   // 127 - 71 characters survive the value's cut
+    EXPECT_EQ(f->speedDial[3][1], std::string(56, 'N'));  // 127 - 71 characters survive the value's cut
     EXPECT_EQ(f->speedDial[3][2], "");
 }
 
@@ -588,7 +588,7 @@ TEST_F(MainFrameTest, EveryPrivateMessageReachesItsHandler) {
     struct Case {
         win::UINT msg;
         win::LRESULT result;
-        const char* trace;   // empty: none expected
+        const char* trace;  // empty: none expected
     };
     const Case cases[] = {
         {UWM_CALL_DIALTONE, 0, "MF: Dialtone.\n"},
@@ -808,7 +808,7 @@ TEST_F(MainFrameTest, KeypadAcceleratorsReachTheConsoleAndFileKeysDoNothing) {
 
 TEST_F(MainFrameTest, TheCallLogWindowIsReShownOnlyWhileTheFramesOwnIsOpen) {
     StartConfigured();
-    Observer stranger;   // another program's window of the same title
+    Observer stranger;  // another program's window of the same title
     ASSERT_NE(stranger.Create("Other", "Call Log"), 0u);
     CMainFrame* f = Frame();
     EXPECT_EQ(f->ShowCallLog(), 1);

@@ -10,9 +10,7 @@ char lastRecord[128];
 int parseLoginCalls = 0;
 }  // namespace
 
-FAKE_EXPORT int GetQMSettingFromDBInt(const char*, const char*, int defaultValue) {
-    return defaultValue;
-}
+FAKE_EXPORT int GetQMSettingFromDBInt(const char*, const char*, int defaultValue) { return defaultValue; }
 FAKE_EXPORT int GetQMSettingFromDB(const char*, const char*, const char*, char* buffer, int size) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     return 1;

@@ -29,9 +29,7 @@ protected:
     }
     void TearDown() override { unsetenv("QD_SIBLING_DIR"); }
 
-    static std::string Variant(const std::string& name) {
-        return std::string(FAKE_SIBLINGS_DIR) + "/" + name;
-    }
+    static std::string Variant(const std::string& name) { return std::string(FAKE_SIBLINGS_DIR) + "/" + name; }
     static void UseFolder(const std::string& folder) { setenv("QD_SIBLING_DIR", folder.c_str(), 1); }
 
     // An extra function of a stand-in library already loaded from 'folder'.
@@ -52,9 +50,8 @@ protected:
 std::string EntryPoints() {
     const SettingsApi& a = Settings().settingsApi;
     std::string set;
-    for (bool p : {a.GetQMSettingFromDBInt != nullptr, a.GetQMSettingFromDB != nullptr,
-                   a.SaveQMSettingToDB != nullptr, a.QMParseLogin != nullptr,
-                   a.CloseQMParseDLL != nullptr, a.GetLoginInfo != nullptr,
+    for (bool p : {a.GetQMSettingFromDBInt != nullptr, a.GetQMSettingFromDB != nullptr, a.SaveQMSettingToDB != nullptr,
+                   a.QMParseLogin != nullptr, a.CloseQMParseDLL != nullptr, a.GetLoginInfo != nullptr,
                    a.GetServerNameFromRegistry != nullptr})
         set += p ? '1' : '0';
     return set;

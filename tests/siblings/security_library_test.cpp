@@ -68,8 +68,7 @@ TEST_F(SecurityLibraryTest, ServerNameFromTheConfigurationOrTheLocalServer) {
         {"key in any case, blanks around", "  sErVeR\t=  hq.example.org  \n", 1, "hq.example.org"},
         {"comment lines skipped", "; Server = old\n# Server = older\nServer=new\n", 1, "new"},
         {"a later line wins", "Server = first\nServer = second\n", 1, "second"},
-        {"longest that fits", "Server = 0123456789012345678901234567890\n", 1,
-         "0123456789012345678901234567890"},
+        {"longest that fits", "Server = 0123456789012345678901234567890\n", 1, "0123456789012345678901234567890"},
         // A cut name would name another server: refused, record untouched.
         {"too long for the field", "Server = 01234567890123456789012345678901\n", 0, ""},
     };
@@ -77,8 +76,10 @@ TEST_F(SecurityLibraryTest, ServerNameFromTheConfigurationOrTheLocalServer) {
         SCOPED_TRACE(c.name);
         std::memset(record_, 0, sizeof record_);
         std::strcpy(record_ + kLoginUser, "ALICE");
-        if (c.config != nullptr) UseConfig(c.config);
-        else setenv("QD_CONFIG_FILE", "", 1);
+        if (c.config != nullptr)
+            UseConfig(c.config);
+        else
+            setenv("QD_CONFIG_FILE", "", 1);
         EXPECT_EQ(GetServerNameFromRegistry(record_) != 0, c.filled != 0);
         EXPECT_EQ(Field(kLoginServer), c.server);
         EXPECT_EQ(Field(kLoginUser), "ALICE");  // the other fields are left alone
@@ -105,21 +106,21 @@ TEST_F(SecurityLibraryTest, LogInOnlyFromAWholeLogInInAPrivateFile) {
     } cases[] = {
         {"no configuration", "", 0600, false},
         {"whole log-in, private file", whole, 0600, true},
-        {"server defaults to the local one", "Database = DEMO\nUser = ALICE\nPassword = X\n", 0600,
-         true},
+        {"server defaults to the local one", "Database = DEMO\nUser = ALICE\nPassword = X\n", 0600, true},
         // A password others can read is not used, so there is no log-in.
         {"file readable by the group", whole, 0640, false},
         {"file readable by everyone", whole, 0644, false},
         {"no password", "Server = hq\nDatabase = DEMO\nUser = ALICE\n", 0600, false},
         {"no user", "Database = DEMO\nPassword = X\n", 0600, false},
-        {"user too long", "Database = DEMO\nUser = ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\nPassword = X\n",
-         0600, false},
+        {"user too long", "Database = DEMO\nUser = ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\nPassword = X\n", 0600, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(record_, 0, sizeof record_);
-        if (c.config.empty()) setenv("QD_CONFIG_FILE", "", 1);
-        else UseConfig(c.config, c.mode);
+        if (c.config.empty())
+            setenv("QD_CONFIG_FILE", "", 1);
+        else
+            UseConfig(c.config, c.mode);
         // Always "go on": the caller then asks for the server name.
         EXPECT_EQ(GetLoginInfo(record_), 0);
         if (c.filled) {

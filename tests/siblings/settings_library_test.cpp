@@ -17,8 +17,7 @@
 
 extern "C" {
 int GetQMSettingFromDBInt(const char* user, const char* key, int defaultValue);
-int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue, char* buffer,
-                       int bufferSize);
+int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue, char* buffer, int bufferSize);
 int SaveQMSettingToDB(const char* user, const char* key, const char* value);
 int QMParseLogin(char* loginRecord);
 int CloseQMParseDLL(void);
@@ -125,7 +124,7 @@ TEST_F(SettingsLibraryTest, IntegersAndDefaults) {
         const char* stored;  // null: not stored
         int expected;
     } cases[] = {
-        {"0", 0}, {"1", 1}, {"100", 100}, {"-1", -1}, {"2147483647", 2147483647},
+        {"0", 0},      {"1", 1}, {"100", 100},  {"-1", -1}, {"2147483647", 2147483647},
         {nullptr, -7}, {"", -7}, {"12abc", -7}, {" 5", -7}, {"2147483648", -7},
     };
     int n = 0;
@@ -202,12 +201,9 @@ TEST_F(SettingsLibraryTest, OpeningFailsForABadLogInAndLeavesTheStoreClosed) {
         const char* user;
         const char* password;
     } cases[] = {
-        {"wrong password", "DEMO", "ALICE", "WRONG"},
-        {"unknown user", "DEMO", "MALLORY", "SECRET"},
-        {"unknown database", "NOSUCH", "ALICE", "SECRET"},
-        {"no settings table", "NOTABLE", "ALICE", "SECRET"},
-        {"empty database", "", "ALICE", "SECRET"},
-        {"empty user", "DEMO", "", "SECRET"},
+        {"wrong password", "DEMO", "ALICE", "WRONG"},       {"unknown user", "DEMO", "MALLORY", "SECRET"},
+        {"unknown database", "NOSUCH", "ALICE", "SECRET"},  {"no settings table", "NOTABLE", "ALICE", "SECRET"},
+        {"empty database", "", "ALICE", "SECRET"},          {"empty user", "DEMO", "", "SECRET"},
         {"slash in the user", "DEMO", "ALICE/X", "SECRET"},
     };
     for (const Case& c : cases) {

@@ -17,8 +17,8 @@ namespace qdtest {
 // One expected message box and the button the "user" presses.
 struct ExpectedBox {
     std::string text;
-    std::string caption;   // empty: any caption
-    win::UINT type = 0;    // 0xFFFFFFFF: any type
+    std::string caption;  // empty: any caption
+    win::UINT type = 0;   // 0xFFFFFFFF: any type
     int answer = win::IDOK;
 };
 

@@ -25,7 +25,7 @@ void EnsureQtApp() {
     static int argc = 1;
     static char name[] = "qd-test";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);   // lives as long as the test program
+    new QApplication(argc, argv);  // lives as long as the test program
     ui::UseStableFont();
 }
 
@@ -59,7 +59,7 @@ void ScriptedDialogs::RunModal(ui::Dialog& dialog) {
     std::string title = dialog.GetWindowText();
     if (script_.empty()) {
         ADD_FAILURE() << "unexpected modal dialog " << dialog.TemplateId() << " \"" << title << "\"";
-        return;   // left open: it ends with IDCANCEL
+        return;  // left open: it ends with IDCANCEL
     }
     ExpectedDialog e = std::move(script_.front());
     script_.pop_front();
@@ -78,7 +78,7 @@ void ScriptedDialogs::RunModal(ui::Dialog& dialog) {
 void UiTest::SetUp() {
     WinTest::SetUp();
     EnsureQtApp();
-    ui::InstallHooks(false);   // keeps the scripted message boxes
+    ui::InstallHooks(false);  // keeps the scripted message boxes
     ownedDialogs_ = std::make_unique<ScriptedDialogs>();
     dialogs = ownedDialogs_.get();
 }

@@ -53,7 +53,7 @@ class UiTest : public WinTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    ScriptedDialogs* dialogs = nullptr;   // names ownedDialogs_
+    ScriptedDialogs* dialogs = nullptr;  // names ownedDialogs_
 
 private:
     std::unique_ptr<ScriptedDialogs> ownedDialogs_;

@@ -20,7 +20,9 @@ TEST(DigitsOnly, KeepsDigitsMapsCapitalsAndDropsTheRest) {
         {"1-800-callnow", "1800"},
         {"+44 20 7946 0000", "442079460000"},
         {"*#,x22", "22"},
-        {"12\xE9\xFF" "3", "123"},
+        {"12\xE9\xFF"
+         "3",
+         "123"},
     };
     for (const Case& c : cases) {
         std::string s = c.in;
@@ -62,7 +64,7 @@ TEST_F(Compose, DirectDialing) {
         {"+44 20 7946 0000", "9011442079460000"},
         {"+1 612 555 0123", "901116125550123"},
         {"555-0123 x22", "95550123,,,22"},
-        {"555-0123 X2", "9555012392"},   // a capital X is a keypad letter, not an extension
+        {"555-0123 X2", "9555012392"},  // a capital X is a keypad letter, not an extension
         {"x22", "22"},
         {"abc-x22", "22"},
         {"1-800-CALLNOW", "918002255669"},
@@ -75,7 +77,7 @@ TEST_F(Compose, DirectDialing) {
 
 TEST_F(Compose, EmptyLocationValuesAddNothing) {
     tapi->SetLocation("", "", "", "", "");
-    EXPECT_EQ(Dial("(612) 555-0123"), "6125550123");   // long distance with no prefix
+    EXPECT_EQ(Dial("(612) 555-0123"), "6125550123");  // long distance with no prefix
     EXPECT_EQ(Dial("555-0123"), "5550123");
 }
 
@@ -88,7 +90,9 @@ TEST_F(Compose, CallingCardSequences) {
         {12, "9800887155550123", "980077442079460000"},
         {13, "9800C123", "9800C123"},
         {21, "9800887155550123", "980077442079460000"},
-        {22, "9800887155550123887155550123", "980077442079460000" "77442079460000"},
+        {22, "9800887155550123887155550123",
+         "980077442079460000"
+         "77442079460000"},
         {23, "9800887155550123C123", "980077442079460000C123"},
         {31, "9800C123", "9800C123"},
         {32, "9800C123887155550123", "9800C12377442079460000"},
@@ -103,10 +107,10 @@ TEST_F(Compose, CallingCardSequences) {
         EXPECT_EQ(Dial("+44 20 7946 0000"), c.intl) << c.sequence;
     }
     tapi->SetCallingCard("800,,", "C123", "", "", 12, 1);
-    EXPECT_EQ(Dial("(715) 555-0123 x5"), "9800,,7155550123,,,5");   // card texts dialed as stored
+    EXPECT_EQ(Dial("(715) 555-0123 x5"), "9800,,7155550123,,,5");  // card texts dialed as stored
     EXPECT_EQ(Dial("555-0123"), "95550123");                       // local: no card
     tapi->SetCallingCard("800", "C123", "77", "88", 12, 1);
-    EXPECT_EQ(Dial("+x5"), "980077,,,5");   // the card prefix alone counts as a base before the extension
+    EXPECT_EQ(Dial("+x5"), "980077,,,5");  // the card prefix alone counts as a base before the extension
 }
 
 TEST_F(Compose, TheCardQuestionIsAskedForEachLongDistanceCallOnly) {
@@ -118,9 +122,9 @@ TEST_F(Compose, TheCardQuestionIsAskedForEachLongDistanceCallOnly) {
     EXPECT_EQ(Dial("(715) 555-0123"), "917155550123");
     boxes->Expect(q, win::IDNO);
     EXPECT_EQ(Dial("+44 20 7946 0000"), "9011442079460000");
-    EXPECT_EQ(Dial("555-0123"), "95550123");   // no box expected: a local call asks nothing
+    EXPECT_EQ(Dial("555-0123"), "95550123");  // no box expected: a local call asks nothing
     EXPECT_TRUE(boxes->Done());
-    tapi->SetCallingCard("800", "C123", "", "", 12, 7);   // an unknown use counts as Never
+    tapi->SetCallingCard("800", "C123", "", "", 12, 7);  // an unknown use counts as Never
     EXPECT_EQ(Dial("(715) 555-0123"), "917155550123");
 }
 

@@ -105,7 +105,7 @@ TEST_F(EngineOnSimulator, AnOfferedCallBringsItsCallerIdToTheWindow) {
     EXPECT_EQ(tapi->HangupCall(), 1);
     win::RunPending();
     EXPECT_EQ(sim->Calls()[0].state, line::LINECALLSTATE_IDLE);
-    EXPECT_EQ(frame.seen, std::vector<win::UINT>{UWM_CALL_IDLE});   // the hung-up call still reports idle
+    EXPECT_EQ(frame.seen, std::vector<win::UINT>{UWM_CALL_IDLE});  // the hung-up call still reports idle
     EXPECT_EQ(tapi->hCall, 0u);
     EXPECT_TRUE(sim->Calls()[0].released);
 }

@@ -30,7 +30,7 @@ public:
         win::WPARAM wParam;
         win::LPARAM lParam;
         std::string atom;
-        std::size_t released;   // how many calls the provider had released at the time
+        std::size_t released;  // how many calls the provider had released at the time
     };
     std::vector<Got> got;
     qdtest::FakeProvider* fake = nullptr;
@@ -69,8 +69,11 @@ int SettingInt(const char*, const char* key, int def) {
 int SettingText(const char*, const char* key, const char*, char* buffer, int size) {
     if (!g_settings.readable) return 1;
     std::string k = key;
-    std::string v = k == "LocalAreaCode" ? "612" : k == "OutsideLine" ? "9" : k == "International" ? "011"
-                  : k == "LongDistance" ? "1" : "0123456789012345678901234567890123456789";
+    std::string v = k == "LocalAreaCode"   ? "612"
+                    : k == "OutsideLine"   ? "9"
+                    : k == "International" ? "011"
+                    : k == "LongDistance"  ? "1"
+                                           : "0123456789012345678901234567890123456789";
     std::snprintf(buffer, static_cast<std::size_t>(size), "%s", v.c_str());
     return 0;
 }
@@ -134,15 +137,16 @@ TEST_F(Engine, FirstStartScansFromDeviceZeroAndStopsAtTheFirstThatOpens) {
     EXPECT_NE(tapi->hLine, 0u);
     EXPECT_EQ(g_pBasicTapi, tapi.get());
     EXPECT_EQ(fake->log, (std::vector<std::string>{"open 0 4 -> -1", "open 1 4 -> 0"}));
-    EXPECT_EQ(trace->Lines(),
-              (std::vector<std::string>{"g_hLineApp=Null\n", "There are 3 TAPI devices.\n",
-                                        "This app is  " + [&] {
-                                            char b[16];
-                                            std::snprintf(b, sizeof b, "%x", tapi->hLineApp);
-                                            return std::string(b);
-                                        }() + ".\n",
-                                        "trying Line # 0\n", "LINEERR_ALLOCATED\t\n", "trying Line # 1\n",
-                                        "Line Open Successful.\n"}));
+    EXPECT_EQ(trace->Lines(), (std::vector<std::string>{"g_hLineApp=Null\n", "There are 3 TAPI devices.\n",
+                                                        "This app is  " +
+                                                            [&] {
+                                                                char b[16];
+                                                                std::snprintf(b, sizeof b, "%x", tapi->hLineApp);
+                                                                return std::string(b);
+                                                            }() +
+                                                            ".\n",
+                                                        "trying Line # 0\n", "LINEERR_ALLOCATED\t\n",
+                                                        "trying Line # 1\n", "Line Open Successful.\n"}));
 }
 
 TEST_F(Engine, TheConfiguredDeviceOpensWithoutAScan) {
@@ -150,7 +154,7 @@ TEST_F(Engine, TheConfiguredDeviceOpensWithoutAScan) {
     tapi->ShutdownTapi();
     tapi->deviceId = 1;
     trace->Clear();
-    EXPECT_EQ(tapi->InitTapi(), 0);   // settings store closed
+    EXPECT_EQ(tapi->InitTapi(), 0);  // settings store closed
     EXPECT_EQ(tapi->deviceId, 1);
     EXPECT_EQ(tapi->apiVersion, 0x00020001u);
     EXPECT_FALSE(trace->Contains("trying Line # 0\n"));
@@ -199,14 +203,14 @@ TEST_F(Engine, ADataModemOnlyDeviceOpensOnTheRetryAndTheModeIsRemembered) {
 TEST_F(Engine, APrivilegeOfFourGivesOneRepeatOfTheDeviceAttempt) {
     // A device that accepts nothing the engine offers.
     Start({Device("A", "PA", LINEMEDIAMODE_G3FAX), Device("B", "PB", LINEMEDIAMODE_G3FAX)});
-    EXPECT_EQ(tapi->privilege, 0);   // settings store closed: no repeat
+    EXPECT_EQ(tapi->privilege, 0);  // settings store closed: no repeat
     EXPECT_EQ(fake->log.size(), 4u);
     OpenSettings();
     EXPECT_EQ(tapi->LoadSettings(), 1);
     EXPECT_EQ(tapi->privilege, 4);
     tapi->ShutdownTapi();
     trace->Clear();
-    tapi->InitTapi();   // reads the setting again afterwards
+    tapi->InitTapi();  // reads the setting again afterwards
     const auto& t = trace->Lines();
     EXPECT_EQ(trace->Count("trying Line # 0\n"), 1);
     EXPECT_EQ(trace->Count("trying Line # 1\n"), 1);
@@ -217,14 +221,14 @@ TEST_F(Engine, APrivilegeOfFourGivesOneRepeatOfTheDeviceAttempt) {
     EXPECT_EQ(*(at + 1), "LINEERR_INVALMEDIAMODE\t\n");
     EXPECT_EQ(*(at + 2), "LINEERR_INVALMEDIAMODE\t\n");
     EXPECT_EQ(*(at + 3), "trying Line # 1\n");
-    EXPECT_EQ(qdtest::LastFake()->log.size(), 4u + 6);   // then 4 opens on device 0 and 2 on device 1
-    EXPECT_EQ(tapi->privilege, 4);   // read again at the end of InitTapi
+    EXPECT_EQ(qdtest::LastFake()->log.size(), 4u + 6);  // then 4 opens on device 0 and 2 on device 1
+    EXPECT_EQ(tapi->privilege, 4);                      // read again at the end of InitTapi
 }
 
 TEST_F(Engine, LoadSettingsReadsTheLocationOnlyFromAnOpenStore) {
     Start({Device("A", "PA")});
     tapi->localAreaCode = "keep";
-    Settings().settingsOpen = 1;   // open, but the entry points are not loaded
+    Settings().settingsOpen = 1;  // open, but the entry points are not loaded
     EXPECT_EQ(tapi->LoadSettings(), 0);
     EXPECT_EQ(tapi->localAreaCode, "keep");
     OpenSettings();
@@ -233,7 +237,7 @@ TEST_F(Engine, LoadSettingsReadsTheLocationOnlyFromAnOpenStore) {
     EXPECT_EQ(tapi->deviceId, 3);
     EXPECT_EQ(tapi->localAreaCode, "612");
     EXPECT_EQ(tapi->outsideLine, "9");
-    EXPECT_EQ(tapi->localCountryCode, "0123456789012345678901234567890");   // 31 characters at most
+    EXPECT_EQ(tapi->localCountryCode, "0123456789012345678901234567890");  // 31 characters at most
     EXPECT_EQ(tapi->mediaMode, 4);
     g_settings.readable = false;
     EXPECT_EQ(tapi->LoadSettings(), 1);
@@ -252,7 +256,8 @@ TEST_F(Engine, ShutdownTwiceIsHarmless) {
     Start({Device("A", "PA")});
     trace->Clear();
     tapi->ShutdownTapi();
-    EXPECT_EQ(trace->Lines(), (std::vector<std::string>{"lineClose -> 0.\n", "g_hLineApp=Null\n", "lineShutdown -> 0.\n"}));
+    EXPECT_EQ(trace->Lines(),
+              (std::vector<std::string>{"lineClose -> 0.\n", "g_hLineApp=Null\n", "lineShutdown -> 0.\n"}));
     trace->Clear();
     tapi->ShutdownTapi();
     EXPECT_TRUE(trace->Lines().empty());
@@ -267,7 +272,7 @@ TEST_F(Engine, EachCallStateTracesAndSendsItsMessage) {
     struct Case {
         DWORD state;
         const char* trace;
-        win::UINT msg;   // 0: none
+        win::UINT msg;  // 0: none
     } cases[] = {
         {LINECALLSTATE_OFFERING, "Offering.\n", UWM_CALL_OFFERING},
         {LINECALLSTATE_ACCEPTED, "Accepted.\n", 0},
@@ -304,7 +309,7 @@ TEST_F(Engine, EachCallStateTracesAndSendsItsMessage) {
             EXPECT_TRUE(probe.got.empty()) << c.trace;
         }
     }
-    EXPECT_EQ(tapi->hCall, 0u);   // released by IDLE
+    EXPECT_EQ(tapi->hCall, 0u);  // released by IDLE
     // A handle is traced as eight upper-case hexadecimal digits.
     trace->Clear();
     Event(LINE_CALLSTATE, 0xC00001, LINECALLSTATE_CONNECTED);
@@ -335,7 +340,7 @@ TEST_F(Engine, CallInfoSendsOriginBeforeCallerId) {
     ASSERT_EQ(probe.Messages(), (std::vector<win::UINT>{UWM_CALL_ORIGIN, UWM_CALLER_ID}));
     EXPECT_EQ(probe.got[1].atom, "6125550123~Ann Smith");
     EXPECT_EQ(probe.got[1].lParam, static_cast<win::LPARAM>(tapi->hCall));
-    EXPECT_EQ(win::LiveAtomCount(), 0u);   // deleted after the send
+    EXPECT_EQ(win::LiveAtomCount(), 0u);  // deleted after the send
     const auto& t = trace->Lines();
     EXPECT_EQ(t[1], "Call Origin Info.\n, ");
     EXPECT_EQ(t.back(), "Caller ID Info.\n");
@@ -349,7 +354,7 @@ TEST_F(Engine, CallerIdAtomTexts) {
         DWORD flags;
         std::string number, name;
         LONG failure;
-        const char* atom;   // null: nothing sent
+        const char* atom;  // null: nothing sent
     } cases[] = {
         {"16 characters", LINECALLPARTYID_ADDRESS, "ABCDEFGHIJKLMNOP", "", 0, "EFGJKLMNOP~"},
         {"15 characters", LINECALLPARTYID_ADDRESS, "ABCDEFGHIJKLMNO", "", 0, "ABCDEFGHIJKLMNO~"},
@@ -366,7 +371,7 @@ TEST_F(Engine, CallerIdAtomTexts) {
         tapi->OnCallInfo(tapi->hCall, LINE_CALLINFO, 0, LINECALLINFOSTATE_CALLERID, 0, 0);
         if (std::string(c.what) == "long") {
             ASSERT_EQ(probe.got.size(), 1u);
-            EXPECT_EQ(probe.got[0].atom, std::string(100, '1') + "~" + std::string(26, 'n'));   // 127 characters
+            EXPECT_EQ(probe.got[0].atom, std::string(100, '1') + "~" + std::string(26, 'n'));  // 127 characters
         } else if (!c.atom) {
             EXPECT_TRUE(probe.got.empty()) << c.what;
         } else {
@@ -378,14 +383,14 @@ TEST_F(Engine, CallerIdAtomTexts) {
 
 TEST_F(Engine, MonitorMediaAndReplyTraces) {
     Start({});
-    Event(LINE_MONITORMEDIA, 1, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_G3FAX | LINEMEDIAMODE_G4FAX |
-                                    LINEMEDIAMODE_DATAMODEM);
+    Event(LINE_MONITORMEDIA, 1,
+          LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_G3FAX | LINEMEDIAMODE_G4FAX | LINEMEDIAMODE_DATAMODEM);
     cBasicTapi::LineCallback(0, LINE_REPLY, 0, 7, 0, 0);
     cBasicTapi::LineCallback(0, LINE_REPLY, 0, 8, static_cast<DWORD>(LINEERR_OPERATIONFAILED), 0);
     std::vector<std::string> tail(trace->Lines().end() - 7, trace->Lines().end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Interactive Voice Call.\n", "Fax 3 Call.\n", "Fax 4 Call.\n",
-                                              "Modem Call.\n", "The call ownder is 0.\n", "The call ownder is 0.\n",
-                                              "LINE_REPLY error\n"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"Interactive Voice Call.\n", "Fax 3 Call.\n", "Fax 4 Call.\n", "Modem Call.\n",
+                                        "The call ownder is 0.\n", "The call ownder is 0.\n", "LINE_REPLY error\n"}));
 }
 
 TEST_F(Engine, WithoutARegisteredWindowMessagesGoNowhere) {
@@ -405,7 +410,7 @@ TEST_F(Engine, MakeCallComposesUnlessTheNumberStartsWithAnApostrophe) {
     EXPECT_GT(tapi->MakeCall("'555 0123,#"), 0);
     EXPECT_EQ(fake->lastDialed, "'555 0123,#");
     win::RunPending();
-    EXPECT_NE(tapi->hCall, 0u);   // written by the layer when the request completed
+    EXPECT_NE(tapi->hCall, 0u);  // written by the layer when the request completed
     tapi->ShutdownTapi();
     EXPECT_EQ(tapi->MakeCall("555-0123"), LINEERR_INVALLINEHANDLE);
 }
@@ -432,8 +437,8 @@ TEST_F(Engine, AnswerHangupAndDigitsActOnTheCurrentCall) {
     win::RunPending();
     EXPECT_EQ(tapi->SendDigits("5"), 0);
     EXPECT_EQ(tapi->HangupCall(), 1);
-    EXPECT_EQ(tapi->hCall, call);   // cleared only by IDLE
-    EXPECT_EQ(tapi->HangupCall(), 1);   // the layer refuses the second drop and both deallocations
+    EXPECT_EQ(tapi->hCall, call);      // cleared only by IDLE
+    EXPECT_EQ(tapi->HangupCall(), 1);  // the layer refuses the second drop and both deallocations
     EXPECT_EQ(trace->Count("Hanging Up Call.\n"), 2);
     EXPECT_EQ(fake->log, (std::vector<std::string>{"open 0 4 -> 0", "answer 100", "digits 100 5", "drop 100"}));
     // The dropped call still goes idle: the window hears of it, then the call is released.
@@ -455,7 +460,7 @@ TEST_F(Engine, CallerInformationClasses) {
         const char* name;
         const char* number;
         int result;
-        const char* extracted;   // the second trace
+        const char* extracted;  // the second trace
     } cases[] = {
         {LINECALLPARTYID_BLOCKED, "Party Blocked", "", "Party Blocked", 0, "Party Blocked"},
         {LINECALLPARTYID_OUTOFAREA, "Out of area", "", "Out of area", 0, "Out of area"},
@@ -487,9 +492,12 @@ TEST_F(Engine, CallOriginsAndFailuresOfGetCallInfo) {
         DWORD origin;
         const char* text;
     } origins[] = {
-        {LINECALLORIGIN_OUTBOUND, "Call Origin: Outbound\n"},   {LINECALLORIGIN_INTERNAL, "Call Origin: Internal\n"},
-        {LINECALLORIGIN_EXTERNAL, "Call Origin: External\n"},   {LINECALLORIGIN_UNKNOWN, "Call Origin: Unknown\n"},
-        {LINECALLORIGIN_UNAVAIL, "Call Origin: Unavailable\n"}, {LINECALLORIGIN_CONFERENCE, "Call Origin: Conference\n"},
+        {LINECALLORIGIN_OUTBOUND, "Call Origin: Outbound\n"},
+        {LINECALLORIGIN_INTERNAL, "Call Origin: Internal\n"},
+        {LINECALLORIGIN_EXTERNAL, "Call Origin: External\n"},
+        {LINECALLORIGIN_UNKNOWN, "Call Origin: Unknown\n"},
+        {LINECALLORIGIN_UNAVAIL, "Call Origin: Unavailable\n"},
+        {LINECALLORIGIN_CONFERENCE, "Call Origin: Conference\n"},
     };
     for (const Origin& o : origins) {
         fake->fillCallInfo = qdtest::CallerInfo(LINECALLPARTYID_ADDRESS, "1", "", o.origin);
@@ -502,8 +510,8 @@ TEST_F(Engine, CallOriginsAndFailuresOfGetCallInfo) {
         LONG result;
         const char* text;
     } failures[] = {
-        {LINEERR_INVALPOINTER, "Invalid Pointer\n"},       {LINEERR_NOMEM, "Not enough memory\n"},
-        {LINEERR_OPERATIONFAILED, "Operation Failed\n"},   {LINEERR_OPERATIONUNAVAIL, "Operation Unsuccessful\n"},
+        {LINEERR_INVALPOINTER, "Invalid Pointer\n"},         {LINEERR_NOMEM, "Not enough memory\n"},
+        {LINEERR_OPERATIONFAILED, "Operation Failed\n"},     {LINEERR_OPERATIONUNAVAIL, "Operation Unsuccessful\n"},
         {LINEERR_RESOURCEUNAVAIL, "Resource Unavailable\n"}, {LINEERR_STRUCTURETOOSMALL, "Structure too small\n"},
         {LINEERR_UNINITIALIZED, "Line uninitialized\n"},
     };
@@ -514,7 +522,7 @@ TEST_F(Engine, CallOriginsAndFailuresOfGetCallInfo) {
         EXPECT_EQ(name, f.text);
         EXPECT_EQ(number, "kept");
     }
-    fake->callInfoResult = LINEERR_INVALPARAM;   // a failure without a text
+    fake->callInfoResult = LINEERR_INVALPARAM;  // a failure without a text
     std::string name = "x", number = "kept";
     EXPECT_EQ(tapi->GetCallInfo(name, number), 1);
     EXPECT_EQ(name, "");
@@ -545,13 +553,14 @@ TEST_F(Engine, HostileOffsetsAndSizesNeverReadOutsideTheBuffer) {
     for (const Case& c : cases) {
         fake->fillCallInfo = [&c](LINECALLINFO* info) {
             // Fill the whole variable part with text and no terminator.
-            std::memset(reinterpret_cast<char*>(info) + sizeof(LINECALLINFO), 'A', kCallInfoBufferSize - sizeof(LINECALLINFO));
+            std::memset(reinterpret_cast<char*>(info) + sizeof(LINECALLINFO), 'A',
+                        kCallInfoBufferSize - sizeof(LINECALLINFO));
             info->dwCallerIDFlags = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME;
             info->dwCallerIDOffset = c.offset;
             info->dwCallerIDSize = c.size;
             info->dwCallerIDNameOffset = c.offset;
             info->dwCallerIDNameSize = c.size;
-            info->dwTotalSize = 0xFFFFFFFF;   // lies about the buffer too
+            info->dwTotalSize = 0xFFFFFFFF;  // lies about the buffer too
         };
         std::string name, number;
         EXPECT_EQ(tapi->GetCallInfo(name, number), 3) << c.what;
@@ -611,7 +620,7 @@ TEST_F(Engine, DeviceListsSkipADeviceWhoseCapabilitiesCannotBeRead) {
                                                         "Type->'Prov A'\n"}));
     tapi->FillDeviceList(selection, DeviceListing::kSelection);
     EXPECT_EQ(selection.entries, (std::vector<std::string>{"Line A", "Prov C", "Line D"}));
-    EXPECT_EQ(tapi->FindDeviceByName("Prov A"), 0);   // the lower of two
+    EXPECT_EQ(tapi->FindDeviceByName("Prov A"), 0);  // the lower of two
     EXPECT_EQ(tapi->FindDeviceByName("Prov C"), 2);
     EXPECT_EQ(tapi->FindDeviceByName("prov c"), -1);
     EXPECT_EQ(tapi->FindDeviceByName("Line A"), -1);

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
-#include "platform/sqlclient/sqlclient.h"
 #include "platform/sqlclient/admin.h"
+#include "platform/sqlclient/sqlclient.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(AdminToolTest, DemoDatabaseServesALogInAndItsData) {
     ASSERT_EQ(r.exit, 0) << r.err;
     r = Tool({"demo-data", "demo"});
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(Tool({"list-accounts", "demo"}).out, "DEMO\n");   // the tool's own account is gone
+    EXPECT_EQ(Tool({"list-accounts", "demo"}).out, "DEMO\n");  // the tool's own account is gone
 
     // The dialer's log-in, typed in lower case, reaches the account.
     DbInit(DbInitCallback);
@@ -147,7 +147,9 @@ TEST_F(AdminToolTest, ClearErrors) {
         {{"add-account", "office", "newbie", "--password=hunter22"}, "", 2, "never taken from the command line"},
         {{"add-account", "office", "newbie", "hunter22"}, "", 2, "never taken from the command line"},
         {{"remove-account", "office", "nobody"}, "", 1, "no account NOBODY"},
-        {{"create", "office", "--pg-host", "/nonexistent-socket-dir", "--pg-port", "1"}, "", 1,
+        {{"create", "office", "--pg-host", "/nonexistent-socket-dir", "--pg-port", "1"},
+         "",
+         1,
          "cannot reach the PostgreSQL server"},
         {{"frobnicate", "office"}, "", 2, "unknown command"},
     };
@@ -173,9 +175,18 @@ TEST_F(AdminToolTest, TheToolAndTheLibraryAcceptTheSameAccountNames) {
         std::string name;
         bool valid;
     } cases[] = {
-        {"ann", true}, {"ab_9", true}, {std::string(31, 'q'), true}, {"a", false}, {"1abc", false},
-        {"_ann", false}, {"x y", false}, {"bad/name", false}, {"O'Neil", false}, {"M\xc3\xbcller", false},
-        {"tab\tname", false}, {std::string(32, 'q'), false},
+        {"ann", true},
+        {"ab_9", true},
+        {std::string(31, 'q'), true},
+        {"a", false},
+        {"1abc", false},
+        {"_ann", false},
+        {"x y", false},
+        {"bad/name", false},
+        {"O'Neil", false},
+        {"M\xc3\xbcller", false},
+        {"tab\tname", false},
+        {std::string(32, 'q'), false},
     };
     DbInit(DbInitCallback);
     for (const Case& c : cases) {
@@ -218,7 +229,6 @@ void DropPgDatabase(const std::string& name) {
     if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + name + " with (force)").c_str()));
     PQfinish(c);
 }
-
 
 // The same commands on a SQLite file and on a PostgreSQL database.
 class AdminToolBackendTest : public AdminToolTest, public ::testing::WithParamInterface<Backend> {
@@ -361,7 +371,9 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
             // Staff accounts read the main application's tables but do not change them.
             struct AnyBox : win::Prompter {
                 int n = 0;
-                int Ask(win::HWND, const std::string&, const std::string&, win::UINT) override { return ++n, win::IDOK; }
+                int Ask(win::HWND, const std::string&, const std::string&, win::UINT) override {
+                    return ++n, win::IDOK;
+                }
             } any;
             win::SetPrompter(&any);
             EXPECT_NE(cursor.ExecuteStatement("delete from persons"), 0);

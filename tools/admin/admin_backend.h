@@ -9,9 +9,9 @@
 #include "database/schema.h"
 
 struct PgTarget {
-    std::string host;        // host name or socket directory
-    std::string port;        // empty: the default
-    std::string adminUser;   // empty: libpq's default
+    std::string host;       // host name or socket directory
+    std::string port;       // empty: the default
+    std::string adminUser;  // empty: libpq's default
 };
 
 class AdminBackend {

@@ -57,8 +57,14 @@ bool ReadLine(const char* prompt, bool terminal, std::string* out) {
     for (;;) {
         char c;
         ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n <= 0) { ok = !out->empty(); break; }
-        if (c == '\n') { ok = true; break; }
+        if (n <= 0) {
+            ok = !out->empty();
+            break;
+        }
+        if (c == '\n') {
+            ok = true;
+            break;
+        }
         if (out->size() < 256) out->push_back(c);
     }
     if (!out->empty() && out->back() == '\r') out->pop_back();
@@ -118,9 +124,9 @@ int main(int argc, char** argv) {
             // Only the option's name: a value given as "--name=value" may be a
             // password and is never repeated.
             std::string name = a.substr(0, a.find('='));
-            return Usage("unknown option " + name + (name.find("pass") != std::string::npos
-                                                         ? " (passwords are never taken from the command line)"
-                                                         : ""));
+            return Usage(
+                "unknown option " + name +
+                (name.find("pass") != std::string::npos ? " (passwords are never taken from the command line)" : ""));
         } else {
             words.push_back(a);
         }
@@ -144,7 +150,8 @@ int main(int argc, char** argv) {
     std::string error;
 
     if (command == "create") {
-        std::vector<std::string> statements = CreateStatements(usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
+        std::vector<std::string> statements =
+            CreateStatements(usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
         if (!db->CreateDatabase(&error) || !db->Run(statements, &error)) return Fail(error);
         std::cout << "created " << db->Where() << "\n";
         return 0;
@@ -168,7 +175,8 @@ int main(int argc, char** argv) {
     if (needsUser) {
         std::string user = words[2];
         if (!sqlclient::IsValidAccountName(user)) {
-            return Fail("\"" + user + "\" is not a valid account name: a letter, then letters, digits or \"_\", "
+            return Fail("\"" + user +
+                        "\" is not a valid account name: a letter, then letters, digits or \"_\", "
                         "2 to 31 characters");
         }
         user = UpperAscii(user);

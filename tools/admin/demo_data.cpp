@@ -6,17 +6,23 @@
 
 namespace {
 
-struct Person { int id; const char* first; const char* last; const char* middle; const char* honorific; };
+struct Person {
+    int id;
+    const char* first;
+    const char* last;
+    const char* middle;
+    const char* honorific;
+};
 const Person kPersons[] = {
-    {101, "Ada", "Lindqvist", "M", "Dr."},
-    {102, "Tomas", "O'Rourke", "", "Mr."},
-    {103, "Beatrix", "Halloran", "J", "Ms."},
-    {104, "Kenji", "Moreau", "", ""},
-    {105, "Priya", "Castellanos", "R", "Mrs."},
-    {106, "Walter", "Nygaard", "", "Mr."},
+    {101, "Ada", "Lindqvist", "M", "Dr."},      {102, "Tomas", "O'Rourke", "", "Mr."},
+    {103, "Beatrix", "Halloran", "J", "Ms."},   {104, "Kenji", "Moreau", "", ""},
+    {105, "Priya", "Castellanos", "R", "Mrs."}, {106, "Walter", "Nygaard", "", "Mr."},
 };
 
-struct Company { int id; const char* name; };
+struct Company {
+    int id;
+    const char* name;
+};
 const Company kCompanies[] = {
     {201, "Northwind Freight"},
     {202, "Harbor & Vale Insurance"},
@@ -24,22 +30,23 @@ const Company kCompanies[] = {
     {204, "Quarry Street Clinic"},
 };
 
-struct Number { int id; const char* type; int numbertype; const char* area; const char* local; const char* ext; const char* desc; };
+struct Number {
+    int id;
+    const char* type;
+    int numbertype;
+    const char* area;
+    const char* local;
+    const char* ext;
+    const char* desc;
+};
 const Number kNumbers[] = {
-    {101, "$PER$", 2, "617", "5550142", "", "Office"},
-    {101, "$PER$", 1, "617", "5550199", "", "Mobile"},
-    {102, "$PER$", 2, "212", "5550117", "12", "Work"},
-    {103, "$PER$", 2, "415", "5550163", "", "Home"},
-    {104, "$PER$", 1, "303", "5550128", "", "Mobile"},
-    {104, "$PER$", 2, "303", "5550170", "4", "Desk"},
-    {105, "$PER$", 2, "512", "5550111", "", "Office"},
-    {106, "$PER$", 2, "206", "5550185", "", "Home"},
-    {201, "$COM$", 2, "800", "5550100", "", "Main line"},
-    {201, "$COM$", 1, "800", "5550101", "", "Dispatch"},
-    {202, "$COM$", 2, "860", "5550150", "200", "Claims"},
-    {203, "$COM$", 2, "503", "5550133", "", "Shop"},
-    {204, "$COM$", 2, "617", "5550177", "", "Front desk"},
-    {204, "$COM$", 1, "617", "555", "", "Short number"},
+    {101, "$PER$", 2, "617", "5550142", "", "Office"},     {101, "$PER$", 1, "617", "5550199", "", "Mobile"},
+    {102, "$PER$", 2, "212", "5550117", "12", "Work"},     {103, "$PER$", 2, "415", "5550163", "", "Home"},
+    {104, "$PER$", 1, "303", "5550128", "", "Mobile"},     {104, "$PER$", 2, "303", "5550170", "4", "Desk"},
+    {105, "$PER$", 2, "512", "5550111", "", "Office"},     {106, "$PER$", 2, "206", "5550185", "", "Home"},
+    {201, "$COM$", 2, "800", "5550100", "", "Main line"},  {201, "$COM$", 1, "800", "5550101", "", "Dispatch"},
+    {202, "$COM$", 2, "860", "5550150", "200", "Claims"},  {203, "$COM$", 2, "503", "5550133", "", "Shop"},
+    {204, "$COM$", 2, "617", "5550177", "", "Front desk"}, {204, "$COM$", 1, "617", "555", "", "Short number"},
 };
 
 std::string Q(const char* text) { return SqlQuoteText(text); }
@@ -63,8 +70,8 @@ std::vector<std::string> DemoDataStatements(std::time_t today) {
         std::snprintf(buf, sizeof buf,
                       "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
                       "description) values (%i, %s, %i, %s, %s, %s, %s)",
-                      n.id, Q(n.type).c_str(), n.numbertype, Q(n.area).c_str(), Q(n.local).c_str(),
-                      Q(n.ext).c_str(), Q(n.desc).c_str());
+                      n.id, Q(n.type).c_str(), n.numbertype, Q(n.area).c_str(), Q(n.local).c_str(), Q(n.ext).c_str(),
+                      Q(n.desc).c_str());
         out.emplace_back(buf);
     }
     out.emplace_back(
@@ -91,7 +98,13 @@ std::vector<std::string> DemoDataStatements(std::time_t today) {
         "values ('DEMO', 'SpeedDial7', 'Bakery~Bell''s Bakery~5035550133~')");
 
     // A month of calls: a few a day for DEMO, fewer for FRONTDESK.
-    struct Call { const char* name; const char* phnum; const char* type; int id; int origin; };
+    struct Call {
+        const char* name;
+        const char* phnum;
+        const char* type;
+        int id;
+        int origin;
+    };
     const Call calls[] = {
         {"Lindqvist, Ada M, Dr.", "6175550142", "$PER$", 101, 1},
         {"O'Rourke, Tomas , Mr.", "212555011712", "$PER$", 102, 1},
@@ -114,12 +127,12 @@ std::vector<std::string> DemoDataStatements(std::time_t today) {
                 int hour = 8 + (k * 5) % 10;
                 int minute = (k * 17) % 60;
                 int seconds = c.origin == 2 && k % 4 == 0 ? 0 : 15 + (k * 37) % 600;
-                std::snprintf(buf, sizeof buf,
-                              "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, "
-                              "entity_id, origin, calllen) values ('%s', %s, %s, '%i/%i/%i', '%i:%i', %s, %.0f, %i, %i)",
-                              kDemoUsers[u], Q(c.name).c_str(), Q(c.phnum).c_str(), tm.tm_mon + 1, tm.tm_mday,
-                              tm.tm_year + 1900, hour, minute, Q(c.type).c_str(), static_cast<double>(c.id),
-                              c.origin, seconds);
+                std::snprintf(
+                    buf, sizeof buf,
+                    "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, "
+                    "entity_id, origin, calllen) values ('%s', %s, %s, '%i/%i/%i', '%i:%i', %s, %.0f, %i, %i)",
+                    kDemoUsers[u], Q(c.name).c_str(), Q(c.phnum).c_str(), tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
+                    hour, minute, Q(c.type).c_str(), static_cast<double>(c.id), c.origin, seconds);
                 out.emplace_back(buf);
             }
         }

@@ -43,7 +43,8 @@ public:
     PgBackend(std::string database, PgTarget target) : database_(std::move(database)), target_(std::move(target)) {}
 
     std::string Where() const override {
-        return "PostgreSQL database " + database_ + " on " + (target_.host.empty() ? "the default server" : target_.host) +
+        return "PostgreSQL database " + database_ + " on " +
+               (target_.host.empty() ? "the default server" : target_.host) +
                (target_.port.empty() ? "" : ":" + target_.port);
     }
 
@@ -55,8 +56,8 @@ public:
         PgConn c = Open("postgres", error);
         if (!c) return false;
         const char* params[] = {database_.c_str()};
-        PgResult r(PQexecParams(c.get(), "select 1 from pg_database where datname = $1", 1, nullptr, params,
-                                nullptr, nullptr, 0));
+        PgResult r(PQexecParams(c.get(), "select 1 from pg_database where datname = $1", 1, nullptr, params, nullptr,
+                                nullptr, 0));
         if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
         if (PQntuples(r.get()) > 0) {
             *error = "database " + database_ + " exists already on the server";
@@ -69,8 +70,8 @@ public:
         if (!Exec(c.get(), "alter database " + database_ + " set standard_conforming_strings = on", error))
             return false;
         const char* role[] = {kStaffRole};
-        r.reset(PQexecParams(c.get(), "select 1 from pg_roles where rolname = $1", 1, nullptr, role, nullptr,
-                             nullptr, 0));
+        r.reset(
+            PQexecParams(c.get(), "select 1 from pg_roles where rolname = $1", 1, nullptr, role, nullptr, nullptr, 0));
         if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
         if (PQntuples(r.get()) == 0 && !Exec(c.get(), std::string("create role ") + kStaffRole + " nologin", error))
             return false;
@@ -149,7 +150,7 @@ public:
                 const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
                 runMetExistingKey_ = state != nullptr && std::string(state) == kUniqueViolation;
                 *error += "\n  in: " + s;
-                return false;   // closing the connection rolls back
+                return false;  // closing the connection rolls back
             }
         }
         return Exec(c.get(), "commit", error);
@@ -192,7 +193,8 @@ private:
     bool RoleExists(PGconn* c, const std::string& user, std::string* error) {
         error->clear();
         const char* params[] = {user.c_str()};
-        PgResult r(PQexecParams(c, "select 1 from pg_roles where rolname = $1", 1, nullptr, params, nullptr, nullptr, 0));
+        PgResult r(
+            PQexecParams(c, "select 1 from pg_roles where rolname = $1", 1, nullptr, params, nullptr, nullptr, 0));
         if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
         return PQntuples(r.get()) > 0;
     }
@@ -222,10 +224,10 @@ std::vector<std::string> CreateStatements(SchemaBackend backend) {
     std::vector<std::string> statements = SchemaStatements(backend);
     if (backend == SchemaBackend::kPostgres) {
         const std::string r = kStaffRole;
-        for (std::string grant : {"grant select, insert on calllog to " + r,
-                                  "grant select, insert, update on dfltphone to " + r,
-                                  "grant select on phonenumbers, persons, company to " + r,
-                                  "grant select, insert, update, delete on usersettings to " + r}) {
+        for (std::string grant :
+             {"grant select, insert on calllog to " + r, "grant select, insert, update on dfltphone to " + r,
+              "grant select on phonenumbers, persons, company to " + r,
+              "grant select, insert, update, delete on usersettings to " + r}) {
             statements.push_back(std::move(grant));
         }
         // Each staff member reaches only their own rows (staff_rep is the
@@ -235,8 +237,9 @@ std::vector<std::string> CreateStatements(SchemaBackend backend) {
         for (const char* table : {"calllog", "dfltphone", "usersettings"}) {
             const std::string t = table;
             statements.push_back("alter table " + t + " enable row level security");
-            statements.push_back("create policy " + t + "_own_rows on " + t + " to " + r +
-                                 " using (staff_rep = upper(current_user)) with check (staff_rep = upper(current_user))");
+            statements.push_back(
+                "create policy " + t + "_own_rows on " + t + " to " + r +
+                " using (staff_rep = upper(current_user)) with check (staff_rep = upper(current_user))");
         }
     }
     return statements;

@@ -115,7 +115,7 @@ public:
             *error = "commit failed: " + StatusText(s);
             ok = false;
         }
-        if (h != 0) sqlclient::DbDisconnect(h);   // uncommitted work is discarded
+        if (h != 0) sqlclient::DbDisconnect(h);  // uncommitted work is discarded
         sqlclient::RemoveAccount(database_, user);
         return ok;
     }
@@ -128,8 +128,8 @@ private:
         }
         std::FILE* f = std::fopen(Where().c_str(), "rb");
         if (f == nullptr) {
-            *error = "no database " + database_ + " (" + Where() + "); make it with: quillmont-admin create " +
-                     database_;
+            *error =
+                "no database " + database_ + " (" + Where() + "); make it with: quillmont-admin create " + database_;
             return false;
         }
         std::fclose(f);

@@ -4,8 +4,8 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMetaType>
 
-#include "platform/line/sim/sim_provider.h"
 #include "line_simulator_adaptor.h"
+#include "platform/line/sim/sim_provider.h"
 
 QDBusArgument& operator<<(QDBusArgument& a, const line::sim::SimCallEntry& e) {
     a.beginStructure();
@@ -58,8 +58,8 @@ bool SimBus::Start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     if (!bus.registerObject(QString::fromLatin1(kBusPath), this)) return false;
-    serviceName_ = bus.registerService(QString::fromLatin1(kBusService)) ? QString::fromLatin1(kBusService)
-                                                                         : bus.baseService();
+    serviceName_ =
+        bus.registerService(QString::fromLatin1(kBusService)) ? QString::fromLatin1(kBusService) : bus.baseService();
     active_ = true;
     return true;
 }

@@ -21,8 +21,14 @@ std::string Trim(std::string_view s) {
 }
 
 bool ParseYesNo(const std::string& v, bool* out) {
-    if (v == "yes" || v == "true" || v == "1") { *out = true; return true; }
-    if (v == "no" || v == "false" || v == "0") { *out = false; return true; }
+    if (v == "yes" || v == "true" || v == "1") {
+        *out = true;
+        return true;
+    }
+    if (v == "no" || v == "false" || v == "0") {
+        *out = false;
+        return true;
+    }
     return false;
 }
 
@@ -31,9 +37,12 @@ const struct {
     const char* name;
     DWORD mode;
 } kMediaNames[] = {
-    {"voice", LINEMEDIAMODE_INTERACTIVEVOICE}, {"automatedvoice", LINEMEDIAMODE_AUTOMATEDVOICE},
-    {"datamodem", LINEMEDIAMODE_DATAMODEM},    {"g3fax", LINEMEDIAMODE_G3FAX},
-    {"g4fax", LINEMEDIAMODE_G4FAX},            {"unknown", LINEMEDIAMODE_UNKNOWN},
+    {"voice", LINEMEDIAMODE_INTERACTIVEVOICE},
+    {"automatedvoice", LINEMEDIAMODE_AUTOMATEDVOICE},
+    {"datamodem", LINEMEDIAMODE_DATAMODEM},
+    {"g3fax", LINEMEDIAMODE_G3FAX},
+    {"g4fax", LINEMEDIAMODE_G4FAX},
+    {"unknown", LINEMEDIAMODE_UNKNOWN},
 };
 
 bool ParseMedia(const std::string& v, DWORD* out) {
@@ -44,7 +53,10 @@ bool ParseMedia(const std::string& v, DWORD* out) {
         item = Trim(item);
         bool found = false;
         for (const auto& m : kMediaNames)
-            if (item == m.name) { modes |= m.mode; found = true; }
+            if (item == m.name) {
+                modes |= m.mode;
+                found = true;
+            }
         if (!found) return false;
     }
     if (!modes) return false;
@@ -102,16 +114,25 @@ bool ParseConfig(std::string_view text, std::vector<DeviceConfig>* devices, std:
         std::string value = Trim(line.substr(eq + 1));
         DeviceConfig& d = out.back();
         bool ok = true;
-        if (key == "name") d.lineName = value;
-        else if (key == "provider") d.providerInfo = value;
-        else if (key == "media") ok = ParseMedia(value, &d.mediaModes);
-        else if (key == "allocated") ok = ParseYesNo(value, &d.allocated);
-        else if (key == "properties") ok = ParseYesNo(value, &d.properties);
+        if (key == "name")
+            d.lineName = value;
+        else if (key == "provider")
+            d.providerInfo = value;
+        else if (key == "media")
+            ok = ParseMedia(value, &d.mediaModes);
+        else if (key == "allocated")
+            ok = ParseYesNo(value, &d.allocated);
+        else if (key == "properties")
+            ok = ParseYesNo(value, &d.properties);
         else if (key == "caps") {
-            if (value == "readable") d.capsReadable = true;
-            else if (value == "unreadable") d.capsReadable = false;
-            else ok = false;
-        } else return fail("unknown key '" + key + "'");
+            if (value == "readable")
+                d.capsReadable = true;
+            else if (value == "unreadable")
+                d.capsReadable = false;
+            else
+                ok = false;
+        } else
+            return fail("unknown key '" + key + "'");
         if (!ok) return fail("bad value for '" + key + "'");
     }
     *devices = std::move(out);
@@ -152,58 +173,79 @@ std::string MaskAfterFirstPause(const std::string& dialed) {
 }
 
 bool ParseOutcome(std::string_view text, Outcome* out) {
-    if (text == "answer") *out = Outcome::Answer;
-    else if (text == "ring") *out = Outcome::Ring;
-    else if (text == "busy") *out = Outcome::Busy;
-    else if (text == "noanswer") *out = Outcome::NoAnswer;
-    else return false;
+    if (text == "answer")
+        *out = Outcome::Answer;
+    else if (text == "ring")
+        *out = Outcome::Ring;
+    else if (text == "busy")
+        *out = Outcome::Busy;
+    else if (text == "noanswer")
+        *out = Outcome::NoAnswer;
+    else
+        return false;
     return true;
 }
 
-bool ParseCallerIdClass(std::string_view text, const std::string& number, const std::string& name,
-                        DWORD* flags) {
+bool ParseCallerIdClass(std::string_view text, const std::string& number, const std::string& name, DWORD* flags) {
     if (text.empty()) {
         DWORD f = 0;
         if (!number.empty()) f |= LINECALLPARTYID_ADDRESS;
         if (!name.empty()) f |= LINECALLPARTYID_NAME;
         *flags = f ? f : LINECALLPARTYID_UNAVAIL;
-    } else if (text == "address") *flags = LINECALLPARTYID_ADDRESS;
-    else if (text == "name") *flags = LINECALLPARTYID_NAME;
-    else if (text == "both") *flags = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME;
-    else if (text == "blocked") *flags = LINECALLPARTYID_BLOCKED;
-    else if (text == "outofarea") *flags = LINECALLPARTYID_OUTOFAREA;
-    else if (text == "unavailable") *flags = LINECALLPARTYID_UNAVAIL;
-    else if (text == "unknown") *flags = LINECALLPARTYID_UNKNOWN;
-    else if (text == "partial") *flags = LINECALLPARTYID_PARTIAL;
-    else return false;
+    } else if (text == "address")
+        *flags = LINECALLPARTYID_ADDRESS;
+    else if (text == "name")
+        *flags = LINECALLPARTYID_NAME;
+    else if (text == "both")
+        *flags = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME;
+    else if (text == "blocked")
+        *flags = LINECALLPARTYID_BLOCKED;
+    else if (text == "outofarea")
+        *flags = LINECALLPARTYID_OUTOFAREA;
+    else if (text == "unavailable")
+        *flags = LINECALLPARTYID_UNAVAIL;
+    else if (text == "unknown")
+        *flags = LINECALLPARTYID_UNKNOWN;
+    else if (text == "partial")
+        *flags = LINECALLPARTYID_PARTIAL;
+    else
+        return false;
     return true;
 }
 
 bool ParseOrigin(std::string_view text, DWORD* origin) {
-    if (text.empty() || text == "external") *origin = LINECALLORIGIN_EXTERNAL;
-    else if (text == "internal") *origin = LINECALLORIGIN_INTERNAL;
-    else if (text == "inbound") *origin = LINECALLORIGIN_INBOUND;
-    else if (text == "outbound") *origin = LINECALLORIGIN_OUTBOUND;
-    else if (text == "unknown") *origin = LINECALLORIGIN_UNKNOWN;
-    else if (text == "unavailable") *origin = LINECALLORIGIN_UNAVAIL;
-    else if (text == "conference") *origin = LINECALLORIGIN_CONFERENCE;
-    else return false;
+    if (text.empty() || text == "external")
+        *origin = LINECALLORIGIN_EXTERNAL;
+    else if (text == "internal")
+        *origin = LINECALLORIGIN_INTERNAL;
+    else if (text == "inbound")
+        *origin = LINECALLORIGIN_INBOUND;
+    else if (text == "outbound")
+        *origin = LINECALLORIGIN_OUTBOUND;
+    else if (text == "unknown")
+        *origin = LINECALLORIGIN_UNKNOWN;
+    else if (text == "unavailable")
+        *origin = LINECALLORIGIN_UNAVAIL;
+    else if (text == "conference")
+        *origin = LINECALLORIGIN_CONFERENCE;
+    else
+        return false;
     return true;
 }
 
 const char* StateName(DWORD state) {
     switch (state) {
-        case LINECALLSTATE_IDLE: return "idle";
-        case LINECALLSTATE_OFFERING: return "offering";
-        case LINECALLSTATE_ACCEPTED: return "accepted";
-        case LINECALLSTATE_DIALTONE: return "dialtone";
-        case LINECALLSTATE_DIALING: return "dialing";
-        case LINECALLSTATE_RINGBACK: return "ringback";
-        case LINECALLSTATE_BUSY: return "busy";
-        case LINECALLSTATE_CONNECTED: return "connected";
-        case LINECALLSTATE_PROCEEDING: return "proceeding";
-        case LINECALLSTATE_DISCONNECTED: return "disconnected";
-        default: return "unknown";
+    case LINECALLSTATE_IDLE: return "idle";
+    case LINECALLSTATE_OFFERING: return "offering";
+    case LINECALLSTATE_ACCEPTED: return "accepted";
+    case LINECALLSTATE_DIALTONE: return "dialtone";
+    case LINECALLSTATE_DIALING: return "dialing";
+    case LINECALLSTATE_RINGBACK: return "ringback";
+    case LINECALLSTATE_BUSY: return "busy";
+    case LINECALLSTATE_CONNECTED: return "connected";
+    case LINECALLSTATE_PROCEEDING: return "proceeding";
+    case LINECALLSTATE_DISCONNECTED: return "disconnected";
+    default: return "unknown";
     }
 }
 
@@ -292,21 +334,19 @@ LONG SimProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     Report(nc, LINECALLSTATE_DIALING);
     Report(nc, LINECALLSTATE_PROCEEDING);
     switch (outcome_) {
-        case Outcome::Answer:
-            Report(nc, LINECALLSTATE_RINGBACK);
-            Report(nc, LINECALLSTATE_CONNECTED);
-            break;
-        case Outcome::Ring:
-            Report(nc, LINECALLSTATE_RINGBACK);
-            break;
-        case Outcome::Busy:
-            Report(nc, LINECALLSTATE_BUSY);
-            Report(nc, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_BUSY);
-            break;
-        case Outcome::NoAnswer:
-            Report(nc, LINECALLSTATE_RINGBACK);
-            Report(nc, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NOANSWER);
-            break;
+    case Outcome::Answer:
+        Report(nc, LINECALLSTATE_RINGBACK);
+        Report(nc, LINECALLSTATE_CONNECTED);
+        break;
+    case Outcome::Ring: Report(nc, LINECALLSTATE_RINGBACK); break;
+    case Outcome::Busy:
+        Report(nc, LINECALLSTATE_BUSY);
+        Report(nc, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_BUSY);
+        break;
+    case Outcome::NoAnswer:
+        Report(nc, LINECALLSTATE_RINGBACK);
+        Report(nc, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NOANSWER);
+        break;
     }
     return 0;
 }
@@ -354,8 +394,7 @@ LONG SimProvider::GetCallInfo(DWORD call, LINECALLINFO* info) {
         if (c->caller.flags & LINECALLPARTYID_ADDRESS)
             PutText(info, &LINECALLINFO::dwCallerIDSize, &LINECALLINFO::dwCallerIDOffset, c->caller.number);
         if (c->caller.flags & LINECALLPARTYID_NAME)
-            PutText(info, &LINECALLINFO::dwCallerIDNameSize, &LINECALLINFO::dwCallerIDNameOffset,
-                    c->caller.name);
+            PutText(info, &LINECALLINFO::dwCallerIDNameSize, &LINECALLINFO::dwCallerIDNameOffset, c->caller.name);
         info->dwCalledIDFlags = LINECALLPARTYID_UNKNOWN;
     } else {
         info->dwOrigin = LINECALLORIGIN_OUTBOUND;
@@ -400,8 +439,7 @@ DWORD SimProvider::Ring(const Caller& caller) {
 bool SimProvider::FarAnswer(DWORD call) {
     SimCall* c = Live(call);
     if (!c || c->incoming) return false;
-    if (c->state != LINECALLSTATE_RINGBACK && c->state != LINECALLSTATE_PROCEEDING &&
-        c->state != LINECALLSTATE_DIALING)
+    if (c->state != LINECALLSTATE_RINGBACK && c->state != LINECALLSTATE_PROCEEDING && c->state != LINECALLSTATE_DIALING)
         return false;
     Report(*c, LINECALLSTATE_CONNECTED);
     return true;
@@ -410,8 +448,7 @@ bool SimProvider::FarAnswer(DWORD call) {
 bool SimProvider::FarHangUp(DWORD call) {
     SimCall* c = Live(call);
     if (!c || c->state == LINECALLSTATE_IDLE) return false;
-    if (c->state != LINECALLSTATE_DISCONNECTED)
-        Report(*c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+    if (c->state != LINECALLSTATE_DISCONNECTED) Report(*c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
     Report(*c, LINECALLSTATE_IDLE);
     return true;
 }

@@ -23,10 +23,10 @@ namespace line::sim {
 struct DeviceConfig {
     std::string lineName;
     std::string providerInfo;
-    DWORD mediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;   // the modes it accepts
-    bool allocated = false;      // in use by someone else: every open fails
-    bool capsReadable = true;    // false: reading its capabilities fails
-    bool properties = true;      // false: its configuration dialog fails
+    DWORD mediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;  // the modes it accepts
+    bool allocated = false;                             // in use by someone else: every open fails
+    bool capsReadable = true;                           // false: reading its capabilities fails
+    bool properties = true;                             // false: its configuration dialog fails
 };
 
 std::vector<DeviceConfig> DefaultDevices();
@@ -47,10 +47,10 @@ std::string MediaNames(DWORD modes);
 
 // What the far end of the next outgoing calls does.
 enum class Outcome {
-    Answer,     // answers at once: connected after ringback
-    Ring,       // keeps ringing until FarAnswer or FarHangUp
-    Busy,       // busy, then disconnected
-    NoAnswer,   // rings, then disconnected without an answer
+    Answer,    // answers at once: connected after ringback
+    Ring,      // keeps ringing until FarAnswer or FarHangUp
+    Busy,      // busy, then disconnected
+    NoAnswer,  // rings, then disconnected without an answer
 };
 bool ParseOutcome(std::string_view text, Outcome* out);
 
@@ -58,13 +58,12 @@ bool ParseOutcome(std::string_view text, Outcome* out);
 struct Caller {
     std::string number;
     std::string name;
-    DWORD flags = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME;   // LINECALLPARTYID_ bits
+    DWORD flags = LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME;  // LINECALLPARTYID_ bits
     DWORD origin = LINECALLORIGIN_EXTERNAL;
 };
 // "address", "name", "both", "blocked", "outofarea", "unavailable",
 // "unknown", "partial"; an empty text picks from what number and name hold.
-bool ParseCallerIdClass(std::string_view text, const std::string& number, const std::string& name,
-                        DWORD* flags);
+bool ParseCallerIdClass(std::string_view text, const std::string& number, const std::string& name, DWORD* flags);
 // "external", "internal", "inbound", "outbound", "unknown", "unavailable", "conference".
 bool ParseOrigin(std::string_view text, DWORD* origin);
 const char* StateName(DWORD state);
@@ -79,10 +78,10 @@ struct SimCall {
     DWORD device = 0;
     bool incoming = false;
     DWORD state = 0;
-    std::string dialed;    // outgoing: the string the application dialed
-    std::string digits;    // every digit generated on the call, in order
-    Caller caller;         // incoming
-    bool released = false; // the application deallocated it
+    std::string dialed;     // outgoing: the string the application dialed
+    std::string digits;     // every digit generated on the call, in order
+    Caller caller;          // incoming
+    bool released = false;  // the application deallocated it
 };
 
 class SimBus;
@@ -115,8 +114,8 @@ public:
     DWORD Ring(DWORD device, const Caller& caller);
     // Offers a call on the first open device.
     DWORD Ring(const Caller& caller);
-    bool FarAnswer(DWORD call);   // the far end of an outgoing call answers
-    bool FarHangUp(DWORD call);   // the far end hangs up
+    bool FarAnswer(DWORD call);  // the far end of an outgoing call answers
+    bool FarHangUp(DWORD call);  // the far end hangs up
     // The calls in progress and the latest finished ones: finished calls
     // (deallocated by the application, else idle) beyond kCallHistory are
     // forgotten, oldest first.
@@ -128,7 +127,7 @@ public:
     // session bus); true when it runs.
     bool StartBus();
     bool BusActive() const;
-    std::string BusName() const;   // the service name it owns, or empty
+    std::string BusName() const;  // the service name it owns, or empty
 
 private:
     SimCall* Live(DWORD call);

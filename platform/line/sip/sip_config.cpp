@@ -20,8 +20,14 @@ std::string Lower(std::string_view s) {
 }
 
 bool ParseYesNo(const std::string& v, bool* out) {
-    if (v == "yes" || v == "true" || v == "1") { *out = true; return true; }
-    if (v == "no" || v == "false" || v == "0") { *out = false; return true; }
+    if (v == "yes" || v == "true" || v == "1") {
+        *out = true;
+        return true;
+    }
+    if (v == "no" || v == "false" || v == "0") {
+        *out = false;
+        return true;
+    }
     return false;
 }
 
@@ -103,40 +109,64 @@ bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settin
         std::string value = Trim(line.substr(eq + 1));
         Account& a = out.back();
         bool ok = true;
-        if (key == "name") a.name = value;
+        if (key == "name")
+            a.name = value;
         else if (key == "identity") {
             a.identity = value;
             ok = IsSipUri(value) && !UserOf(value).empty() && !DomainOf(value).empty();
         } else if (key == "registrar") {
             a.registrar = value;
             ok = IsSipUri(value) && !DomainOf(value).empty();
-        } else if (key == "user") a.user = value;
-        else if (key == "password") a.password = value;
+        } else if (key == "user")
+            a.user = value;
+        else if (key == "password")
+            a.password = value;
         else if (key == "transport") {
-            if (value == "udp") a.transport = Transport::Udp;
-            else if (value == "tcp") a.transport = Transport::Tcp;
-            else if (value == "tls") a.transport = Transport::Tls;
-            else ok = false;
-        } else if (key == "register") ok = ParseYesNo(value, &a.registerOn);
+            if (value == "udp")
+                a.transport = Transport::Udp;
+            else if (value == "tcp")
+                a.transport = Transport::Tcp;
+            else if (value == "tls")
+                a.transport = Transport::Tls;
+            else
+                ok = false;
+        } else if (key == "register")
+            ok = ParseYesNo(value, &a.registerOn);
         else if (key == "dtmf") {
-            if (value == "rfc4733") a.dtmf = DtmfMethod::Rfc4733;
-            else if (value == "info") a.dtmf = DtmfMethod::Info;
-            else ok = false;
+            if (value == "rfc4733")
+                a.dtmf = DtmfMethod::Rfc4733;
+            else if (value == "info")
+                a.dtmf = DtmfMethod::Info;
+            else
+                ok = false;
         } else if (key == "port") {
             int p = 0;
             ok = ParseInt(value, 0, 65535, &p);
-            if (ok && !portSet) { set.port = p; portSet = true; }
+            if (ok && !portSet) {
+                set.port = p;
+                portSet = true;
+            }
         } else if (key == "audio") {
             bool sound = true;
-            if (value == "sound") sound = true;
-            else if (value == "none") sound = false;
-            else ok = false;
-            if (ok && !audioSet) { set.sound = sound; audioSet = true; }
+            if (value == "sound")
+                sound = true;
+            else if (value == "none")
+                sound = false;
+            else
+                ok = false;
+            if (ok && !audioSet) {
+                set.sound = sound;
+                audioSet = true;
+            }
         } else if (key == "pause") {
             int ms = 0;
             ok = ParseInt(value, 0, 60000, &ms);
-            if (ok && !pauseSet) { set.pauseMs = ms; pauseSet = true; }
-        } else return fail("unknown key '" + key + "'");
+            if (ok && !pauseSet) {
+                set.pauseMs = ms;
+                pauseSet = true;
+            }
+        } else
+            return fail("unknown key '" + key + "'");
         // A password is never repeated in a message.
         if (!ok) return fail("bad value for '" + key + "'");
     }
@@ -164,7 +194,7 @@ std::string UserOf(std::string_view address) {
     std::size_t at = rest.find('@');
     if (at == std::string_view::npos) return {};
     std::string_view user = rest.substr(0, at);
-    return PercentDecode(user.substr(0, user.find(':')));   // no password part
+    return PercentDecode(user.substr(0, user.find(':')));  // no password part
 }
 
 std::string DomainOf(std::string_view address) {

@@ -12,23 +12,23 @@ enum class Transport { Udp, Tcp, Tls };
 enum class DtmfMethod { Rfc4733, Info };
 
 struct Account {
-    std::string name;        // display name; the line name when set
-    std::string identity;    // sip:user@domain
-    std::string registrar;   // sip:host[:port]; empty: the identity's domain
-    std::string user;        // authentication user; empty: the identity's user
+    std::string name;       // display name; the line name when set
+    std::string identity;   // sip:user@domain
+    std::string registrar;  // sip:host[:port]; empty: the identity's domain
+    std::string user;       // authentication user; empty: the identity's user
     std::string password;
     Transport transport = Transport::Udp;
-    bool registerOn = true;   // "register = no": no registration, calls still go through the registrar
+    bool registerOn = true;  // "register = no": no registration, calls still go through the registrar
     DtmfMethod dtmf = DtmfMethod::Rfc4733;
-    int line = 0;             // where the section starts in the file
+    int line = 0;  // where the section starts in the file
 };
 
 // Settings of the one SIP stack all accounts share; the first section that
 // sets a key decides it.
 struct Settings {
-    int port = 5060;          // local SIP port (UDP, and TCP when an account uses it); 0: any free port
-    bool sound = true;        // false: no audio device at all
-    int pauseMs = 2000;       // one "," of a dialed string
+    int port = 5060;     // local SIP port (UDP, and TCP when an account uses it); 0: any free port
+    bool sound = true;   // false: no audio device at all
+    int pauseMs = 2000;  // one "," of a dialed string
 };
 
 // Parses the "[sip]" sections; other lines must not be there. On error

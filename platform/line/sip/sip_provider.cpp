@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include <dirent.h>
-#include <signal.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,29 +34,29 @@ const char kProviderName[] = "Quillmont SIP";
 
 const char* RegistrationWord(linphone::RegistrationState s) {
     switch (s) {
-        case linphone::RegistrationState::Ok: return "registered";
-        case linphone::RegistrationState::Progress: return "registering";
-        case linphone::RegistrationState::Cleared: return "not registered";
-        case linphone::RegistrationState::Failed: return "not registered";
-        case linphone::RegistrationState::None: break;
+    case linphone::RegistrationState::Ok: return "registered";
+    case linphone::RegistrationState::Progress: return "registering";
+    case linphone::RegistrationState::Cleared: return "not registered";
+    case linphone::RegistrationState::Failed: return "not registered";
+    case linphone::RegistrationState::None: break;
     }
     return "not registered";
 }
 
 DWORD DisconnectMode(linphone::Reason r) {
     switch (r) {
-        case linphone::Reason::Busy: return LINEDISCONNECTMODE_BUSY;
-        case linphone::Reason::NotAnswered:
-        case linphone::Reason::NoResponse: return LINEDISCONNECTMODE_NOANSWER;
-        case linphone::Reason::Declined:
-        case linphone::Reason::Forbidden:
-        case linphone::Reason::DoNotDisturb: return LINEDISCONNECTMODE_REJECT;
-        case linphone::Reason::NotFound:
-        case linphone::Reason::TemporarilyUnavailable:
-        case linphone::Reason::IOError:
-        case linphone::Reason::Gone:
-        case linphone::Reason::AddressIncomplete: return LINEDISCONNECTMODE_UNAVAIL;
-        default: return LINEDISCONNECTMODE_NORMAL;
+    case linphone::Reason::Busy: return LINEDISCONNECTMODE_BUSY;
+    case linphone::Reason::NotAnswered:
+    case linphone::Reason::NoResponse: return LINEDISCONNECTMODE_NOANSWER;
+    case linphone::Reason::Declined:
+    case linphone::Reason::Forbidden:
+    case linphone::Reason::DoNotDisturb: return LINEDISCONNECTMODE_REJECT;
+    case linphone::Reason::NotFound:
+    case linphone::Reason::TemporarilyUnavailable:
+    case linphone::Reason::IOError:
+    case linphone::Reason::Gone:
+    case linphone::Reason::AddressIncomplete: return LINEDISCONNECTMODE_UNAVAIL;
+    default: return LINEDISCONNECTMODE_NORMAL;
     }
 }
 
@@ -87,13 +87,11 @@ void RemoveStaleStateFolders() {
         if (name.rfind(stem, 0) != 0) continue;
         std::string rest = name.substr(stem.size());
         std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos ||
-            rest.find_first_not_of("0123456789") != dash)
-            continue;
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash) continue;
         pid_t owner = static_cast<pid_t>(std::atol(rest.substr(0, dash).c_str()));
         struct stat st {};
         if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;   // still running (or not ours to judge)
+        if (owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to judge)
         std::filesystem::remove_all(e.path(), ec);
     }
 }
@@ -107,13 +105,13 @@ struct SipCall {
     DWORD device = 0;
     bool incoming = false;
     std::shared_ptr<linphone::Call> call;
-    DWORD state = 0;            // the last line state reported
-    bool ended = false;         // the SIP dialog is over
-    bool dropped = false;       // the application dropped it
-    std::string digits;         // touch tones still to send ("," a pause)
+    DWORD state = 0;       // the last line state reported
+    bool ended = false;    // the SIP dialog is over
+    bool dropped = false;  // the application dropped it
+    std::string digits;    // touch tones still to send ("," a pause)
     Clock::time_point nextDigit{};
-    std::string called;         // outgoing: the address dialed, without the digits after a pause
-    CallerId caller;            // incoming
+    std::string called;  // outgoing: the address dialed, without the digits after a pause
+    CallerId caller;     // incoming
 };
 
 struct Device {
@@ -121,7 +119,7 @@ struct Device {
     std::shared_ptr<linphone::Account> sip;
     bool open = false;
     linphone::RegistrationState state = linphone::RegistrationState::None;
-    std::string message;        // the registrar's last word
+    std::string message;  // the registrar's last word
 };
 
 class CoreEvents;
@@ -137,7 +135,7 @@ struct Watch {
 struct SipProvider::Impl {
     Settings settings;
     std::vector<Device> devices;
-    std::list<SipCall> calls;   // a list: pointers to its calls stay valid
+    std::list<SipCall> calls;  // a list: pointers to its calls stay valid
     DWORD nextCall = 1;
     ProviderSink* sink = nullptr;
     std::shared_ptr<linphone::Core> core;
@@ -148,9 +146,9 @@ struct SipProvider::Impl {
     long iterations = 0;
     bool started = false;
     std::vector<Watch> watches;
-    std::vector<int> localPorts;       // the stack's SIP ports
-    std::vector<int> peerPorts;        // the registrars' ports (stream connections to them)
-    Clock::time_point burstUntil{};    // iterate fast until then: a message just came in
+    std::vector<int> localPorts;     // the stack's SIP ports
+    std::vector<int> peerPorts;      // the registrars' ports (stream connections to them)
+    Clock::time_point burstUntil{};  // iterate fast until then: a message just came in
 
     void Report(SipCall& c, DWORD state, DWORD detail = 0) {
         c.state = state;
@@ -230,11 +228,11 @@ struct SipProvider::Impl {
             int type = 0;
             socklen_t len = sizeof type;
             if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) continue;
-            sockaddr_storage local {}, peer {};
+            sockaddr_storage local{}, peer{};
             socklen_t ll = sizeof local, pl = sizeof peer;
             if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
             int localPort = PortOf(local);
-            if (localPort == 0) continue;   // not an internet socket
+            if (localPort == 0) continue;  // not an internet socket
             bool sip = std::find(localPorts.begin(), localPorts.end(), localPort) != localPorts.end();
             if (!sip && type == SOCK_STREAM && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) == 0)
                 sip = std::find(peerPorts.begin(), peerPorts.end(), PortOf(peer)) != peerPorts.end();
@@ -340,35 +338,34 @@ struct SipProvider::Impl {
         SipCall* c = Of(call);
         if (!c) return;
         switch (state) {
-            case S::OutgoingProgress:
-                if (c->state != LINECALLSTATE_PROCEEDING) Report(*c, LINECALLSTATE_PROCEEDING);
-                break;
-            case S::OutgoingRinging:
-            case S::OutgoingEarlyMedia:
-                if (c->state != LINECALLSTATE_RINGBACK) Report(*c, LINECALLSTATE_RINGBACK);
-                break;
-            case S::Connected:
-            case S::StreamsRunning:
-                if (c->state != LINECALLSTATE_CONNECTED && !c->dropped) {
-                    Report(*c, LINECALLSTATE_CONNECTED);
-                    c->nextDigit = Clock::now();
-                }
-                break;
-            case S::Error:
-            case S::End:
-            case S::Released:
-                if (c->ended) break;
-                c->ended = true;
-                c->digits.clear();
-                if (!c->dropped) {
-                    linphone::Reason r = call->getReason();
-                    if (r == linphone::Reason::Busy) Report(*c, LINECALLSTATE_BUSY);
-                    Report(*c, LINECALLSTATE_DISCONNECTED, DisconnectMode(r));
-                }
-                Report(*c, LINECALLSTATE_IDLE);
-                break;
-            default:
-                break;
+        case S::OutgoingProgress:
+            if (c->state != LINECALLSTATE_PROCEEDING) Report(*c, LINECALLSTATE_PROCEEDING);
+            break;
+        case S::OutgoingRinging:
+        case S::OutgoingEarlyMedia:
+            if (c->state != LINECALLSTATE_RINGBACK) Report(*c, LINECALLSTATE_RINGBACK);
+            break;
+        case S::Connected:
+        case S::StreamsRunning:
+            if (c->state != LINECALLSTATE_CONNECTED && !c->dropped) {
+                Report(*c, LINECALLSTATE_CONNECTED);
+                c->nextDigit = Clock::now();
+            }
+            break;
+        case S::Error:
+        case S::End:
+        case S::Released:
+            if (c->ended) break;
+            c->ended = true;
+            c->digits.clear();
+            if (!c->dropped) {
+                linphone::Reason r = call->getReason();
+                if (r == linphone::Reason::Busy) Report(*c, LINECALLSTATE_BUSY);
+                Report(*c, LINECALLSTATE_DISCONNECTED, DisconnectMode(r));
+            }
+            Report(*c, LINECALLSTATE_IDLE);
+            break;
+        default: break;
         }
         Pace();
     }
@@ -437,8 +434,8 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     core->enableVideoCapture(false);
     core->enableVideoDisplay(false);
     core->enableIpv6(false);
-    core->setRing("");     // the dialer alerts the user itself
-    core->setIncTimeout(600);   // an offered call rings until the caller or the PBX gives up
+    core->setRing("");         // the dialer alerts the user itself
+    core->setIncTimeout(600);  // an offered call rings until the caller or the PBX gives up
 
     bool tcp = false, tls = false;
     for (const Device& d : d_->devices) {
@@ -446,7 +443,7 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
         tls = tls || d.account.transport == Transport::Tls;
     }
     auto transports = factory->createTransports();
-    int port = settings.port == 0 ? -1 : settings.port;   // -1: any free port
+    int port = settings.port == 0 ? -1 : settings.port;  // -1: any free port
     transports->setUdpPort(port);
     transports->setTcpPort(tcp ? port : 0);
     transports->setTlsPort(tls ? -1 : 0);
@@ -497,8 +494,8 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
                              : a.transport == Transport::Tls ? linphone::TransportType::Tls
                                                              : linphone::TransportType::Udp);
         params->setServerAddress(server);
-        params->enableOutboundProxy(true);   // calls go through the registrar
-        params->enableRegister(false);       // until the line is opened
+        params->enableOutboundProxy(true);  // calls go through the registrar
+        params->enableRegister(false);      // until the line is opened
         d.sip = core->createAccount(params);
         if (!d.sip) continue;
         core->addAccount(d.sip);
@@ -667,8 +664,7 @@ LONG SipProvider::Answer(DWORD call) {
     if (!c->incoming || c->state != LINECALLSTATE_OFFERING) return LINEERR_INVALCALLSTATE;
     auto params = d_->core->createCallParams(c->call);
     if (params) params->enableVideo(false);
-    if ((params ? c->call->acceptWithParams(params) : c->call->accept()) != 0)
-        return LINEERR_OPERATIONFAILED;
+    if ((params ? c->call->acceptWithParams(params) : c->call->accept()) != 0) return LINEERR_OPERATIONFAILED;
     return 0;
 }
 
@@ -748,9 +744,9 @@ LONG SipProvider::ConfigDialog(DWORD device, win::HWND owner) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;
     const Account& a = d_->devices[device].account;
     const char* transport = a.transport == Transport::Tcp ? "TCP" : a.transport == Transport::Tls ? "TLS" : "UDP";
-    std::string text = (a.name.empty() ? a.identity : a.name) + "\n" + a.identity + "\nRegistrar: " +
-                       (a.registrar.empty() ? "sip:" + DomainOf(a.identity) : a.registrar) + " (" + transport +
-                       ")\n" + RegistrationText(device) +
+    std::string text = (a.name.empty() ? a.identity : a.name) + "\n" + a.identity +
+                       "\nRegistrar: " + (a.registrar.empty() ? "sip:" + DomainOf(a.identity) : a.registrar) + " (" +
+                       transport + ")\n" + RegistrationText(device) +
                        "\n\nThe account is set up in the line configuration file.";
     win::MessageBox(owner, text, "", win::MB_OK | win::MB_ICONASTERISK);
     return 0;

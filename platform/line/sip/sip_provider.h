@@ -27,7 +27,7 @@ namespace line::sip {
 inline constexpr int kBusyIterateMs = 10;
 inline constexpr int kIdleIterateMs = 1000;
 inline constexpr int kBurstMs = 300;
-inline constexpr int kDigitGapMs = 250;    // between two touch tones
+inline constexpr int kDigitGapMs = 250;  // between two touch tones
 
 class SipProvider : public Provider {
 public:
@@ -49,12 +49,12 @@ public:
     LONG ConfigDialog(DWORD device, win::HWND owner) override;
 
     // Inspection (tests, benchmarks)
-    bool Started() const;                      // the SIP stack runs
+    bool Started() const;  // the SIP stack runs
     bool Registered(DWORD device) const;
     std::string RegistrationText(DWORD device) const;
-    int IterateInterval() const;               // the timer's current period, ms
-    long Iterations() const;                   // how often the stack was iterated
-    std::string StateFolder() const;           // the stack's private folder, removed with the provider
+    int IterateInterval() const;      // the timer's current period, ms
+    long Iterations() const;          // how often the stack was iterated
+    std::string StateFolder() const;  // the stack's private folder, removed with the provider
 
     struct Impl;
 

@@ -17,9 +17,9 @@ struct FakeDevice {
     std::string lineName;
     std::string providerInfo;
     line::DWORD mediaModes = line::LINEMEDIAMODE_INTERACTIVEVOICE;
-    line::LONG openResult = 0;   // returned by Open when the media modes are accepted
+    line::LONG openResult = 0;  // returned by Open when the media modes are accepted
     line::LONG capsResult = 0;
-    std::function<void(line::LINEDEVCAPS*)> fillCaps;   // replaces the honest filling
+    std::function<void(line::LINEDEVCAPS*)> fillCaps;  // replaces the honest filling
 };
 
 inline FakeDevice Device(const std::string& lineName, const std::string& providerInfo,
@@ -52,7 +52,10 @@ public:
     line::LONG GetDevCaps(line::DWORD device, line::LINEDEVCAPS* caps) override {
         const FakeDevice& d = devices[device];
         if (d.capsResult) return d.capsResult;
-        if (d.fillCaps) { d.fillCaps(caps); return 0; }
+        if (d.fillCaps) {
+            d.fillCaps(caps);
+            return 0;
+        }
         line::PutText(caps, &line::LINEDEVCAPS::dwProviderInfoSize, &line::LINEDEVCAPS::dwProviderInfoOffset,
                       d.providerInfo);
         line::PutText(caps, &line::LINEDEVCAPS::dwLineNameSize, &line::LINEDEVCAPS::dwLineNameOffset, d.lineName);
@@ -71,8 +74,14 @@ public:
         log.push_back("make " + dest);
         return 0;
     }
-    line::LONG Answer(line::DWORD call) override { log.push_back("answer " + std::to_string(call)); return 0; }
-    line::LONG Drop(line::DWORD call) override { log.push_back("drop " + std::to_string(call)); return 0; }
+    line::LONG Answer(line::DWORD call) override {
+        log.push_back("answer " + std::to_string(call));
+        return 0;
+    }
+    line::LONG Drop(line::DWORD call) override {
+        log.push_back("drop " + std::to_string(call));
+        return 0;
+    }
     void Release(line::DWORD call) override {
         released.push_back(call);
         log.push_back("release " + std::to_string(call));

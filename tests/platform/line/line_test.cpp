@@ -22,9 +22,9 @@ struct Message {
     DWORD hDevice, msg, p1, p2, p3;
 };
 std::vector<Message> g_messages;
-HCALL* g_watched = nullptr;        // a variable whose value each callback records
+HCALL* g_watched = nullptr;  // a variable whose value each callback records
 std::vector<HCALL> g_watchedSeen;
-bool g_pumpInside = false;         // each callback pumps the event loop again
+bool g_pumpInside = false;  // each callback pumps the event loop again
 
 void Callback(DWORD hDevice, DWORD msg, DWORD, DWORD p1, DWORD p2, DWORD p3) {
     g_messages.push_back({hDevice, msg, p1, p2, p3});
@@ -87,7 +87,7 @@ TEST_F(LineLayer, NegotiationGivesTheHighestCommonVersion) {
     EXPECT_EQ(lineNegotiateAPIVersion(app, 0, 0x00030000, 0x00030001, &v, &ext), LINEERR_INCOMPATIBLEAPIVERSION);
     EXPECT_EQ(lineNegotiateAPIVersion(app, 5, 0x00010000, 0x00030001, &v, &ext), LINEERR_BADDEVICEID);
     EXPECT_EQ(lineNegotiateAPIVersion(app + 99, 0, 0x00010000, 0x00030001, &v, &ext), LINEERR_INVALAPPHANDLE);
-    EXPECT_EQ(v, 7u);   // untouched by a failure
+    EXPECT_EQ(v, 7u);  // untouched by a failure
 }
 
 TEST_F(LineLayer, OpenChecksEveryArgument) {
@@ -103,8 +103,7 @@ TEST_F(LineLayer, OpenChecksEveryArgument) {
         {"extension version", app, 0, kLowestApiVersion, 1, 6, 4, LINEERR_INCOMPATIBLEEXTVERSION},
         {"privileges", app, 0, kLowestApiVersion, 0, 0x10, 4, LINEERR_INVALPRIVSELECT},
         {"no media mode", app, 0, kLowestApiVersion, 0, 6, 0, LINEERR_INVALMEDIAMODE},
-        {"mode the device refuses", app, 0, kLowestApiVersion, 0, 6, LINEMEDIAMODE_DATAMODEM,
-         LINEERR_INVALMEDIAMODE},
+        {"mode the device refuses", app, 0, kLowestApiVersion, 0, 6, LINEMEDIAMODE_DATAMODEM, LINEERR_INVALMEDIAMODE},
     };
     for (const Case& c : cases) {
         HLINE h = 0;
@@ -129,13 +128,13 @@ TEST_F(LineLayer, MakeCallCompletesLaterWithTheHandleWrittenBeforeTheReply) {
     EXPECT_EQ(call, 0u);
     // The provider reports its first state from inside MakeCall.
     fake->sink->CallState(0, fake->nextCall - 1, LINECALLSTATE_DIALTONE, 0);
-    EXPECT_TRUE(g_messages.empty());   // nothing inside the call that caused it
+    EXPECT_TRUE(g_messages.empty());  // nothing inside the call that caused it
     win::RunPending();
     ASSERT_EQ(g_messages.size(), 2u);
     EXPECT_EQ(g_messages[0].msg, LINE_REPLY);
     EXPECT_EQ(g_messages[0].p1, static_cast<DWORD>(request));
     EXPECT_EQ(g_messages[0].p2, 0u);
-    EXPECT_NE(g_watchedSeen[0], 0u);   // the handle was there when the reply came
+    EXPECT_NE(g_watchedSeen[0], 0u);  // the handle was there when the reply came
     EXPECT_EQ(g_messages[1].msg, LINE_CALLSTATE);
     EXPECT_EQ(g_messages[1].hDevice, call);
     EXPECT_EQ(g_messages[1].p1, LINECALLSTATE_DIALTONE);
@@ -151,7 +150,7 @@ TEST_F(LineLayer, ClosingTheLineCancelsWhatIsStillQueued) {
     EXPECT_EQ(lineShutdown(app), 0);
     win::RunPending();
     EXPECT_TRUE(g_messages.empty());
-    EXPECT_EQ(call, 0u);   // never written after the line went away
+    EXPECT_EQ(call, 0u);  // never written after the line went away
     EXPECT_EQ(fake->released.size(), 1u);
     EXPECT_EQ(lineShutdown(app), LINEERR_INVALAPPHANDLE);
 }
@@ -307,13 +306,13 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     EXPECT_EQ(beta->log, std::vector<std::string>{"open 1 4 -> 0"});
 
     HCALL out = 0;
-    EXPECT_GT(lineMakeCall(onAlpha, &out, "5550123", 0, nullptr), 0);   // alpha's call 100
+    EXPECT_GT(lineMakeCall(onAlpha, &out, "5550123", 0, nullptr), 0);  // alpha's call 100
     win::RunPending();
     ASSERT_NE(out, 0u);
     EXPECT_EQ(alpha->lastDialed, "5550123");
     EXPECT_TRUE(beta->lastDialed.empty());
     g_messages.clear();
-    beta->nextCall = 100;   // the same provider call id as alpha's call
+    beta->nextCall = 100;  // the same provider call id as alpha's call
     beta->Offer(1);
     win::RunPending();
     ASSERT_EQ(g_messages.size(), 1u);

@@ -46,7 +46,7 @@ protected:
         ::unsetenv("QD_LINE_SIM_CONFIG");
     }
     void TearDown() override {
-        line::ResetForTests();   // the bus service goes while the application object lives
+        line::ResetForTests();  // the bus service goes while the application object lives
         WinTest::TearDown();
     }
 
@@ -91,8 +91,9 @@ TEST_F(SimBusTest, BusctlRingsTheLineAndListsCallsAndDevices) {
     ASSERT_TRUE(sim->BusActive());
     service = QString::fromStdString(sim->BusName());
 
-    EXPECT_EQ(Busctl(Call("Ring") << QStringLiteral("ss") << QStringLiteral("6125550123") << QStringLiteral("Ann Smith")),
-              "u 1\n");
+    EXPECT_EQ(
+        Busctl(Call("Ring") << QStringLiteral("ss") << QStringLiteral("6125550123") << QStringLiteral("Ann Smith")),
+        "u 1\n");
     ASSERT_TRUE(SpinUntil([] { return g_messages.size() >= 2; }));
     EXPECT_EQ(g_messages[0].msg, LINE_CALLSTATE);
     EXPECT_EQ(g_messages[0].p1, LINECALLSTATE_OFFERING);

@@ -64,10 +64,11 @@ protected:
 TEST(SimConfig, ParsesDevicesAndNamesTheLineOfAnError) {
     std::vector<sim::DeviceConfig> d;
     std::string error;
-    ASSERT_TRUE(sim::ParseConfig("# two lines\n[device]\nname = Front Desk\nprovider = Desk provider\n"
-                                 "media = voice, datamodem\n\n[device]\nallocated = yes\ncaps = unreadable\n"
-                                 "properties = no\n",
-                                 &d, &error))
+    ASSERT_TRUE(
+        sim::ParseConfig("# two lines\n[device]\nname = Front Desk\nprovider = Desk provider\n"
+                         "media = voice, datamodem\n\n[device]\nallocated = yes\ncaps = unreadable\n"
+                         "properties = no\n",
+                         &d, &error))
         << error;
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].lineName, "Front Desk");
@@ -214,7 +215,7 @@ TEST_F(Simulator, OutgoingCallsFollowTheScriptedOutcome) {
         if (c.outcome == sim::Outcome::NoAnswer) {
             EXPECT_EQ(g_messages.back().p2, LINEDISCONNECTMODE_NOANSWER);
         }
-        EXPECT_EQ(lineDeallocateCall(call), LINEERR_INVALCALLSTATE);   // not idle yet
+        EXPECT_EQ(lineDeallocateCall(call), LINEERR_INVALCALLSTATE);  // not idle yet
         EXPECT_GT(lineDrop(call, nullptr, 0), 0);
         win::RunPending();
         EXPECT_EQ(g_messages.back().p1, LINECALLSTATE_IDLE);
@@ -250,7 +251,7 @@ TEST_F(Simulator, IncomingCallsCarryEveryCallerIdClass) {
     struct Case {
         const char* cls;
         DWORD flags;
-        const char* number;   // what the call information holds
+        const char* number;  // what the call information holds
         const char* name;
     } cases[] = {
         {"both", LINECALLPARTYID_ADDRESS | LINECALLPARTYID_NAME, "6125550123", "Ann Smith"},
@@ -261,7 +262,7 @@ TEST_F(Simulator, IncomingCallsCarryEveryCallerIdClass) {
         {"unavailable", LINECALLPARTYID_UNAVAIL, "", ""},
     };
     Start();
-    EXPECT_EQ(sim->Ring(sim::Caller{}), 0u);   // no line open: nobody to ring
+    EXPECT_EQ(sim->Ring(sim::Caller{}), 0u);  // no line open: nobody to ring
     Open();
     for (const Case& c : cases) {
         g_messages.clear();
@@ -291,7 +292,7 @@ TEST_F(Simulator, IncomingCallsCarryEveryCallerIdClass) {
         EXPECT_EQ(text(buf.info.dwCallerIDOffset, buf.info.dwCallerIDSize), c.number) << c.cls;
         EXPECT_EQ(text(buf.info.dwCallerIDNameOffset, buf.info.dwCallerIDNameSize), c.name) << c.cls;
         EXPECT_GT(lineAnswer(call, nullptr, 0), 0);
-        win::RunPending();   // the request's reply comes before the state it leads to
+        win::RunPending();  // the request's reply comes before the state it leads to
         ASSERT_EQ(g_messages.size(), 4u);
         EXPECT_EQ(g_messages[2].msg, LINE_REPLY);
         EXPECT_EQ(g_messages[3].p1, LINECALLSTATE_CONNECTED);

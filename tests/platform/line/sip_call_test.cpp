@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/line/line_testing.h"
 #include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "platform/line/sip/sip_provider.h"
 #include "telephony/basic_tapi.h"
 #include "telephony/call_messages.h"
@@ -99,8 +99,7 @@ protected:
 
 TEST_F(SipCalls, AnIncomingCallShowsTheAssertedNumberAndTheDisplayNameAndEndsWithTheFarEndsBye) {
     StartEngine(SipAccountSection());
-    ASSERT_TRUE(sipp.Start(dir,
-                           CallerScenario("\"Ann Smith\"", "P-Asserted-Identity: <sip:6125550123@127.0.0.1>\n"),
+    ASSERT_TRUE(sipp.Start(dir, CallerScenario("\"Ann Smith\"", "P-Asserted-Identity: <sip:6125550123@127.0.0.1>\n"),
                            {"127.0.0.1:" + std::to_string(kDialerPort)}));
     ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << sipp.Report();
     EXPECT_EQ(frame.atom, "6125550123~Ann Smith");
@@ -109,8 +108,8 @@ TEST_F(SipCalls, AnIncomingCallShowsTheAssertedNumberAndTheDisplayNameAndEndsWit
 
     EXPECT_GT(tapi->AnswerCall(), 0);
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
-    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID,
-                                                  UWM_CALL_CONNECTED, UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
+    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID, UWM_CALL_CONNECTED,
+                                                  UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
     EXPECT_EQ(tapi->hCall, 0u);
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
     std::string wire = sipp.Trace();
@@ -172,7 +171,7 @@ TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
     EXPECT_EQ(Sipp::Count(wire, "INFO sip:"), 1) << wire;
     EXPECT_NE(wire.find("Signal=7"), std::string::npos) << wire;
     EXPECT_NE(wire.find("BYE sip:"), std::string::npos) << wire;
-    EXPECT_FALSE(frame.Saw(UWM_CALL_DISCONNECTED));   // the dialer hung up: the call only goes idle
+    EXPECT_FALSE(frame.Saw(UWM_CALL_DISCONNECTED));  // the dialer hung up: the call only goes idle
 }
 
 // By default a touch tone goes as RTP telephone events to the far end's
@@ -215,8 +214,8 @@ TEST_F(SipCalls, ABusyFarEndGivesBusyThenDisconnected) {
     ASSERT_TRUE(sipp.Start(dir, BusyScenario(), {}));
     EXPECT_GT(tapi->MakeCall("555-0123"), 0);
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
-    EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_DISCONNECTED,
-                                                  UWM_CALL_IDLE}));
+    EXPECT_EQ(frame.seen,
+              (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
     EXPECT_TRUE(trace->Contains("Busy.\n"));
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
 }
@@ -238,10 +237,10 @@ TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
 }
 
 TEST_F(SipCalls, TheExtensionAfterThePausesGoesAsTouchTonesOnceAnswered) {
-    StderrCapture err(dir);   // the SIP stack's own log would go there
+    StderrCapture err(dir);  // the SIP stack's own log would go there
     StartEngine(SipAccountSection("dtmf = info\n"));
     ASSERT_TRUE(sipp.Start(dir, AnsweringScenario(2), {}));
-    EXPECT_GT(tapi->MakeCall("(715) 555-0123 x22"), 0);   // dialed as 917155550123,,,22
+    EXPECT_GT(tapi->MakeCall("(715) 555-0123 x22"), 0);  // dialed as 917155550123,,,22
     ASSERT_TRUE(SpinUntil([&] { return Sipp::Count(sipp.Trace(), "INFO sip:") >= 2; }, 12000)) << sipp.Report();
     EXPECT_EQ(tapi->HangupCall(), 1);
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
@@ -335,8 +334,9 @@ TEST_F(SipCalls, APasswordIsUsedOnlyFromAPrivateFileAndNeverShown) {
         ASSERT_NE(line::sip::Current(), nullptr);
         EXPECT_EQ(trace->Contains("SIP: " + path + " can be read or changed by others; its passwords are not used\n"),
                   mode != 0600);
-        boxes->Expect("Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:5070 (UDP)\nregistration off\n\n"
-                      "The account is set up in the line configuration file.");
+        boxes->Expect(
+            "Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:5070 (UDP)\nregistration off\n\n"
+            "The account is set up in the line configuration file.");
         EXPECT_EQ(tapi->ShowDeviceProperties(0, 0), 0);
         for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
     }
@@ -381,7 +381,7 @@ TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
     struct Row {
         const char* name;
         std::string config;
-        const char* alone;   // QD_LINE_PROVIDER, or null
+        const char* alone;  // QD_LINE_PROVIDER, or null
         std::vector<std::string> lines;
     };
     for (const Row& row : {Row{"sim first", sim + SipAccountSection(), nullptr, {"Desk Sim", "Front Desk"}},

@@ -21,11 +21,12 @@ TEST(SipAccounts, ParsesAccountsAndSharedSettings) {
     std::vector<Account> accounts;
     Settings settings;
     std::string error;
-    ASSERT_TRUE(ParseAccounts("# the office PBX\n[sip]\nname = Front Desk\nidentity = sip:1001@pbx.example.com\n"
-                              "password = s3cret\ntransport = tcp\nport = 5062\n"
-                              "[sip]\nidentity = sips:1002@pbx.example.com\nregistrar = sip:10.0.0.5:5080\n"
-                              "user = auth1002\nregister = no\ndtmf = info\naudio = none\nport = 6000\n",
-                              &accounts, &settings, &error))
+    ASSERT_TRUE(
+        ParseAccounts("# the office PBX\n[sip]\nname = Front Desk\nidentity = sip:1001@pbx.example.com\n"
+                      "password = s3cret\ntransport = tcp\nport = 5062\n"
+                      "[sip]\nidentity = sips:1002@pbx.example.com\nregistrar = sip:10.0.0.5:5080\n"
+                      "user = auth1002\nregister = no\ndtmf = info\naudio = none\nport = 6000\n",
+                      &accounts, &settings, &error))
         << error;
     ASSERT_EQ(accounts.size(), 2u);
     EXPECT_EQ(accounts[0].name, "Front Desk");
@@ -36,7 +37,7 @@ TEST(SipAccounts, ParsesAccountsAndSharedSettings) {
     EXPECT_EQ(accounts[1].registrar, "sip:10.0.0.5:5080");
     EXPECT_EQ(accounts[1].dtmf, DtmfMethod::Info);
     EXPECT_FALSE(accounts[1].registerOn);
-    EXPECT_EQ(settings.port, 5062);   // the first section that sets it
+    EXPECT_EQ(settings.port, 5062);  // the first section that sets it
     EXPECT_FALSE(settings.sound);
     EXPECT_EQ(settings.pauseMs, 2000);
 }
@@ -80,10 +81,10 @@ TEST(SipCallerId, NumberFromAssertedIdentityElseFromAndAWithheldCallerIsBlocked)
         {"asserted", "Ann Smith", "trunk", "pbx", "<sip:6125550123@pbx>", "", "6125550123", "Ann Smith", false},
         {"from only", "", "7155550123", "pbx", "", "", "7155550123", "", false},
         {"quoted name", "\"Smith, Ann \\\"Jr\\\"\"", "100", "pbx", "", "", "100", "Smith, Ann \"Jr\"", false},
-        {"asserted name", "", "trunk", "pbx", "\"Bob Jones\" <sip:+16125550199@pbx;user=phone>", "",
-         "+16125550199", "Bob Jones", false},
-        {"tel first", "Ann", "x", "pbx", "<tel:+16125550123;phone-context=x>, <sip:1@pbx>", "", "+16125550123",
-         "Ann", false},
+        {"asserted name", "", "trunk", "pbx", "\"Bob Jones\" <sip:+16125550199@pbx;user=phone>", "", "+16125550199",
+         "Bob Jones", false},
+        {"tel first", "Ann", "x", "pbx", "<tel:+16125550123;phone-context=x>, <sip:1@pbx>", "", "+16125550123", "Ann",
+         false},
         {"anonymous", "Anonymous", "anonymous", "anonymous.invalid", "", "", "", "", true},
         {"privacy id", "Ann", "trunk", "pbx", "<sip:6125550123@pbx>", "id", "", "", true},
         {"privacy header;user", "Ann", "trunk", "pbx", "", "header; user", "", "", true},
@@ -124,8 +125,8 @@ class LineConfigFile : public qdtest::WinTest {};
 
 TEST_F(LineConfigFile, ProvidersComeInTheOrderTheFileFirstNamesThemAndKeepTheirLineNumbers) {
     LineConfig config;
-    SplitLineConfig("# lines\n[sip]\nidentity = sip:a@b\n[device]\nname = Sim\n[fax]\nx = 1\n[sip]\nidentity = sip:c@d\n",
-                    &config);
+    SplitLineConfig(
+        "# lines\n[sip]\nidentity = sip:a@b\n[device]\nname = Sim\n[fax]\nx = 1\n[sip]\nidentity = sip:c@d\n", &config);
     ASSERT_EQ(config.providers.size(), 2u);
     EXPECT_EQ(config.providers[0].provider, "sip");
     EXPECT_EQ(config.providers[1].provider, "sim");

@@ -33,8 +33,8 @@
 
 namespace qdtest::sip {
 
-inline constexpr int kDialerPort = 5060;   // the dialer's SIP port in the namespace
-inline constexpr int kSippPort = 5070;     // sipp's
+inline constexpr int kDialerPort = 5060;  // the dialer's SIP port in the namespace
+inline constexpr int kSippPort = 5070;    // sipp's
 
 // Moves this process into a network namespace of its own with the loopback
 // interface up; false (with the reason) when it is not allowed.
@@ -62,8 +62,8 @@ inline QCoreApplication* App() {
     static int argc = 1;
     static char arg0[] = "sip_test";
     static char* argv[] = {arg0, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                 : new QCoreApplication(argc, argv);
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return app;
 }
 
@@ -154,10 +154,25 @@ public:
         trace_ = dir.Path() + "/messages.log";
         out_ = dir.Path() + "/sipp.out";
         const std::string out = out_;
-        std::vector<std::string> args = {"sipp", "-sf", sf, "-i", "127.0.0.1", "-p", std::to_string(kSippPort),
-                                         "-m", "1", "-timeout", "15s", "-timeout_error", "-nostdin",
-                                         "-trace_msg", "-message_file", trace_, "-trace_err",
-                                         "-error_file", dir.Path() + "/errors.log"};
+        std::vector<std::string> args = {"sipp",
+                                         "-sf",
+                                         sf,
+                                         "-i",
+                                         "127.0.0.1",
+                                         "-p",
+                                         std::to_string(kSippPort),
+                                         "-m",
+                                         "1",
+                                         "-timeout",
+                                         "15s",
+                                         "-timeout_error",
+                                         "-nostdin",
+                                         "-trace_msg",
+                                         "-message_file",
+                                         trace_,
+                                         "-trace_err",
+                                         "-error_file",
+                                         dir.Path() + "/errors.log"};
         args.insert(args.end(), extra.begin(), extra.end());
         // Everything the child needs is made before the fork: the SIP stack
         // runs threads, so the child may only call what is safe after fork.
@@ -261,12 +276,14 @@ inline std::string CallerScenario(const std::string& fromDisplay, const std::str
 <send retrans="500"><![CDATA[
 INVITE sip:dialer@[remote_ip]:[remote_port] SIP/2.0
 Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
-From: )" + fromDisplay + R"( <sip:trunk@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+From: )" + fromDisplay +
+           R"( <sip:trunk@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
 To: <sip:dialer@[remote_ip]:[remote_port]>
 Call-ID: [call_id]
 CSeq: 1 INVITE
 Contact: <sip:trunk@[local_ip]:[local_port]>
-)" + headers + R"(Max-Forwards: 70
+)" + headers +
+           R"(Max-Forwards: 70
 Content-Type: application/sdp
 Content-Length: [len]
 
@@ -286,7 +303,8 @@ a=rtpmap:101 telephone-event/8000
 <send><![CDATA[
 ACK [next_url] SIP/2.0
 Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
-From: )" + fromDisplay + R"( <sip:trunk@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+From: )" + fromDisplay +
+           R"( <sip:trunk@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
 To: <sip:dialer@[remote_ip]:[remote_port]>[peer_tag_param]
 [routes]
 Call-ID: [call_id]
@@ -300,7 +318,8 @@ Content-Length: 0
 <send retrans="500"><![CDATA[
 BYE [next_url] SIP/2.0
 Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
-From: )" + fromDisplay + R"( <sip:trunk@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+From: )" + fromDisplay +
+           R"( <sip:trunk@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
 To: <sip:dialer@[remote_ip]:[remote_port]>[peer_tag_param]
 [routes]
 Call-ID: [call_id]
@@ -345,7 +364,9 @@ inline std::string Reply(const std::string& status, bool sdp = false, int mediaP
                     "[last_CSeq:]\nContact: <sip:[local_ip]:[local_port];transport=[transport]>\n";
     if (sdp)
         r += "Content-Type: application/sdp\nContent-Length: [len]\n\nv=0\no=far 1 1 IN IP[local_ip_type] "
-             "[local_ip]\ns=-\nc=IN IP[media_ip_type] [media_ip]\nt=0 0\nm=audio " + port + " RTP/AVP 0 101\n"
+             "[local_ip]\ns=-\nc=IN IP[media_ip_type] [media_ip]\nt=0 0\nm=audio " +
+             port +
+             " RTP/AVP 0 101\n"
              "a=rtpmap:0 PCMU/8000\na=rtpmap:101 telephone-event/8000\n";
     else
         r += "Content-Length: 0\n\n";
@@ -355,8 +376,9 @@ inline std::string Reply(const std::string& status, bool sdp = false, int mediaP
 // The far end of an outgoing call: rings, answers, takes the touch tones
 // as INFO requests (infos of them) and the dialer's BYE.
 inline std::string AnsweringScenario(int infos, int mediaPort = 0) {
-    std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"answer\">\n"
-                    "<recv request=\"INVITE\" crlf=\"true\"/>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"answer\">\n"
+        "<recv request=\"INVITE\" crlf=\"true\"/>\n";
     s += Reply("180 Ringing");
     s += "<pause milliseconds=\"200\"/>\n";
     s += Reply("200 OK", true, mediaPort);
@@ -372,10 +394,11 @@ inline std::string AnsweringScenario(int infos, int mediaPort = 0) {
 
 // The far end keeps ringing until the dialer cancels.
 inline std::string RingingScenario() {
-    std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ring\">\n"
-                    "<recv request=\"INVITE\" crlf=\"true\">\n<action>\n"
-                    "<ereg regexp=\"[0-9]+ INVITE\" search_in=\"hdr\" header=\"CSeq:\" assign_to=\"cseq\"/>\n"
-                    "</action>\n</recv>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"ring\">\n"
+        "<recv request=\"INVITE\" crlf=\"true\">\n<action>\n"
+        "<ereg regexp=\"[0-9]+ INVITE\" search_in=\"hdr\" header=\"CSeq:\" assign_to=\"cseq\"/>\n"
+        "</action>\n</recv>\n";
     s += Reply("180 Ringing");
     s += "<recv request=\"CANCEL\"/>\n";
     s += Reply("200 OK");
@@ -388,8 +411,9 @@ inline std::string RingingScenario() {
 
 // The far end is busy.
 inline std::string BusyScenario() {
-    std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"busy\">\n"
-                    "<recv request=\"INVITE\" crlf=\"true\"/>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"busy\">\n"
+        "<recv request=\"INVITE\" crlf=\"true\"/>\n";
     s += Reply("486 Busy Here");
     s += "<recv request=\"ACK\"/>\n";
     return s + "</scenario>\n";
@@ -397,9 +421,11 @@ inline std::string BusyScenario() {
 
 // A registrar that takes one REGISTER and answers it with the status.
 inline std::string RegistrarScenario(const std::string& status = "200 OK") {
-    std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"registrar\">\n"
-                    "<recv request=\"REGISTER\"/>\n";
-    s += "<send><![CDATA[\nSIP/2.0 " + status + "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n"
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"registrar\">\n"
+        "<recv request=\"REGISTER\"/>\n";
+    s += "<send><![CDATA[\nSIP/2.0 " + status +
+         "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n"
          "[last_Call-ID:]\n[last_CSeq:]\n[last_Contact:];expires=3600\nContent-Length: 0\n\n]]></send>\n";
     return s + "</scenario>\n";
 }
@@ -410,13 +436,15 @@ inline std::string AuthRegistrarScenario(const std::string& user, const std::str
     auto answer = [](const std::string& status, const std::string& extra, const std::string& cond) {
         return "<send" + cond + "><![CDATA[\nSIP/2.0 " + status +
                "\n[last_Via:]\n[last_From:]\n[last_To:];tag=[pid]SIPpTag01[call_number]\n[last_Call-ID:]\n"
-               "[last_CSeq:]\n" + extra + "Content-Length: 0\n\n]]></send>\n";
+               "[last_CSeq:]\n" +
+               extra + "Content-Length: 0\n\n]]></send>\n";
     };
-    std::string s = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"auth\">\n"
-                    "<recv request=\"REGISTER\"/>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"auth\">\n"
+        "<recv request=\"REGISTER\"/>\n";
     s += answer("401 Unauthorized", "WWW-Authenticate: Digest realm=\"pbx\", nonce=\"3a7f0c\", algorithm=MD5\n", "");
-    s += "<recv request=\"REGISTER\">\n<action>\n<verifyauth assign_to=\"ok\" username=\"" + user +
-         "\" password=\"" + password + "\"/>\n</action>\n</recv>\n";
+    s += "<recv request=\"REGISTER\">\n<action>\n<verifyauth assign_to=\"ok\" username=\"" + user + "\" password=\"" +
+         password + "\"/>\n</action>\n</recv>\n";
     s += answer("200 OK", "[last_Contact:];expires=3600\n", " condexec=\"ok\"");
     s += answer("403 Forbidden", "", " condexec=\"ok\" condexec_inverse=\"true\"");
     return s + "</scenario>\n";
@@ -425,8 +453,8 @@ inline std::string AuthRegistrarScenario(const std::string& user, const std::str
 // The line configuration of one SIP account talking to sipp on loopback.
 inline std::string SipAccountSection(const std::string& extra = "") {
     return "[sip]\nname = Front Desk\nidentity = sip:dialer@127.0.0.1\nregistrar = sip:127.0.0.1:" +
-           std::to_string(kSippPort) + "\nregister = no\naudio = none\nport = " + std::to_string(kDialerPort) +
-           "\n" + extra;
+           std::to_string(kSippPort) + "\nregister = no\naudio = none\nport = " + std::to_string(kDialerPort) + "\n" +
+           extra;
 }
 
 }  // namespace qdtest::sip

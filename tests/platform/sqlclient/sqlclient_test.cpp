@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <csignal>
-#include <cstring>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,10 +147,10 @@ protected:
     // A table with one row (id 1, n 0) and calldate/calltime typed as each
     // backend keeps them.
     void MakeTable() {
-        std::string dates = pg_ ? "calldate date, calltime time"
-                                : "calldate text collate QDATE, calltime text collate QTIME";
-        Exec(h_, "create table " + table_ + " (id integer primary key, n integer, name varchar(80), f real, " +
-                    dates + ")");
+        std::string dates =
+            pg_ ? "calldate date, calltime time" : "calldate text collate QDATE, calltime text collate QTIME";
+        Exec(h_, "create table " + table_ + " (id integer primary key, n integer, name varchar(80), f real, " + dates +
+                     ")");
         Exec(h_, "insert into " + table_ + " (id, n) values (1, 0)");
     }
 
@@ -181,7 +181,9 @@ TEST_P(BackendTest, ConnectsWithKindAndName) {
 TEST_P(BackendTest, RefusedLogInsAre401WithoutThePassword) {
     struct Case {
         std::string user, password;
-    } cases[] = {{user_, "Wrong-Pw-4242"}, {"NOBODY", password_}, {user_, ""},
+    } cases[] = {{user_, "Wrong-Pw-4242"},
+                 {"NOBODY", password_},
+                 {user_, ""},
                  {"Pw-As-User-9", "Pw-As-User-9"}};  // a message naming the user must still hide it
     for (const Case& c : cases) {
         DbHandle h = 77;
@@ -240,10 +242,11 @@ TEST_P(BackendTest, ACommitThatLostTheWorkIsNeverReportedAsALock) {
     if (!pg_) GTEST_SKIP() << "only a server checks deferred constraints at commit";
     MakeTable();
     std::string fn = table_ + "_refuse";
-    Exec(h_, "create function " + fn + "() returns trigger language plpgsql as "
-             "$$ begin raise exception 'held elsewhere' using errcode = '55P03'; end $$");
+    Exec(h_, "create function " + fn +
+                 "() returns trigger language plpgsql as "
+                 "$$ begin raise exception 'held elsewhere' using errcode = '55P03'; end $$");
     Exec(h_, "create constraint trigger " + fn + " after insert on " + table_ +
-             " deferrable initially deferred for each row execute function " + fn + "()");
+                 " deferrable initially deferred for each row execute function " + fn + "()");
     std::string insert = "insert into " + table_ + " (id, n) values (2, 5)";
     ASSERT_EQ(DbExecute(h_, insert.c_str(), 0), kDbOk);
     DbStatus status = DbCommit(h_);
@@ -295,7 +298,7 @@ TEST_P(BackendTest, WritingUsageAndRowsReadableAfterCommit) {
 TEST_P(BackendTest, BindTypes) {
     MakeTable();
     Exec(h_, "insert into " + table_ + " (id, n, name, f, calldate, calltime) values (2, -42, " +
-                "'Abcdefghij', 2.5, '3/5/2007', '9:5')");
+                 "'Abcdefghij', 2.5, '3/5/2007', '9:5')");
     std::string sql = "select name, n, f, calldate, calltime, id from " + table_ + " order by id desc";
     ASSERT_EQ(DbExecute(h_, sql.c_str(), 0), kDbOk);
     ASSERT_EQ(DbCommit(h_), kDbOk);
@@ -390,11 +393,16 @@ TEST_P(BackendTest, WholeNumbersFromText) {
         const char* text;
         DbStatus status;
         std::int32_t value;
-    } cases[] = {{"2147483647", kDbOk, 2147483647},  {"-2147483648", kDbOk, -2147483647 - 1},
-                 {"2147483648", kDbSqlError, 0},    {"-2147483649", kDbSqlError, 0},
-                 {"000000000000012", kDbOk, 12},    {"+7", kDbOk, 7},
-                 {" 12 ", kDbOk, 12},               {"3.9", kDbOk, 3},
-                 {"-", kDbSqlError, 0},             {"12abc", kDbSqlError, 0}};
+    } cases[] = {{"2147483647", kDbOk, 2147483647},
+                 {"-2147483648", kDbOk, -2147483647 - 1},
+                 {"2147483648", kDbSqlError, 0},
+                 {"-2147483649", kDbSqlError, 0},
+                 {"000000000000012", kDbOk, 12},
+                 {"+7", kDbOk, 7},
+                 {" 12 ", kDbOk, 12},
+                 {"3.9", kDbOk, 3},
+                 {"-", kDbSqlError, 0},
+                 {"12abc", kDbSqlError, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string sql = std::string("select '") + c.text + "'";
@@ -411,14 +419,15 @@ TEST_P(BackendTest, WholeNumbersFromText) {
 
 TEST_P(BackendTest, DatesAndTimesSortAndCompareChronologically) {
     MakeTable();
-    const char* rows[][2] = {{"12/31/2006", "23:59"}, {"3/5/2007", "9:5"},  {"3/10/2007", "10:0"},
+    const char* rows[][2] = {{"12/31/2006", "23:59"}, {"3/5/2007", "9:5"}, {"3/10/2007", "10:0"},
                              {"3/5/2007", "13:0"},    {"1/2/2008", "0:1"}, {"11/30/2007", "9:45"}};
     int id = 10;
     for (const auto& r : rows) {
-        Exec(h_, "insert into " + table_ + " (id, calldate, calltime) values (" + std::to_string(id++) + ", '" +
-                    r[0] + "', '" + r[1] + "')");
+        Exec(h_, "insert into " + table_ + " (id, calldate, calltime) values (" + std::to_string(id++) + ", '" + r[0] +
+                     "', '" + r[1] + "')");
     }
-    std::string sql = "select calldate, calltime from " + table_ + " where id >= 10 order by calldate desc, calltime desc";
+    std::string sql =
+        "select calldate, calltime from " + table_ + " where id >= 10 order by calldate desc, calltime desc";
     ASSERT_EQ(DbExecute(h_, sql.c_str(), 0), kDbOk);
     ASSERT_EQ(DbCommit(h_), kDbOk);
     unsigned char date[kDateTimeSize], time[kDateTimeSize];
@@ -435,7 +444,8 @@ TEST_P(BackendTest, DatesAndTimesSortAndCompareChronologically) {
     EXPECT_EQ(seen, (std::vector<std::string>{"01/02/08 00:01", "11/30/07 09:45", "03/10/07 10:00", "03/05/07 13:00",
                                               "03/05/07 09:05", "12/31/06 23:59"}));
     // Typed dates, as the Query dialog hands them on.
-    std::string range = "select id from " + table_ + " where calldate >= '3/1/2007'  and calldate <= '11/30/2007' order by id";
+    std::string range =
+        "select id from " + table_ + " where calldate >= '3/1/2007'  and calldate <= '11/30/2007' order by id";
     EXPECT_EQ(Column(h_, range), (std::vector<std::string>{"11", "12", "13", "15"}));
     std::string early = "select id from " + table_ + " where calltime < '10:00' and id >= 10 order by id";
     EXPECT_EQ(Column(h_, early), (std::vector<std::string>{"11", "14", "15"}));
@@ -445,7 +455,8 @@ TEST_P(BackendTest, ListsDatabases) {
     char area[255];
     std::vector<std::string> names;
     std::string server = pg_ ? "PGTEST" : "";
-    ASSERT_EQ(DbListDatabases(server.c_str(), area, sizeof area), kDbOk) << ErrorText(DbListDatabases(server.c_str(), area, sizeof area));
+    ASSERT_EQ(DbListDatabases(server.c_str(), area, sizeof area), kDbOk)
+        << ErrorText(DbListDatabases(server.c_str(), area, sizeof area));
     for (const char* p = area; *p; p += std::strlen(p) + 1) names.push_back(p);
     if (pg_) {
         EXPECT_NE(std::find(names.begin(), names.end(), Env("QD_TEST_PG_DBNAME")), names.end());
@@ -612,17 +623,14 @@ TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothin
 TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
     ASSERT_EQ(CreateDatabase("v"), kDbOk);
     ASSERT_EQ(AddAccount("v", "ann", "PW-ONE"), kDbOk);
-    ASSERT_EQ(AddAccount("v", "bob", "PW-BOB"), kDbOk);   // at the minimum strength of the sandbox
+    ASSERT_EQ(AddAccount("v", "bob", "PW-BOB"), kDbOk);  // at the minimum strength of the sandbox
     struct Step {
         const char* connect;
         DbStatus status;
-        int checks;   // hash checks it made
+        int checks;  // hash checks it made
     } steps[] = {
-        {"V/ANN/PW-ONE", kDbOk, 1},
-        {"v/ann/PW-ONE", kDbOk, 0},          // the same log-in, verified before
-        {"V/ANN/PW-ONE-", kDbLoginFailed, 1},
-        {"V/ANN/PW-ON", kDbLoginFailed, 1},
-        {"V/ANN/PW-ONE", kDbOk, 0},
+        {"V/ANN/PW-ONE", kDbOk, 1},           {"v/ann/PW-ONE", kDbOk, 0},  // the same log-in, verified before
+        {"V/ANN/PW-ONE-", kDbLoginFailed, 1}, {"V/ANN/PW-ON", kDbLoginFailed, 1}, {"V/ANN/PW-ONE", kDbOk, 0},
         {"V/BOB/PW-ONE", kDbLoginFailed, 1},  // another user's password is his own
     };
     for (const Step& step : steps) {
@@ -659,15 +667,15 @@ TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
     EXPECT_EQ(PasswordVerifications() - before, 1);
     EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("BOB");
     before = PasswordVerifications();
-    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);   // the new hash was remembered as verified
+    ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);  // the new hash was remembered as verified
     DbDisconnect(h);
     EXPECT_EQ(PasswordVerifications() - before, 0);
     EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOB!", 0), kDbLoginFailed);
 }
 
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
-    const char* bad[] = {"../escape", "a/b", ".hidden", "", "..", "x..y", "/etc/passwd", "name with blank",
-                         "tab\there"};
+    const char* bad[] = {"../escape", "a/b",         ".hidden",         "",         "..",
+                         "x..y",      "/etc/passwd", "name with blank", "tab\there"};
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(IsValidDatabaseName(name));
@@ -700,7 +708,6 @@ TEST_F(SqliteFileTest, NeedsInitAndInjectsFaults) {
     EXPECT_EQ(DbExecute(h, "select 1", 0), kDbRecordLocked);
     EXPECT_EQ(DbExecute(h, "select 1", 0), kDbOk);
 }
-
 
 TEST_F(SqliteFileTest, ExtensionGivesTheShellTheSameOrder) {
     ASSERT_EQ(CreateDatabase("shell"), kDbOk);
@@ -778,8 +785,9 @@ TEST(DateTimeTest, FormatsByPicture) {
         const char* picture;
         int areaSize;
         const char* text;  // nullptr: refused
-    } cases[] = {{"mm/dd/yy", 9, "03/05/07"}, {"mm/dd/yy", 8, nullptr}, {"hh:mi", 6, "09:05"},
-                 {"hh:mi", 5, nullptr},       {"hh:mi:ss", 9, "09:05:07"}, {"dd.mm.yyyy y", 13, "05.03.2007 y"},
+    } cases[] = {{"mm/dd/yy", 9, "03/05/07"}, {"mm/dd/yy", 8, nullptr},
+                 {"hh:mi", 6, "09:05"},       {"hh:mi", 5, nullptr},
+                 {"hh:mi:ss", 9, "09:05:07"}, {"dd.mm.yyyy y", 13, "05.03.2007 y"},
                  {"mi", 2, nullptr},          {"", 9, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);

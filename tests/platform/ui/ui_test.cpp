@@ -30,23 +30,34 @@ constexpr UINT kCmdToggle = 100, kCmdEnabled = 101, kCmdCopy = ID_EDIT_COPY, kCm
                kCmdClear = 1022;
 
 void AddTestResources() {
-    AddDialogTemplate(DialogTemplate{
-        kForm, "", 200, 120, "MS Sans Serif", 8, kDlgChild,
-        {
-            {Kind::Static, -1, "&Name:", 4, 6, 30, 8, kRight},
-            {Kind::Edit, 10, "", 40, 4, 80, 12, kAutoHScroll},
-            {Kind::Edit, 11, "", 40, 20, 80, 12, kAutoHScroll},
-            {Kind::ListBox, 12, "", 4, 36, 120, 40, kNotify | kUseTabStops | kVScroll},
-            {Kind::ComboDropList, 13, "", 130, 4, 60, 40, 0},
-            {Kind::ComboDropDown, 14, "", 130, 20, 60, 40, kSort},
-            {Kind::Radio, 20, "&One", 130, 40, 40, 10, kGroup},
-            {Kind::Radio, 21, "&Two", 130, 52, 40, 10, 0},
-            {Kind::Radio, 22, "T&hree", 130, 64, 40, 10, 0},
-            {Kind::CheckBox, 23, "&Check", 130, 78, 40, 10, 0},
-            {Kind::DefButton, 30, "&Go", 4, 90, 40, 14, 0},
-            {Kind::WhiteFrame, 31, "", 60, 80, 40, 30, 0},
-        }});
-    AddDialogTemplate(DialogTemplate{kAsk, "Ask", 120, 50, "MS Sans Serif", 8, kDlgModal,
+    AddDialogTemplate(DialogTemplate{kForm,
+                                     "",
+                                     200,
+                                     120,
+                                     "MS Sans Serif",
+                                     8,
+                                     kDlgChild,
+                                     {
+                                         {Kind::Static, -1, "&Name:", 4, 6, 30, 8, kRight},
+                                         {Kind::Edit, 10, "", 40, 4, 80, 12, kAutoHScroll},
+                                         {Kind::Edit, 11, "", 40, 20, 80, 12, kAutoHScroll},
+                                         {Kind::ListBox, 12, "", 4, 36, 120, 40, kNotify | kUseTabStops | kVScroll},
+                                         {Kind::ComboDropList, 13, "", 130, 4, 60, 40, 0},
+                                         {Kind::ComboDropDown, 14, "", 130, 20, 60, 40, kSort},
+                                         {Kind::Radio, 20, "&One", 130, 40, 40, 10, kGroup},
+                                         {Kind::Radio, 21, "&Two", 130, 52, 40, 10, 0},
+                                         {Kind::Radio, 22, "T&hree", 130, 64, 40, 10, 0},
+                                         {Kind::CheckBox, 23, "&Check", 130, 78, 40, 10, 0},
+                                         {Kind::DefButton, 30, "&Go", 4, 90, 40, 14, 0},
+                                         {Kind::WhiteFrame, 31, "", 60, 80, 40, 30, 0},
+                                     }});
+    AddDialogTemplate(DialogTemplate{kAsk,
+                                     "Ask",
+                                     120,
+                                     50,
+                                     "MS Sans Serif",
+                                     8,
+                                     kDlgModal,
                                      {
                                          {Kind::Edit, 10, "", 4, 4, 80, 12, 0},
                                          {Kind::DefButton, 1, "&OK", 4, 30, 40, 14, 0},
@@ -68,8 +79,8 @@ public:
     TestForm() : FormView(kForm) {}
     std::string name, other, line, dropText;
     int listIndex = -1, pick = -1, radio = -1, check = 0;
-    std::vector<UINT> commands;        // routed commands that reached the view
-    std::vector<WPARAM> notifications; // WM_COMMAND from its controls
+    std::vector<UINT> commands;         // routed commands that reached the view
+    std::vector<WPARAM> notifications;  // WM_COMMAND from its controls
     std::function<void(WPARAM)> onNotify;
     bool toggled = false;
 
@@ -194,7 +205,7 @@ TEST_F(UiLayer, DataExchangeRoundTripOnAnOffscreenForm) {
 
     // Showing: fields to controls.
     form->name = "Ann O'Neil";
-    form->line = "555-98";   // the first line that begins with it
+    form->line = "555-98";  // the first line that begins with it
     form->pick = 1;
     form->dropText = "typed";
     form->radio = 2;
@@ -253,7 +264,7 @@ TEST_F(UiLayer, ControlsNotifyTheirParentAndAnswerTheirMessages) {
         UINT msg;
         WPARAM wParam;
         LRESULT result;
-        const char* text;   // null: nothing written
+        const char* text;  // null: nothing written
     };
     const Get gets[] = {
         {list, LB_GETTEXT, MAKEWPARAM(0, 8), 7, "a\tfirst"},
@@ -266,7 +277,7 @@ TEST_F(UiLayer, ControlsNotifyTheirParentAndAnswerTheirMessages) {
         {drop, CB_GETLBTEXT, MAKEWPARAM(1, 8), CB_ERR, nullptr},
         {name, WM_GETTEXT, 4, 3, "Ann"},
         {name, WM_GETTEXT, 0, 0, nullptr},
-        {drop, WM_GETTEXT, 8, 0, ""},   // a drop list with nothing selected
+        {drop, WM_GETTEXT, 8, 0, ""},  // a drop list with nothing selected
     };
     for (const Get& g : gets) {
         char buffer[16];
@@ -325,13 +336,13 @@ TEST_F(UiLayer, ManyLinesGoInAtOnceAndAnEditTakesNoMoreThanItsLimit) {
     form->notifications.clear();
     EXPECT_EQ(list->AddStrings({"b\tx", "a\ty", "c\tz"}), 4);
     EXPECT_EQ(list->GetText(1), "b\tx");
-    EXPECT_EQ(list->GetText(3), "c\tz");   // in the order given: the list does not sort
+    EXPECT_EQ(list->GetText(3), "c\tz");  // in the order given: the list does not sort
     EXPECT_TRUE(form->notifications.empty());
 
     auto* edit = form->Item<Edit>(10);
     edit->SetText("123456789");
     SendMessage(edit->Handle(), EM_LIMITTEXT, 5, 0);
-    EXPECT_EQ(edit->GetText(), "12345");   // cut at once
+    EXPECT_EQ(edit->GetText(), "12345");  // cut at once
     edit->SetText("");
     QTest::keyClicks(W(10), "abcdefgh");
     EXPECT_EQ(edit->GetText(), "abcde");
@@ -352,7 +363,7 @@ TEST_F(UiLayer, FocusFollowsQtAndEditCommandsReachTheFocusedEdit) {
     EXPECT_EQ(win::GetClassName(win::GetFocus()), kButtonClass);
     EXPECT_FALSE(frame->GetMenuState(kCmdCopy).enabled) << "no edit has the focus";
 
-    win::SetFocus(name->Handle());   // the window layer moves Qt's focus too
+    win::SetFocus(name->Handle());  // the window layer moves Qt's focus too
     EXPECT_TRUE(W(10)->hasFocus());
     EXPECT_TRUE(frame->GetMenuState(kCmdCopy).enabled);
     name->SetSel(2, 5);
@@ -371,7 +382,7 @@ TEST_F(UiLayer, KeypadDigitsAndEnterAreAcceleratorsMainKeyboardDigitsAreTyped) {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_5, Qt::KeypadModifier);
     QTest::keyClick(edit, Qt::Key_5);
-    QTest::keyClick(edit, Qt::Key_7, Qt::KeypadModifier);   // no accelerator: typed
+    QTest::keyClick(edit, Qt::Key_7, Qt::KeypadModifier);  // no accelerator: typed
     QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Escape);
@@ -397,7 +408,7 @@ TEST_F(UiLayer, MenuUpdateRulesRunBeforeTheMenuShowsAndCommandsAreRouted) {
     frame->enabled = true;
     EXPECT_TRUE(frame->GetMenuState(kCmdEnabled).enabled);
     EXPECT_FALSE(frame->GetMenuState(kCmdToggle).checked);
-    EXPECT_TRUE(frame->ChooseMenuItem(kCmdToggle));   // routed to the view
+    EXPECT_TRUE(frame->ChooseMenuItem(kCmdToggle));  // routed to the view
     EXPECT_TRUE(frame->GetMenuState(kCmdToggle).checked);
     frame->enabled = false;
     EXPECT_FALSE(frame->ChooseMenuItem(kCmdEnabled)) << "a disabled item cannot be chosen";
@@ -470,8 +481,8 @@ TEST_F(UiLayer, DialogsOpenCentredOverAVisibleOwnerElseOnTheScreen) {
         return [where](Dialog& d) {
             const QPoint c = d.Widget()->frameGeometry().center();
             // Within the window frame's margins, which a shown window gains.
-            EXPECT_LE((c - where).manhattanLength(), 6) << c.x() << "," << c.y() << " not at " << where.x() << ","
-                                                        << where.y();
+            EXPECT_LE((c - where).manhattanLength(), 6)
+                << c.x() << "," << c.y() << " not at " << where.x() << "," << where.y();
         };
     };
     struct Case {
@@ -527,7 +538,7 @@ TEST_F(UiLayer, ModelessDialogsLiveUntilClosedAndDeleteThemselves) {
     HWND h = win::FindWindow(nullptr, "Ask");
     EXPECT_EQ(h, d->Handle());
     EXPECT_TRUE(d->Widget()->isVisible());
-    QTest::keyClick(d->Widget(), Qt::Key_Escape);   // Esc is the cancel command
+    QTest::keyClick(d->Widget(), Qt::Key_Escape);  // Esc is the cancel command
     EXPECT_TRUE(gone);
     EXPECT_FALSE(win::IsWindow(h));
     EXPECT_EQ(win::FindWindow(nullptr, "Ask"), 0u);
@@ -535,8 +546,16 @@ TEST_F(UiLayer, ModelessDialogsLiveUntilClosedAndDeleteThemselves) {
 
 TEST_F(UiLayer, ChildButtonsAreMadeAndDestroyedAtRunTime) {
     MakeFrame();
-    AddImage(7001, [] { QImage i(37, 37, QImage::Format_RGB32); i.fill(Qt::white); return i; });
-    AddImage(7002, [] { QImage i(37, 37, QImage::Format_RGB32); i.fill(Qt::black); return i; });
+    AddImage(7001, [] {
+        QImage i(37, 37, QImage::Format_RGB32);
+        i.fill(Qt::white);
+        return i;
+    });
+    AddImage(7002, [] {
+        QImage i(37, 37, QImage::Format_RGB32);
+        i.fill(Qt::black);
+        return i;
+    });
     BitmapButton key;
     ASSERT_TRUE(key.CreateOwnerDrawn(Rect{10, 10, 47, 47}, form, 3000));
     EXPECT_TRUE(key.LoadBitmaps(7001, 7002, 7001, 7001));
@@ -585,8 +604,18 @@ TEST_F(UiLayer, TheWindowLayerIsMirroredOntoTheWidgets) {
 // the field, as on the platform the templates were written for.
 TEST_F(UiLayer, StaticControlsLetAClickThroughToTheFieldUnderThem) {
     constexpr int kOverlays = 903;
-    AddImage(7003, [] { QImage i(20, 20, QImage::Format_RGB32); i.fill(Qt::blue); return i; });
-    AddDialogTemplate(DialogTemplate{kOverlays, "Overlays", 200, 100, "MS Sans Serif", 8, kDlgModal,
+    AddImage(7003, [] {
+        QImage i(20, 20, QImage::Format_RGB32);
+        i.fill(Qt::blue);
+        return i;
+    });
+    AddDialogTemplate(DialogTemplate{kOverlays,
+                                     "Overlays",
+                                     200,
+                                     100,
+                                     "MS Sans Serif",
+                                     8,
+                                     kDlgModal,
                                      {
                                          {Kind::Edit, 40, "", 10, 10, 60, 12, 0},
                                          {Kind::Edit, 41, "", 10, 30, 60, 12, 0},
@@ -636,8 +665,7 @@ TEST_F(UiLayer, ClicksKeepTheFocusSelectionAndReportSelectedLines) {
     list->AddString("second");
     auto* view = qobject_cast<QListWidget*>(W(12));
     form->notifications.clear();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->visualItemRect(view->item(1)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualItemRect(view->item(1)).center());
     ASSERT_FALSE(form->notifications.empty());
     EXPECT_EQ(form->notifications.back(), MAKEWPARAM(12, LBN_SELCHANGE));
     EXPECT_EQ(list->GetCurSel(), 1);

@@ -42,8 +42,8 @@ class X11Keypad : public qdtest::UiTest {};
 
 TEST_F(X11Keypad, KeypadDigitIsTheAcceleratorMainDigitIsTyped) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under an X server";
-    AddDialogTemplate(DialogTemplate{kForm, "", 120, 40, "MS Sans Serif", 8, kDlgChild,
-                                     {{Kind::Edit, 10, "", 4, 4, 80, 12, 0}}});
+    AddDialogTemplate(
+        DialogTemplate{kForm, "", 120, 40, "MS Sans Serif", 8, kDlgChild, {{Kind::Edit, 10, "", 4, 4, 80, 12, 0}}});
     AddAccelerators(AccelTable{kRes, {{0, VK_NUMPAD0 + 5, 4005}, {FKEYPAD, VK_RETURN, 4010}}});
     ui::Document doc;
     FrameWnd frame;

@@ -39,7 +39,7 @@ TEST_F(WinLayer, SendIsSynchronousAndReturnsTheHandlersResult) {
     };
     ASSERT_NE(w.Create("Probe", "probe"), 0u);
     EXPECT_EQ(SendMessage(w.Handle(), WM_USER + 1, 40, 2), 42);
-    EXPECT_EQ(handledAt, 0);   // ran before SendMessage returned
+    EXPECT_EQ(handledAt, 0);  // ran before SendMessage returned
     EXPECT_EQ(SendMessage(0x00010999, WM_USER + 1, 1, 1), 0) << "no such window";
 }
 
@@ -204,7 +204,7 @@ TEST_F(WinLayer, TraceTextsArriveExactlyAndOneWriteEach) {
     ASSERT_TRUE(SetTraceFile(path));
     OutputDebugString("MF: Dialtone.\n");
     TraceF("Call Handle: %p\n", reinterpret_cast<void*>(0x10));
-    const std::string name(2000, 'n');   // longer than any fixed buffer
+    const std::string name(2000, 'n');  // longer than any fixed buffer
     TraceF("Caller: %s\n", name.c_str());
     SetTraceFile("");
     ASSERT_EQ(trace->Lines().size(), 3u);
@@ -300,15 +300,15 @@ public:
         ++*deletions_;
         DestroyFromDestructor();
     }
-    UINT destroyOn = 0;   // a message whose handler destroys the window
+    UINT destroyOn = 0;  // a message whose handler destroys the window
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg == WM_DESTROY) {
             if (destroyMessages_) ++*destroyMessages_;
-            DestroyWindow(Handle());   // again, from inside the destruction
+            DestroyWindow(Handle());  // again, from inside the destruction
             return 0;
         }
         if (msg == destroyOn) {
-            Destroy();   // the object is gone from here on
+            Destroy();  // the object is gone from here on
             return msg == WM_CREATE ? 0 : 21;
         }
         return Window::WindowProc(msg, wp, lp);
@@ -327,14 +327,14 @@ TEST_F(WinLayer, ASelfOwnedWindowDeletesItselfOnceItsWindowIsGone) {
     auto* w = new SelfOwned(&deleted);
     HWND h = w->Create("Probe", "self");
     ASSERT_NE(h, 0u);
-    SendMessage(h, WM_CLOSE, 0, 0);   // the default close destroys the window
+    SendMessage(h, WM_CLOSE, 0, 0);  // the default close destroys the window
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(IsWindow(h));
 
     int deletedDirectly = 0;
     auto* v = new SelfOwned(&deletedDirectly);
     v->Create("Probe", "direct");
-    delete v;   // deleting the object never calls PostNcDestroy again
+    delete v;  // deleting the object never calls PostNcDestroy again
     EXPECT_EQ(deletedDirectly, 1);
 }
 
