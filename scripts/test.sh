@@ -35,6 +35,10 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
+# An unformatted change fails the run (scripts/format.sh formats it).
+echo "=== format"
+scripts/format.sh --check || status=1
+
 for kind in "${kinds[@]}"; do
   echo "=== build ($kind)"
   scripts/build.sh "$kind"
