@@ -94,6 +94,8 @@ std::string ConsoleTest::Stored(const std::string& key) {
     return SelectOne("select setting_value from usersettings where staff_rep = 'DEMO' and setting_key = '" + key + "'");
 }
 
+std::string ConsoleTest::SelectText(const std::string& statement) { return SelectOne(statement); }
+
 int ConsoleTest::CallLogRows() { return std::atoi(SelectOne("select count(*) from calllog").c_str()); }
 
 int ConsoleTest::Start(const std::string& line) {

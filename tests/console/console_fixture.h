@@ -35,6 +35,8 @@ protected:
     // The stored value of a setting; "<none>" when there is none.
     static std::string Stored(const std::string& key);
     static int CallLogRows();
+    // The first column of the first row a query gives; "<none>" without one.
+    static std::string SelectText(const std::string& statement);
 
     // Starts the program (0 when it runs) and makes its window the active one.
     int Start(const std::string& line);
