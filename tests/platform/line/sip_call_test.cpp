@@ -220,6 +220,18 @@ TEST_F(SipCalls, ABusyFarEndGivesBusyThenDisconnected) {
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
 }
 
+// A number typed with a leading apostrophe goes out as typed: a SIP address
+// is called as it is, whatever the case of its scheme.
+TEST_F(SipCalls, AnAddressDialedAsTypedIsCalledAsItIs) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, BusyScenario(), {}));
+    EXPECT_GT(tapi->MakeCall("'SIP:reception@127.0.0.1"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("INVITE sip:reception@127.0.0.1"), std::string::npos) << wire;
+}
+
 TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
     StartEngine(SipAccountSection());
     ASSERT_TRUE(sipp.Start(dir, RingingScenario(), {}));
