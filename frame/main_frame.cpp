@@ -170,6 +170,11 @@ void CMainFrame::TakeUserSettings() {
     if (tapi->LoadSettings() == 1) {
         if (tapi->deviceId < 0) {
             tapi->deviceId = openDevice;  // no device configured: keep the line found
+        } else if (tapi->deviceId != openDevice && (currentCall != 0 || tapi->hCall != 0)) {
+            // A log-in switch never drops the call in progress: the line
+            // stays, and the configured device is taken at the next start.
+            win::OutputDebugString("MF: Line kept for the call in progress.\n");
+            tapi->deviceId = openDevice;
         } else if (tapi->deviceId != openDevice) {
             tapi->ShutdownTapi();
             tapi->InitTapi();
