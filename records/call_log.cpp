@@ -94,7 +94,12 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row) {
     Spool spool;
     const std::string id = spool.Append(row);
     if (Write(cursor, row)) {
-        if (!id.empty()) spool.Remove(id);
+        // A row that is still in the spool would be written again with the
+        // waiting rows: they wait for the next call.
+        if (!id.empty() && !spool.Remove(id)) {
+            win::OutputDebugString("MF: Call record could not be taken out of the spool.\n");
+            return 1;
+        }
         WriteWaitingRows(cursor);
         return 1;
     }
@@ -117,8 +122,13 @@ int WriteWaitingRows(CSqlCursor& cursor) {
             win::OutputDebugString("MF: Call record set aside.\n");
             continue;
         }
-        spool.Remove(entry.id);
         ++written;
+        // Left in the spool, it is written again next time; the rows after
+        // it would be too.
+        if (!spool.Remove(entry.id)) {
+            win::OutputDebugString("MF: Call record could not be taken out of the spool.\n");
+            break;
+        }
     }
     if (written > 0) win::TraceF("MF: %i Waiting Calls Logged.\n", written);
     return written;

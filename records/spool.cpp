@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/sqlclient/admin.h"
+#include "records/spool_testing.h"
 
 namespace records {
 
@@ -23,6 +27,25 @@ constexpr const char* kRejectedName = "calllog.rejected";
 constexpr int kFields = 11;
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
+// The first byte of the line of a row that has been written, put there in
+// place when the spool could not be rewritten without the row. A line
+// otherwise begins with its id, whose first character is a digit.
+constexpr char kWritten = '#';
+
+// Test hooks (spool_testing.h).
+int rewritesBeforeFault = 0;
+int failingRewrites = 0;
+std::function<void()> removeHook;
+
+bool RewriteFaultInjected() {
+    if (failingRewrites == 0) return false;
+    if (rewritesBeforeFault > 0) {
+        --rewritesBeforeFault;
+        return false;
+    }
+    --failingRewrites;
+    return true;
+}
 
 // A file descriptor, closed when it goes.
 class Fd {
@@ -162,6 +185,24 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Calls each(offset, line) for every whole line of the text; a last line
+// without its line break (a write cut short) is left out.
+template <typename Each>
+void ForEachLine(const std::string& text, Each each) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        each(at, text.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+// A line of a row still to be written, read into entry.
+bool WaitingRow(const std::string& line, Spool::Entry* entry) {
+    return !line.empty() && line[0] != kWritten && ParseLine(line, entry);
+}
+
 std::string ReadAll(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     std::string text;
@@ -181,6 +222,48 @@ void SyncFolder(const std::string& directory) {
     if (fd.ok()) ::fsync(fd.get());
 }
 
+// Replaces the spool file with the lines kept, or removes it when none
+// are; false when it could not (no room for the new file, most likely).
+bool Rewrite(const std::string& directory, const std::string& path, const std::string& kept) {
+    if (RewriteFaultInjected()) return false;
+    if (kept.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    // The rest goes to a new file that replaces the old one at once, so a
+    // crash leaves either the old spool or the new one, never half of one.
+    const std::string temp = path + ".new";
+    {
+        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
+        if (!fd.ok() || ::fchmod(fd.get(), kPrivateFile) != 0 || !WriteAll(fd.get(), kept) || ::fsync(fd.get()) != 0) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(directory);
+    return true;
+}
+
+// Marks the lines that begin at these offsets as written: their first
+// byte becomes kWritten, overwritten in place and flushed. The file does
+// not grow, so this works where there is no room for anything new (on a
+// file system that never overwrites in place it may fail all the same).
+bool MarkWritten(const std::string& path, const std::vector<off_t>& lines) {
+    if (lines.empty()) return true;
+    // Not O_APPEND: there pwrite would write at the end of the file.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return false;
+    for (const off_t at : lines) {
+        ssize_t n = 0;
+        do {
+            n = ::pwrite(fd.get(), &kWritten, 1, at);
+        } while (n < 0 && errno == EINTR);
+        if (n != 1) return false;
+    }
+    return ::fsync(fd.get()) == 0;
+}
+
 std::string NewId() {
     static unsigned counter = 0;
     char id[64];
@@ -190,6 +273,13 @@ std::string NewId() {
 }
 
 }  // namespace
+
+void FailSpoolRewrites(int count, int after) {
+    failingRewrites = count;
+    rewritesBeforeFault = after;
+}
+
+void SetSpoolRemoveHook(std::function<void()> hook) { removeHook = std::move(hook); }
 
 std::string SpoolPath() { return (std::filesystem::path(sqlclient::DataDirectory()) / kSpoolName).string(); }
 
@@ -221,45 +311,35 @@ std::string Spool::Append(const CallLogRow& row) {
 std::vector<Spool::Entry> Spool::Read() {
     Lock lock((std::filesystem::path(directory_) / kLockName).string());
     std::vector<Entry> entries;
-    const std::string text = ReadAll(path_);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) break;  // a last line cut short
+    ForEachLine(ReadAll(path_), [&](std::size_t, const std::string& line) {
         Entry entry;
-        if (ParseLine(text.substr(at, end - at), &entry)) entries.push_back(std::move(entry));
-        at = end + 1;
-    }
+        if (WaitingRow(line, &entry)) entries.push_back(std::move(entry));
+    });
     return entries;
 }
 
 bool Spool::Remove(const std::string& id) {
+    if (removeHook) removeHook();
     Lock lock((std::filesystem::path(directory_) / kLockName).string());
     if (!lock.locked()) return false;
-    const std::string text = ReadAll(path_);
     std::string kept;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) break;
-        const std::string line = text.substr(at, end - at);
+    std::vector<off_t> lines;  // where the row's line begins
+    ForEachLine(ReadAll(path_), [&](std::size_t at, const std::string& line) {
+        // Lines that cannot be read and rows already written are dropped.
         Entry entry;
-        if (ParseLine(line, &entry) && entry.id != id) kept += line + "\n";
-        at = end + 1;
-    }
-    if (kept.empty()) return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
-    // The rest goes to a new file that replaces the old one at once, so a
-    // crash leaves either the old spool or the new one, never half of one.
-    const std::string temp = path_ + ".new";
-    {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
-        if (!fd.ok() || ::fchmod(fd.get(), kPrivateFile) != 0 || !WriteAll(fd.get(), kept) || ::fsync(fd.get()) != 0) {
-            ::unlink(temp.c_str());
-            return false;
+        if (!WaitingRow(line, &entry)) return;
+        if (entry.id == id) {
+            lines.push_back(static_cast<off_t>(at));
+        } else {
+            kept += line + "\n";
         }
-    }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) return false;
-    SyncFolder(directory_);
+    });
+    if (Rewrite(directory_, path_, kept)) return true;
+    // No room for a new file (a full disk): the row is marked as written
+    // where it is, which takes no new space, and the next rewrite that
+    // succeeds drops it for good.
+    if (!MarkWritten(path_, lines)) return false;
+    win::OutputDebugString("MF: Call record marked as written in the spool.\n");
     return true;
 }
 

@@ -23,9 +23,12 @@ public:
     // file could not be written (traced).
     std::string Append(const CallLogRow& row);
     // The waiting rows, oldest first. Lines that cannot be read (a write cut
-    // short) are skipped.
+    // short) and rows marked as written are skipped.
     std::vector<Entry> Read();
-    // Takes the row with this id out; true when the file was rewritten.
+    // Takes the row with this id out: the file is rewritten without it and
+    // without the lines Read skips. When that fails (a full disk: no room
+    // for the new file) the row's line is marked as written in place, which
+    // needs no new space. True when the row is out or marked.
     bool Remove(const std::string& id);
     // Moves the row to the file of rows the database refused for what they
     // hold: kept, but never tried again.
