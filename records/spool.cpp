@@ -63,21 +63,61 @@ private:
     int fd_;
 };
 
-// Holds the spool's lock file while it lives.
+std::string LockPath(const std::string& directory) { return (std::filesystem::path(directory) / kLockName).string(); }
+
+// Makes the data folder, private to the user, when it is missing.
+void MakeFolder(const std::string& directory) {
+    std::error_code ec;
+    if (std::filesystem::exists(directory, ec)) return;
+    std::filesystem::create_directories(directory, ec);
+    ::chmod(directory.c_str(), kPrivateFolder);
+}
+
+// Opens the lock file and waits for its lock: the descriptor, or -1.
+int TakeLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
+    if (fd < 0) return -1;
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+void ReleaseLock(int fd) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+// The lock this thread holds through Spool::Hold: the lock file's path,
+// its descriptor, and how many holders share it.
+struct HeldLock {
+    std::string path;
+    int fd = -1;
+    int holders = 0;
+};
+thread_local HeldLock held;
+
+bool HeldHere(const std::string& path) { return held.holders > 0 && held.path == path; }
+
+// Holds the spool's lock file while it lives. Inside a Spool::Hold of this
+// thread it uses the lock held there: a second descriptor of the same file
+// would wait for the first one's lock forever.
 class Lock {
 public:
-    explicit Lock(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile)) {
-        if (fd_.ok()) locked_ = ::flock(fd_.get(), LOCK_EX) == 0;
-    }
+    explicit Lock(const std::string& path) : heldHere_(HeldHere(path)), fd_(heldHere_ ? -1 : TakeLock(path)) {}
     ~Lock() {
-        if (locked_) ::flock(fd_.get(), LOCK_UN);
+        if (fd_ >= 0) ReleaseLock(fd_);
     }
-    bool locked() const { return locked_; }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    bool locked() const { return heldHere_ || fd_ >= 0; }
 
 private:
-    Fd fd_;
-    bool locked_ = false;
+    bool heldHere_;
+    int fd_;
 };
 
 std::string Escape(const std::string& text) {
@@ -285,6 +325,31 @@ std::string SpoolPath() { return (std::filesystem::path(sqlclient::DataDirectory
 
 Spool::Spool() : directory_(sqlclient::DataDirectory()), path_(SpoolPath()) {}
 
+Spool::Hold::Hold(const Spool& spool) {
+    const std::string path = LockPath(spool.directory_);
+    if (held.holders > 0) {
+        // Inside another holder of this thread, whose lock serves. (One of
+        // another folder, met only in tests, leaves each operation to take
+        // its own.)
+        if (held.path == path) {
+            ++held.holders;
+            holding_ = true;
+        }
+        return;
+    }
+    MakeFolder(spool.directory_);
+    const int fd = TakeLock(path);
+    if (fd < 0) return;
+    held = HeldLock{path, fd, 1};
+    holding_ = true;
+}
+
+Spool::Hold::~Hold() {
+    if (!holding_ || --held.holders > 0) return;
+    ReleaseLock(held.fd);
+    held = HeldLock{};
+}
+
 // Appends one line to a private file and flushes it; false when it could not.
 bool AppendLine(const std::string& path, const std::string& line) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
@@ -293,12 +358,8 @@ bool AppendLine(const std::string& path, const std::string& line) {
 }
 
 std::string Spool::Append(const CallLogRow& row) {
-    std::error_code ec;
-    if (!std::filesystem::exists(directory_, ec)) {
-        std::filesystem::create_directories(directory_, ec);
-        ::chmod(directory_.c_str(), kPrivateFolder);
-    }
-    Lock lock((std::filesystem::path(directory_) / kLockName).string());
+    MakeFolder(directory_);
+    Lock lock(LockPath(directory_));
     const std::string id = NewId();
     if (!lock.locked() || !AppendLine(path_, Line(id, row))) {
         win::OutputDebugString("MF: Call record could not be kept in the spool.\n");
@@ -309,7 +370,7 @@ std::string Spool::Append(const CallLogRow& row) {
 }
 
 std::vector<Spool::Entry> Spool::Read() {
-    Lock lock((std::filesystem::path(directory_) / kLockName).string());
+    Lock lock(LockPath(directory_));
     std::vector<Entry> entries;
     ForEachLine(ReadAll(path_), [&](std::size_t, const std::string& line) {
         Entry entry;
@@ -320,7 +381,7 @@ std::vector<Spool::Entry> Spool::Read() {
 
 bool Spool::Remove(const std::string& id) {
     if (removeHook) removeHook();
-    Lock lock((std::filesystem::path(directory_) / kLockName).string());
+    Lock lock(LockPath(directory_));
     if (!lock.locked()) return false;
     std::string kept;
     std::vector<off_t> lines;  // where the row's line begins
@@ -345,7 +406,7 @@ bool Spool::Remove(const std::string& id) {
 
 bool Spool::Reject(const Entry& entry) {
     {
-        Lock lock((std::filesystem::path(directory_) / kLockName).string());
+        Lock lock(LockPath(directory_));
         if (!lock.locked() ||
             !AppendLine((std::filesystem::path(directory_) / kRejectedName).string(), Line(entry.id, entry.row)))
             return false;

@@ -1,7 +1,11 @@
 // The spool's promise that every refused call-log row is written exactly
 // once, against the SQLite database and the spool's real files in a data
 // folder of the test's own: when the spool file cannot be rewritten after a
-// row was written (a full disk).
+// row was written (a full disk), and when a second dialer of the same user
+// writes the waiting rows while the first one logs.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,6 +116,54 @@ TEST_F(SpoolTest, ARowWrittenWhileTheSpoolCannotBeRewrittenIsNotWrittenAgain) {
         cursor_->ExecuteStatement("delete from calllog");
         cursor_->CommitWithRetry();
     }
+}
+
+// Waits up to ms for a byte on fd; false when none came.
+bool WaitForByte(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&p, 1, ms) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+TEST_F(SpoolTest, TwoDialersOfOneUserWriteEachRowOnce) {
+    Refuse("Waiting");
+    // No connection is open across the fork: each process makes its own.
+    cursor_.reset();
+    DbShutdown();
+    int inserted[2];  // the child has written its row and not yet taken it out
+    int done[2];      // the parent has written the waiting rows
+    ASSERT_EQ(::pipe(inserted), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The first dialer logs a call and stops between its insert and the
+        // removal, until the second one is done or has had time enough.
+        bool paused = false;
+        records::SetSpoolRemoveHook([&paused, toParent = inserted[1], fromParent = done[0]] {
+            if (paused) return;
+            paused = true;
+            (void)!::write(toParent, "i", 1);
+            WaitForByte(fromParent, 500);
+        });
+        DbInit(DbInitCallback);
+        CSqlCursor cursor("demo", "demo", "secret");
+        const int logged = cursor.IsConnected() ? records::LogCall(cursor, Row("Child")) : 0;
+        ::_exit(logged == 1 ? 0 : 1);
+    }
+    // The second dialer writes the waiting rows meanwhile.
+    ASSERT_TRUE(WaitForByte(inserted[0], 10000));
+    DbInit(DbInitCallback);
+    cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
+    records::WriteWaitingRows(*cursor_);
+    (void)!::write(done[1], "d", 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {inserted[0], inserted[1], done[0], done[1]}) ::close(fd);
+    const std::map<std::string, int> once = {{"Child", 1}, {"Waiting", 1}};
+    EXPECT_EQ(Logged(), once);
+    EXPECT_TRUE(records::WaitingRows().empty());
 }
 
 }  // namespace
