@@ -29,7 +29,7 @@ constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
 // The first byte of the line of a row that has been written, put there in
 // place when the spool could not be rewritten without the row. A line
-// otherwise begins with its id, whose first character is a digit.
+// otherwise begins with its id, of digits and "-".
 constexpr char kWritten = '#';
 
 // Test hooks (spool_testing.h).
