@@ -69,6 +69,13 @@ void CMainFrame::ParseFrameCommandLine() {
 // log in as somebody else or with another password; the cursor refuses a
 // log-in too long for its connect text.
 void CMainFrame::ParseFrameCommandLine(const std::string& commandLine) {
+    bool requested = false;
+    ReadLoginSwitches(commandLine, &requested, &cmdDatabase, &cmdUser, &cmdPassword);
+    if (requested) loginRequested = 1;
+}
+
+bool CMainFrame::ReadLoginSwitches(const std::string& commandLine, bool* requested, std::string* database,
+                                   std::string* user, std::string* password) {
     std::string credentials;
     bool haveCredentials = false;
     // Tokens are separated by blanks only: a tab belongs to its token, as
@@ -81,13 +88,14 @@ void CMainFrame::ParseFrameCommandLine(const std::string& commandLine) {
         at = end + 1;
         if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
         if (CLoginDlg::IsAutoLoginSwitch(token)) {
-            loginRequested = 1;
+            *requested = true;
         } else {
             credentials = token;
             haveCredentials = true;
         }
     }
-    if (haveCredentials) CLoginDlg::SplitLoginPiece(credentials, &cmdDatabase, &cmdUser, &cmdPassword);
+    if (haveCredentials) CLoginDlg::SplitLoginPiece(credentials, database, user, password);
+    return haveCredentials;
 }
 
 int CMainFrame::OnCreate() {
