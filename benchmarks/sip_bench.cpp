@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     UseQtEventLoop();
+    line::sip::UseLinkedProvider();
     win::SetTraceToStderr(false);
     ::unsetenv("QD_LINE_PROVIDER");
     ::setenv("QD_LINE_SIM_BUS", "0", 1);

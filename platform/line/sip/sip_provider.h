@@ -1,7 +1,8 @@
 // The SIP line provider: each configured SIP account is a line device, on
 // one SIP stack (liblinphone) driven from the user-interface thread's event
 // loop. Registered in the line layer as "sip"; it takes the "[sip]"
-// sections of the line configuration file.
+// sections of the line configuration file. It is built as a module of its
+// own, opened by the layer when first asked for (sip_module.h).
 //
 // The stack is iterated by a timer: every 10 ms while a call is being set
 // up, is up or has touch tones to send, or an account is registering;
@@ -71,5 +72,10 @@ std::unique_ptr<Provider> CreateFromConfig(const LineConfig& file, const Provide
 // From the line configuration file (LineConfigPath), for the SIP provider
 // chosen alone.
 std::unique_ptr<Provider> CreateFromEnvironment();
+
+// Registers the provider linked into the program as "sip", in place of the
+// module: for tests and benchmarks that look inside it (Current()), which
+// link qd_line_sip.
+void UseLinkedProvider();
 
 }  // namespace line::sip

@@ -51,6 +51,7 @@ protected:
     void SetUp() override {
         line::ResetForTests();
         WinTest::SetUp();
+        line::sip::UseLinkedProvider();
         // CI sets QD_REQUIRE_SIP: there these tests must run, never skip.
         bool required = std::getenv("QD_REQUIRE_SIP") != nullptr;
         std::string why;

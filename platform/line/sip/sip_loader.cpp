@@ -1,0 +1,86 @@
+#include "platform/line/sip/sip_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/line/config.h"
+#include "platform/win/win_box.h"
+#include "platform/win/win_trace.h"
+
+namespace line::sip {
+namespace {
+
+// What the module is given: the process's own trace sink, message boxes and
+// line layer.
+const Host kHost{kModuleVersion, &win::OutputDebugString, &win::MessageBox, &PutTextRaw,
+                 &ProviderInUse, &LineConfigPath,         &ReadLineConfig};
+
+std::string ProgramFolder() {
+    char path[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    std::string text(path, static_cast<std::size_t>(length));
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The module's factories, or null with the reason in *why.
+const Module* Open(std::string* why) {
+    std::string path;
+    std::string searched;
+    for (const std::string& folder : ModuleFolders()) {
+        const std::string candidate = folder + "/" + kModuleName;
+        if (::access(candidate.c_str(), F_OK) == 0) {
+            path = candidate;
+            break;
+        }
+        searched += (searched.empty() ? "" : ", ") + folder;
+    }
+    if (path.empty()) {
+        *why = std::string(kModuleName) + " not found in " + (searched.empty() ? "no folder" : searched);
+        return nullptr;
+    }
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* error = ::dlerror();
+        *why = path + " cannot be loaded: " + (error ? error : "unknown error");
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<ModuleEntry>(::dlsym(handle, kModuleEntry));
+    const Module* module = entry ? entry(&kHost) : nullptr;
+    if (module == nullptr || module->version != kModuleVersion || !module->createFromConfig ||
+        !module->createFromEnvironment) {
+        *why = entry ? path + " is not one of this dialer" : path + " has no entry point " + kModuleEntry;
+        ::dlclose(handle);
+        return nullptr;
+    }
+    // Kept open: the providers it makes run its code until the process ends.
+    return module;
+}
+
+}  // namespace
+
+std::vector<std::string> ModuleFolders() {
+    if (const char* named = std::getenv("QD_LINE_MODULE_DIR"); named != nullptr && named[0] != '\0') return {named};
+    std::vector<std::string> folders;
+    if (std::string program = ProgramFolder(); !program.empty()) folders.push_back(program);
+#ifdef QD_LINE_MODULE_BUILD_DIR
+    if (folders.empty() || folders.front() != QD_LINE_MODULE_BUILD_DIR) folders.push_back(QD_LINE_MODULE_BUILD_DIR);
+#endif
+    return folders;
+}
+
+const Module* LoadModule() {
+    static const Module* const module = [] {
+        std::string why;
+        const Module* opened = Open(&why);
+        if (opened == nullptr) win::TraceF("SIP line provider unavailable: %s; no SIP lines.\n", why.c_str());
+        return opened;
+    }();
+    return module;
+}
+
+}  // namespace line::sip

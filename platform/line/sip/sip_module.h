@@ -1,0 +1,54 @@
+// What the line layer and the SIP provider's module hand each other. The
+// provider and liblinphone live in a module of their own, libqdline_sip.so,
+// which the layer opens only when the "sip" provider is asked for by name
+// or the line configuration file has "[sip]" sections; a dialer without SIP
+// accounts never maps the SIP stack and the libraries it brings.
+//
+// The module keeps no copy of the layer or of the platform layer: the few
+// of their functions the provider calls are the process's own, handed over
+// as a Host, so its traces, message boxes and the layer's providers are
+// those of the dialer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/line/provider.h"
+#include "platform/win/win_types.h"
+
+namespace line {
+struct LineConfig;
+struct ProviderSections;
+}  // namespace line
+
+namespace line::sip {
+
+inline constexpr char kModuleName[] = "libqdline_sip.so";
+// Raised whenever Host or Module changes.
+inline constexpr int kModuleVersion = 1;
+inline constexpr char kModuleEntry[] = "QdLineSipModule";
+
+struct Host {
+    int version;
+    void (*outputDebugString)(const char* text);
+    int (*messageBox)(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type);
+    void (*putTextRaw)(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* sizeField, DWORD* offsetField,
+                       std::string_view text);
+    Provider* (*providerInUse)(const std::string& name);
+    std::string (*lineConfigPath)();
+    bool (*readLineConfig)(const std::string& path, LineConfig* config);
+};
+
+// The provider's two factories (sip_provider.h).
+struct Module {
+    int version;
+    std::unique_ptr<Provider> (*createFromConfig)(const LineConfig& file, const ProviderSections& mine);
+    std::unique_ptr<Provider> (*createFromEnvironment)();
+};
+
+// The module's one entry point: keeps the host and hands back the
+// factories, or null when the host is not of its version.
+using ModuleEntry = const Module* (*)(const Host* host);
+
+}  // namespace line::sip
