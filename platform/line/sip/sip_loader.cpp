@@ -45,8 +45,8 @@ const Module* Open(std::string* why) {
     }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const char* error = ::dlerror();
-        *why = path + " cannot be loaded: " + (error ? error : "unknown error");
+        const char* error = ::dlerror();  // names the file
+        *why = error ? error : path + ": cannot be loaded";
         return nullptr;
     }
     auto entry = reinterpret_cast<ModuleEntry>(::dlsym(handle, kModuleEntry));
