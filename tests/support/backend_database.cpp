@@ -33,6 +33,17 @@ bool TestPgServer(PgTarget* server) {
     return true;
 }
 
+void UsePgServiceFile(const std::filesystem::path& file, const std::string& name, const PgTarget& server,
+                      const std::string& dbname) {
+    std::ofstream conf(file);
+    conf << "[" << name << "]\nbackend=postgresql\nhost=" << server.host << "\n";
+    if (!server.port.empty()) conf << "port=" << server.port << "\n";
+    conf << "dbname=" << dbname << "\n";
+    conf.close();
+    ASSERT_TRUE(conf) << "cannot write " << file;
+    setenv("QD_DATABASES_CONF", file.c_str(), 1);
+}
+
 void DropPgDatabase(const PgTarget& server, const std::string& database) {
     const char* keys[] = {"host", "port", "user", "dbname", nullptr};
     const char* values[] = {server.host.c_str(), server.port.empty() ? nullptr : server.port.c_str(),
@@ -61,12 +72,7 @@ void BackendDatabase::Make(Backend backend) {
         prefix_ = "T" + tag + "_";
         admin_ = MakePgBackend(name_, server_);
         statements = CreateStatements(SchemaBackend::kPostgres);
-        std::ofstream conf(dir_ / "databases.conf");
-        conf << "[" << name_ << "]\nbackend=postgresql\nhost=" << server_.host << "\n";
-        if (!server_.port.empty()) conf << "port=" << server_.port << "\n";
-        conf << "dbname=" << name_ << "\n";
-        conf.close();
-        setenv("QD_DATABASES_CONF", (dir_ / "databases.conf").c_str(), 1);
+        UsePgServiceFile(dir_ / "databases.conf", name_, server_, name_);
     } else {
         name_ = "qdtest";
         prefix_ = "";

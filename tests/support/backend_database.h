@@ -27,6 +27,10 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 // administrator QD_TEST_PG_USER; QD_TEST_PG_PASSWORD becomes libpq's
 // password. False when no server is named.
 bool TestPgServer(PgTarget* server);
+// Writes a service file in which the dialer's database `name` is the
+// database dbname on the server, and points QD_DATABASES_CONF at it.
+void UsePgServiceFile(const std::filesystem::path& file, const std::string& name, const PgTarget& server,
+                      const std::string& dbname);
 // Drops a database a test made on the server, as the administrator, so that
 // the server's list of databases stays as short as it was.
 void DropPgDatabase(const PgTarget& server, const std::string& database);
