@@ -355,20 +355,7 @@ LONG SimProvider::GetCallInfo(DWORD call, LINECALLINFO* info) {
     info->dwMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
     info->dwCallID = c->id;
     info->dwCountryCode = 0;
-    if (c->incoming) {
-        info->dwOrigin = c->caller.origin;
-        info->dwCallerIDFlags = c->caller.flags;
-        if (c->caller.flags & LINECALLPARTYID_ADDRESS)
-            PutText(info, &LINECALLINFO::dwCallerIDSize, &LINECALLINFO::dwCallerIDOffset, c->caller.number);
-        if (c->caller.flags & LINECALLPARTYID_NAME)
-            PutText(info, &LINECALLINFO::dwCallerIDNameSize, &LINECALLINFO::dwCallerIDNameOffset, c->caller.name);
-        info->dwCalledIDFlags = LINECALLPARTYID_UNKNOWN;
-    } else {
-        info->dwOrigin = LINECALLORIGIN_OUTBOUND;
-        info->dwCallerIDFlags = LINECALLPARTYID_UNKNOWN;
-        info->dwCalledIDFlags = LINECALLPARTYID_ADDRESS;
-        PutText(info, &LINECALLINFO::dwCalledIDSize, &LINECALLINFO::dwCalledIDOffset, c->dialed);
-    }
+    PutCallParties(info, {c->incoming, c->caller.origin, c->caller.flags, c->caller.number, c->caller.name, c->dialed});
     return 0;
 }
 
