@@ -289,6 +289,7 @@ win::LRESULT CMainFrame::OnSwitchLogin(win::WPARAM wParam, win::LPARAM) {
     cursor = std::make_unique<CSqlCursor>(login.database.c_str(), login.user.c_str(), login.password.c_str());
     Wipe(login.password);
     win::SetWindowText(Handle(), login.user + " - Quillmont Dialer");
+    if (cursor->IsConnected()) SwitchUserSettings();
     WriteWaitingCalls();
     return 1;
 }

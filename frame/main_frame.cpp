@@ -137,6 +137,26 @@ void CMainFrame::OpenUserSettings() {
     if (OpenSettingsStore(CSqlCursor::GetLoginDatabase().c_str(), CSqlCursor::GetLoginUser().c_str(),
                           CSqlCursor::GetLoginPassword().c_str()) != 1)
         return;
+    TakeUserSettings();
+}
+
+// The client library's shutdown before the new log-in ended the store's
+// connection as well: the store opens again for the log-in now held, and
+// the profile, the device choice and the speed dials become that user's.
+void CMainFrame::SwitchUserSettings() {
+    if (ReopenSettingsStore(CSqlCursor::GetLoginDatabase().c_str(), CSqlCursor::GetLoginUser().c_str(),
+                            CSqlCursor::GetLoginPassword().c_str()) == 1)
+        TakeUserSettings();
+    else
+        LoadProfileSettings();
+    configured = DeviceConfigured() ? 1 : 0;
+    for (std::string(&slot)[kSlotTexts] : speedDial)
+        for (std::string& text : slot) text.clear();
+    LoadSpeedDials();
+    if (COperView* console = Console()) console->LayoutSpeedDial();
+}
+
+void CMainFrame::TakeUserSettings() {
     // The engine read its settings before the store was open: take the
     // location values and the configured device now, and move to that
     // device when the line open is another one.

@@ -149,6 +149,11 @@ private:
     // Opens the per-user settings store for the log-in just made and reads
     // what depends on it.
     void OpenUserSettings();
+    // After a log-in switch: the store again, for the log-in now held, with
+    // that user's profile, device and speed dials.
+    void SwitchUserSettings();
+    // The engine's settings and the Properties settings from the open store.
+    void TakeUserSettings();
     // The configuration check of window creation: is a device chosen? When
     // not, and no main application owns the dialer, say so and offer the
     // Device Selection dialog.

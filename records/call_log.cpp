@@ -75,7 +75,7 @@ CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std
     return row;
 }
 
-bool ShouldLog(const CallLogRow& row) { return row.name != kVideoLinkName && !row.phnum.empty(); }
+bool ShouldLog(const CallLogRow& row) { return row.name != kGatewayCallerName && !row.phnum.empty(); }
 
 std::string InsertStatement(const CallLogRow& row) {
     const std::int64_t length = std::min<std::int64_t>(row.calllen, std::numeric_limits<std::int32_t>::max());

@@ -27,8 +27,6 @@ namespace records {
 
 // What the console's name field is logged as when it is empty.
 inline constexpr const char* kNameUnavailable = "Name Unavailable";
-// The caller name of the product's own video link: never presented, never logged.
-inline constexpr const char* kVideoLinkName = "Videzi Link";
 // A receiver reads at most this many characters of an atom.
 inline constexpr std::size_t kAtomTextLimit = 254;
 // Read limits of the looked-up columns (characters, without the terminator).

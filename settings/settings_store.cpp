@@ -63,6 +63,12 @@ bool PutField(char* record, std::size_t offset, const char* text) {
     return true;
 }
 
+// Clears a copy of the log-in record, which holds a password.
+void WipeRecord(char* record) {
+    volatile char* p = record;
+    for (std::size_t i = 0; i < kLoginRecordSize; ++i) p[i] = 0;
+}
+
 }  // namespace
 
 std::vector<std::string> SiblingLibraryFolders() {
@@ -122,6 +128,26 @@ unsigned char OpenSettingsStore(const char* database, const char* user, const ch
     // so a failed attempt leaves no store open.
     Settings().settingsOpen = api.QMParseLogin(record) == 0 ? 1 : 0;
     return Settings().settingsOpen;
+}
+
+unsigned char ReopenSettingsStore(const char* database, const char* user, const char* password) {
+    SettingsSession& session = Settings();
+    if (session.librariesLoaded == 0 || session.settingsApi.QMParseLogin == nullptr) return session.settingsOpen;
+    CloseSettingsStore();
+    session.settingsOpen = 0;
+    // The new log-in goes into a copy first: a piece that does not fit
+    // leaves the record whole, never half of one log-in and half another.
+    char record[kLoginRecordSize];
+    std::memcpy(record, session.loginRecord, sizeof record);
+    bool ready = PutField(record, kLoginDatabase, database) && PutField(record, kLoginUser, user) &&
+                 PutField(record, kLoginPassword, password);
+    if (ready && record[kLoginServer] == '\0')
+        ready = session.settingsApi.GetServerNameFromRegistry != nullptr &&
+                session.settingsApi.GetServerNameFromRegistry(record) != 0;
+    if (ready) std::memcpy(session.loginRecord, record, sizeof record);
+    WipeRecord(record);
+    if (ready) session.settingsOpen = session.settingsApi.QMParseLogin(session.loginRecord) == 0 ? 1 : 0;
+    return session.settingsOpen;
 }
 
 void CloseSettingsStore() {

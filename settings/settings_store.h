@@ -36,5 +36,12 @@ unsigned char LoadSiblingLibraries();
 // without a server name, or for a log-in text too long for its field.
 unsigned char OpenSettingsStore(const char* database, const char* user, const char* password);
 
+// Opens the store again for another log-in (a log-in switch, whose client
+// shutdown ended the store's connection): the record takes that database,
+// user and password and keeps its server name (asked for when it has none).
+// Sets Settings().settingsOpen and returns it; a log-in text too long for its
+// field leaves the record as it was and the store closed.
+unsigned char ReopenSettingsStore(const char* database, const char* user, const char* password);
+
 // Closes the store at the close command, when it was opened.
 void CloseSettingsStore();

@@ -72,7 +72,8 @@ DbStatus ListAccounts(const std::string& database, std::vector<std::string>* use
 // parameters recommended for interactive log-ins: 19 MiB, 2 passes, 1 lane.
 // Minimum is the library minimum, which keeps tests fast; $QD_PWHASH=min
 // selects it too. A hash made with other parameters is still accepted, and
-// replaced by one of the current strength after a successful log-in.
+// replaced by an interactive one after a successful log-in (never at the
+// minimum strength, which would weaken it).
 //
 // A log-in is verified once per process: a later connection with the same
 // database, user and password (and the same stored hash) skips the hash

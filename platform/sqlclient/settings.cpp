@@ -254,7 +254,9 @@ bool VerifyPassword(const std::string& hash, const std::string& password) {
 }
 
 bool NeedsRehash(const std::string& hash) {
-    if (!SodiumReady()) return false;
+    // Only the interactive strength replaces a stored hash: the minimum,
+    // which only the tests choose, must never weaken an account's hash.
+    if (!SodiumReady() || CurrentStrength() != HashStrength::Interactive) return false;
     const Cost cost = CurrentCost();
     return crypto_pwhash_str_needs_rehash(hash.c_str(), cost.ops, cost.mem) != 0;
 }

@@ -1,7 +1,7 @@
 // Smoke test on a real X11 display (Xvfb) with real mouse clicks and keys
 // (xdotool): a call dialed from the console, a call rung over the session
-// bus answered, a keypad tone sent and the call hung up. Run by run_xvfb.sh
-// under the test run's session bus.
+// bus answered, a keypad tone sent and the call hung up, each logged once.
+// Run by run_xvfb.sh under the test run's session bus.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -64,6 +64,12 @@ protected:
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return p.readAllStandardOutput().toStdString();
     }
+    // The calls logged, oldest first: user, number, origin and name of each.
+    static std::string Logged() {
+        return SelectText(
+            "select group_concat(staff_rep || ' ' || phnum || ' ' || origin || ' ' || name, '; ') from "
+            "(select * from calllog where calllen between 0 and 60 order by rowid)");
+    }
 };
 
 TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
@@ -87,6 +93,7 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
     EXPECT_EQ(sim->Calls()[0].dialed, "916125550123");
     ClickOn(Control(IDC_HANG_UP));
     ASSERT_TRUE(SpinUntil([&] { return sim->Calls()[0].state == line::LINECALLSTATE_IDLE; }));
+    EXPECT_EQ(Logged(), "DEMO 6125550123 1 Name Unavailable");
 
     // Rung from the bus, answered with the Answer button.
     EXPECT_EQ(Busctl({QStringLiteral("Ring"), QStringLiteral("ss"), QStringLiteral("7155550199"),
@@ -108,6 +115,8 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
     ASSERT_TRUE(SpinUntil([&] { return sim->FindCall(incoming)->state == line::LINECALLSTATE_IDLE; }));
     EXPECT_EQ(Frame()->currentCall, 0u);
     EXPECT_EQ(Text(IDC_NUMBER), "");
+    // The keys pressed during the call went into Number too, so into the log.
+    EXPECT_EQ(Logged(), "DEMO 6125550123 1 Name Unavailable; DEMO 715555019956 2 Ann Smith");
 }
 
 }  // namespace

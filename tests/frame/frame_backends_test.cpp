@@ -21,6 +21,7 @@
 #include "dialogs/device_select_dlg.h"
 #include "dialogs/login_dlg.h"
 #include "frame/main_frame.h"
+#include "platform/bus/window_bus.h"
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
@@ -31,6 +32,7 @@
 #include "telephony/basic_tapi.h"
 #include "tests/support/backend_database.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/peer_process.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
@@ -82,6 +84,18 @@ DbStatus BindFailingOne(DbHandle h, int column, int type, void* buffer, int size
 
 class FrameBackendTest : public qdtest::DialerTest, public ::testing::WithParamInterface<Backend> {
 protected:
+    static void TearDownTestSuite() { privateBus_.Stop(); }
+    // This program's windows on a session bus of its own (started at the
+    // first use: the process keeps its first bus connection); null without one.
+    static bus::WindowBus* WindowBus() {
+        static bus::WindowBus* windowBus = nullptr;
+        if (windowBus == nullptr && privateBus_.Start()) {
+            windowBus = new bus::WindowBus;
+            if (!windowBus->Start()) windowBus = nullptr;
+        }
+        return windowBus;
+    }
+
     void SetUp() override {
         DialerTest::SetUp();
         static int serial = 0;
@@ -126,6 +140,7 @@ protected:
         if (pg_) {
             std::string error;
             pg_->RemoveAccount(user_, &error);
+            if (!other_.empty()) pg_->RemoveAccount(other_, &error);
             pg_.reset();
             qdtest::DropPgDatabase(server_, database_);
         }
@@ -152,12 +167,14 @@ protected:
         }
         qdtest::RunSql(statements, ConnectText());
     }
-    void Setting(const std::string& key, const std::string& value) {
-        Sql(qdtest::SettingStatements(user_, key, value));
+    void Setting(const std::string& key, const std::string& value, std::string user = {}) {
+        if (user.empty()) user = user_;
+        Sql(qdtest::SettingStatements(user, key, value));
     }
-    // The stored value of a setting; "<none>" when there is none.
-    std::string Stored(const std::string& key) {
-        return qdtest::SelectText(qdtest::SettingQuery(user_, key), ConnectText());
+    // The stored value of a setting, read as its user; "<none>" when there is none.
+    std::string Stored(const std::string& key, std::string user = {}) {
+        if (user.empty()) user = user_;
+        return qdtest::SelectText(qdtest::SettingQuery(user, key), "DEMO/" + user + "/SECRET");
     }
     // Another user's connection that keeps every settings write waiting.
     sqlclient::DbHandle HoldSettings() {
@@ -179,11 +196,24 @@ protected:
         };
     }
 
+    // A second staff account, with the password "secret" too.
+    void AddOtherUser() {
+        other_ = pg_ ? "FE" + user_.substr(2) : "ANN";
+        if (pg_) {
+            std::string error;
+            ASSERT_TRUE(pg_->AddAccount(other_, "SECRET", &error)) << error;
+        } else {
+            ASSERT_EQ(sqlclient::AddAccount("demo", other_, "SECRET"), sqlclient::kDbOk);
+        }
+    }
+
     fs::path dir_;
-    std::string user_, database_;
+    std::string user_, other_, database_;
     PgTarget server_;
     std::unique_ptr<AdminBackend> pg_;
+    static qdtest::PrivateBus privateBus_;
 };
+qdtest::PrivateBus FrameBackendTest::privateBus_;
 
 // Cancelled at start-up, logged in later from the menu: the store opens for
 // that log-in, the profile loads, the engine moves to the configured device
@@ -241,6 +271,52 @@ TEST_P(FrameBackendTest, ALaterLogInWithoutADeviceRunsTheStartUpCheck) {
     Pump();
     sim = line::sim::Current();
     ASSERT_EQ(sim->Calls().size(), 1u);
+}
+
+// The main application hands over another user's log-in on the bus (the
+// client library is shut down and started again for it): the settings
+// store is that user's from then on, for dialing, Properties and speed dials.
+TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSettings) {
+    bus::WindowBus* windowBus = WindowBus();
+    if (windowBus == nullptr) GTEST_SKIP() << "no bus daemon could be started for the test";
+    win::SetRemote(windowBus);
+    win::SetAtomTable(windowBus);
+    AddOtherUser();
+    Setting("SpeedDial1", "Old~~4411~");
+    Setting("ID", "0", other_);
+    Setting("SpeedDial0", "Desk~~5550111~", other_);
+    // The first user has chosen no device yet.
+    boxes->Expect(kConfigure, win::IDOK, "Quillmont Dialer", win::MB_OK);
+    dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
+    ASSERT_EQ(Start(LoginLine()), 0);
+    CMainFrame* f = Frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->speedDial[1][0], "Old");
+
+    qdtest::ChildProcess mainApp;
+    ASSERT_TRUE(mainApp.Start(
+        QStringLiteral(QD_PEER_TOOL),
+        {QStringLiteral("send"), QStringLiteral("--text"), QString::fromStdString("demo~" + Lower(other_) + "~secret"),
+         QStringLiteral("UWM_SWITCH_LOGIN")}));
+    ASSERT_TRUE(mainApp.WaitForExit()) << mainApp.ErrorText();
+    ASSERT_EQ(mainApp.Lines(), std::vector<std::string>{"1"}) << mainApp.ErrorText();
+    EXPECT_EQ(CSqlCursor::GetLoginUser(), other_);
+
+    // Dialed at once, without the question: the new user has a device.
+    EXPECT_EQ(f->DialNumber("5550123"), 1);
+    Pump();
+    ASSERT_EQ(sim->Calls().size(), 1u);
+    f->HangUpCurrentCall();
+    Pump();
+    // A toggle is kept for the new user.
+    EXPECT_TRUE(f->ChooseMenuItem(ID_PROPERTIES_AUDIBLE_ALERT));
+    EXPECT_EQ(Stored("AudibleRing", other_), "1");
+    EXPECT_EQ(Stored("AudibleRing"), "<none>");
+    // The speed dials are the new user's only.
+    EXPECT_EQ(f->speedDial[0][0], "Desk");
+    EXPECT_EQ(f->speedDial[1][0], "");
+    EXPECT_TRUE(boxes->Done());
+    EXPECT_TRUE(dialogs->Done());
 }
 
 // The reading usage goes on to bind and fetch after a commit that failed.

@@ -15,7 +15,8 @@
 
 namespace qdtest {
 
-// The database is the test's own.
+// The running program; which database it logs in to is each test's own
+// business.
 class DialerTest : public UiTest {
 protected:
     void SetUp() override;
@@ -47,6 +48,8 @@ protected:
     static void Setting(const std::string& key, const std::string& value);
     // The stored value of a setting; "<none>" when there is none.
     static std::string Stored(const std::string& key);
+    // The first column of the first row a query gives; "<none>" without one.
+    static std::string SelectText(const std::string& statement) { return qdtest::SelectText(statement); }
 
     static std::filesystem::path dir_;
 };

@@ -116,11 +116,12 @@ TEST_F(PeerDialerTest, ADialRequestDialsTheComposedNumberAndTheCallIsActiveWhile
     const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
     ASSERT_NE(d, 0u);
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
-    EXPECT_EQ(Send(mainApp, "--text ~~~5550123~~~~42~$COM$~ UWM_DIAL_REQUEST 0"), "result 1");
+    EXPECT_EQ(Send(mainApp, "--text ~~~212-555-0123~~~~42~$COM$~ UWM_DIAL_REQUEST 0"), "result 1");
     ASSERT_TRUE(dialer.WaitForError("MF: Call Connected.\n")) << dialer.ErrorText();
     const std::string calls = Simulator({QStringLiteral("ListCalls")});
     EXPECT_NE(calls.find("\"out\" \"connected\""), std::string::npos) << calls;
-    EXPECT_NE(calls.find("5550123"), std::string::npos) << calls;
+    // Dialed as composed by the dialing rules: the digits alone.
+    EXPECT_NE(calls.find("\"out\" \"connected\" \"2125550123\""), std::string::npos) << calls;
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 1");
     EXPECT_EQ(Simulator({QStringLiteral("HangUp"), QStringLiteral("u"), QStringLiteral("1")}), "b true\n");
     ASSERT_TRUE(dialer.WaitForError("MF: Call Idle.\n"));

@@ -69,12 +69,19 @@ public:
         // server's configuration says, so no value can end its literal.
         if (!Exec(c.get(), "alter database " + database_ + " set standard_conforming_strings = on", error))
             return false;
-        const char* role[] = {kStaffRole};
-        r.reset(
-            PQexecParams(c.get(), "select 1 from pg_roles where rolname = $1", 1, nullptr, role, nullptr, nullptr, 0));
-        if (!Ok(r.get(), PGRES_TUPLES_OK, error)) return false;
-        if (PQntuples(r.get()) == 0 && !Exec(c.get(), std::string("create role ") + kStaffRole + " nologin", error))
-            return false;
+        // The staff group role is shared by every database on the server. Two
+        // databases made at once may both find it missing: the one whose
+        // create loses the race finds it there afterwards and goes on.
+        if (!RoleExists(c.get(), kStaffRole, error)) {
+            if (!error->empty()) return false;
+            if (!Exec(c.get(), std::string("create role ") + kStaffRole + " nologin", error)) {
+                std::string created = *error;
+                if (!RoleExists(c.get(), kStaffRole, error)) {
+                    if (error->empty()) *error = created;
+                    return false;
+                }
+            }
+        }
         return Exec(c.get(), "grant connect on database " + database_ + " to " + kStaffRole, error) &&
                Exec(c.get(), "revoke connect on database " + database_ + " from public", error);
     }

@@ -26,10 +26,14 @@ bool ParseInt(const std::string& v, int lo, int hi, int* out) {
     return true;
 }
 
+}  // namespace
+
 bool IsSipUri(std::string_view s) {
     std::string l = Lower(s.substr(0, 5));
     return l.rfind("sip:", 0) == 0 || l.rfind("sips:", 0) == 0;
 }
+
+namespace {
 
 // The address inside angle brackets, or the whole text.
 std::string_view Bare(std::string_view a) {
@@ -220,6 +224,9 @@ CallerId ClassifyCaller(std::string_view fromDisplayName, std::string_view fromU
 
 void SplitDialString(std::string_view dialed, std::string* destination, std::string* afterConnect) {
     std::string d = Trim(dialed);
+    // A leading apostrophe is the engine's mark of a string dialed as typed:
+    // no prefixes were added, and it is not part of the address.
+    if (!d.empty() && d[0] == '\'') d.erase(0, 1);
     if (IsSipUri(d)) {
         *destination = d;
         afterConnect->clear();

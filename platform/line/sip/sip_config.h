@@ -57,10 +57,14 @@ struct CallerId {
 CallerId ClassifyCaller(std::string_view fromDisplayName, std::string_view fromUser, std::string_view fromDomain,
                         std::string_view assertedIdentity, std::string_view privacy);
 
+// Whether a text is a sip: or sips: address (the scheme in any case).
+bool IsSipUri(std::string_view s);
+
 // Splits what the application dialed: the part before the first "," is the
 // destination, the rest (the pauses and the digits after them) goes as
 // touch tones once the call is connected. A string that is a SIP URI is
-// dialed as it is, with nothing after.
+// dialed as it is, with nothing after; a leading apostrophe (dialed as
+// typed) is not part of the destination.
 void SplitDialString(std::string_view dialed, std::string* destination, std::string* afterConnect);
 
 // The user part dialed for a destination: the dialable characters, without

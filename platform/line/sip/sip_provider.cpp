@@ -615,7 +615,7 @@ LONG SipProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     std::string where, after;
     SplitDialString(destination, &where, &after);
     std::shared_ptr<linphone::Address> to;
-    if (where.rfind("sip:", 0) == 0 || where.rfind("sips:", 0) == 0) {
+    if (IsSipUri(where)) {
         to = linphone::Factory::get()->createAddress(where);
     } else {
         std::string user = DialUser(where);

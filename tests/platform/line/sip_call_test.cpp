@@ -174,6 +174,22 @@ TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
     EXPECT_FALSE(frame.Saw(UWM_CALL_DISCONNECTED));  // the dialer hung up: the call only goes idle
 }
 
+// sipp's own answering scenario as the far end: rings, answers, takes the
+// touch tone (as RTP events, which it ignores) and the dialer's BYE.
+TEST_F(SipCalls, AnOutgoingCallToSippsOwnAnsweringScenarioConnectsAndHangsUp) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.StartBuiltIn(dir, "uas"));
+    EXPECT_GT(tapi->MakeCall("555-0123"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << sipp.Report();
+    EXPECT_EQ(tapi->SendDigits("5"), 0);
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("INVITE sip:95550123@127.0.0.1"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("BYE sip:"), std::string::npos) << wire;
+}
+
 // By default a touch tone goes as RTP telephone events to the far end's
 // media port, which this test listens on itself.
 TEST_F(SipCalls, ATouchToneGoesAsRtpEventsByDefault) {
@@ -218,6 +234,18 @@ TEST_F(SipCalls, ABusyFarEndGivesBusyThenDisconnected) {
               (std::vector<win::UINT>{UWM_CALL_DIALTONE, UWM_CALL_PROCEEDING, UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
     EXPECT_TRUE(trace->Contains("Busy.\n"));
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+}
+
+// A number typed with a leading apostrophe goes out as typed: a SIP address
+// is called as it is, whatever the case of its scheme.
+TEST_F(SipCalls, AnAddressDialedAsTypedIsCalledAsItIs) {
+    StartEngine(SipAccountSection());
+    ASSERT_TRUE(sipp.Start(dir, BusyScenario(), {}));
+    EXPECT_GT(tapi->MakeCall("'SIP:reception@127.0.0.1"), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
+    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
+    std::string wire = sipp.Trace();
+    EXPECT_NE(wire.find("INVITE sip:reception@127.0.0.1"), std::string::npos) << wire;
 }
 
 TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {

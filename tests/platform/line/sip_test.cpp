@@ -111,6 +111,9 @@ TEST(SipDialString, PausesAndWhatFollowsGoAfterTheAnswerAndAUriIsDialedAsIs) {
         {"9 (612) 555-0123", "9 (612) 555-0123", "", "96125550123"},
         {"*72#", "*72#", "", "*72#"},
         {"sip:reception@pbx.example.com", "sip:reception@pbx.example.com", "", "sipreceptionpbxexamplecom"},
+        {"'sip:Ann.Smith@pbx.example.com", "sip:Ann.Smith@pbx.example.com", "", "sipAnnSmithpbxexamplecom"},
+        {"SIPS:reception@pbx.example.com,22", "SIPS:reception@pbx.example.com,22", "", "SIPSreceptionpbxexamplecom22"},
+        {"'5550123,,22", "5550123", ",,22", "5550123"},
     };
     for (const Row& r : rows) {
         std::string destination, after;

@@ -150,13 +150,17 @@ public:
     // extra arguments; every run ends after one call or 15 s, failing on the
     // timeout.
     bool Start(const TempDir& dir, const std::string& scenario, const std::vector<std::string>& extra) {
-        std::string sf = dir.Write("scenario.xml", scenario);
+        return Run(dir, {"-sf", dir.Write("scenario.xml", scenario)}, extra);
+    }
+    // The same with one of sipp's own scenarios ("uas", "uac").
+    bool StartBuiltIn(const TempDir& dir, const std::string& name) { return Run(dir, {"-sn", name}, {}); }
+
+private:
+    bool Run(const TempDir& dir, const std::vector<std::string>& scenario, const std::vector<std::string>& extra) {
         trace_ = dir.Path() + "/messages.log";
         out_ = dir.Path() + "/sipp.out";
         const std::string out = out_;
         std::vector<std::string> args = {"sipp",
-                                         "-sf",
-                                         sf,
                                          "-i",
                                          "127.0.0.1",
                                          "-p",
@@ -173,6 +177,7 @@ public:
                                          "-trace_err",
                                          "-error_file",
                                          dir.Path() + "/errors.log"};
+        args.insert(args.begin() + 1, scenario.begin(), scenario.end());
         args.insert(args.end(), extra.begin(), extra.end());
         // Everything the child needs is made before the fork: the SIP stack
         // runs threads, so the child may only call what is safe after fork.
@@ -195,6 +200,8 @@ public:
         if (null >= 0) ::close(null);
         return pid_ > 0;
     }
+
+public:
     // Waits (running the event loop) until sipp has ended; its exit code,
     // or -1 when it is still running after ms.
     int Wait(int ms = 20000) {

@@ -671,6 +671,14 @@ TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
     DbDisconnect(h);
     EXPECT_EQ(PasswordVerifications() - before, 0);
     EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOB!", 0), kDbLoginFailed);
+
+    // A process at the minimum strength logs in with a stronger hash and
+    // leaves it as it is.
+    ASSERT_EQ(AddAccount("v", "cat", "PW-CAT"), kDbOk);
+    SetHashStrength(HashStrength::Minimum);
+    ASSERT_EQ(DbConnect(&h, "V/CAT/PW-CAT", 0), kDbOk);
+    DbDisconnect(h);
+    EXPECT_EQ(storedHash("CAT").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("CAT");
 }
 
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
