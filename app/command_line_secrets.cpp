@@ -1,8 +1,13 @@
 #include "app/command_line_secrets.h"
 
+#include <string.h>
 #include <strings.h>
 
 #include <cstring>
+#include <string>
+
+#include "database/sql_cursor.h"
+#include "frame/main_frame.h"
 
 namespace {
 
@@ -42,4 +47,25 @@ void HideLoginPasswords(int argc, char** argv) {
             at = pieceEnd + 1;
         }
     }
+}
+
+void VerifyStartLoginAhead(int argc, char** argv) {
+    std::size_t length = 0;
+    for (int i = 1; i < argc; ++i) length += argv[i] ? std::strlen(argv[i]) + 1 : 0;
+    // The command line as the application joins it, grown in place so that
+    // one wipe takes the password with it.
+    std::string line;
+    line.reserve(length);
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        if (!line.empty()) line += ' ';
+        line += argv[i];
+    }
+    bool requested = false;
+    std::string database, user, password;
+    if (CMainFrame::ReadLoginSwitches(line, &requested, &database, &user, &password) && requested) {
+        CSqlCursor::VerifyAhead(database.c_str(), user.c_str(), password.c_str());
+    }
+    explicit_bzero(password.data(), password.size());
+    explicit_bzero(line.data(), line.size());
 }

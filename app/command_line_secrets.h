@@ -9,3 +9,9 @@
 // from the third "/"-separated part on) of each blank-separated piece whose
 // second character is "L" or "l", other than "/Login".
 void HideLoginPasswords(int argc, char** argv);
+
+// Starts the check of the log-in argv[1] to argv[argc - 1] ask for at start,
+// read as the frame reads the command line; does nothing without "/Login"
+// and a /L piece. argv must still hold the passwords: the application's own
+// copy of the arguments, not the area HideLoginPasswords overwrote.
+void VerifyStartLoginAhead(int argc, char** argv);

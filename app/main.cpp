@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     for (std::string& a : copies) args.push_back(a.data());
     args.push_back(nullptr);
     HideLoginPasswords(argc, argv);
+    // From here on the log-in asked for is checked beside the start-up.
+    VerifyStartLoginAhead(argc, args.data());
     QApplication qapp(argc, args.data());
     // Before the first window exists: the main application reaches the
     // dialer's windows, and the dialer the main application's, on the

@@ -88,6 +88,17 @@ CSqlCursor::CSqlCursor(const char* database, const char* user, const char* passw
     login.valid = connected;
 }
 
+void CSqlCursor::VerifyAhead(const char* database, const char* user, const char* password) {
+    if (!LongEnough(database) || !LongEnough(user) || !LongEnough(password)) return;
+    const std::string d = Upper(database), u = Upper(user);
+    std::string p = Upper(password);
+    // The connect text's own limit: a log-in it refuses is never made.
+    if (d.size() + u.size() + p.size() + 2 < kConnectTextSize) {
+        sqlclient::VerifyAhead(d.c_str(), u.c_str(), p.c_str());
+    }
+    explicit_bzero(p.data(), p.size());
+}
+
 CSqlCursor::~CSqlCursor() {
     if (handle != 0) Disconnect();
 }

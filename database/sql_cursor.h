@@ -35,6 +35,11 @@ public:
     // result is IsConnected(). A value shorter than two characters fails the
     // log-in (status 401, shown) without trying to connect.
     CSqlCursor(const char* database, const char* user, const char* password);
+    // Has the client library check, on a thread of its own, the log-in a
+    // cursor made with these values would connect with (in upper case), so
+    // that its connect does not check the password itself. Values the
+    // log-in would refuse (too short, too long) start nothing.
+    static void VerifyAhead(const char* database, const char* user, const char* password);
     ~CSqlCursor();
     CSqlCursor(const CSqlCursor&) = delete;
     CSqlCursor& operator=(const CSqlCursor&) = delete;

@@ -69,19 +69,27 @@ void CMainFrame::ParseFrameCommandLine() {
 // log in as somebody else or with another password; the cursor refuses a
 // log-in too long for its connect text.
 void CMainFrame::ParseFrameCommandLine(const std::string& commandLine) {
+    bool requested = false;
+    ReadLoginSwitches(commandLine, &requested, &cmdDatabase, &cmdUser, &cmdPassword);
+    if (requested) loginRequested = 1;
+}
+
+bool CMainFrame::ReadLoginSwitches(const std::string& commandLine, bool* requested, std::string* database,
+                                   std::string* user, std::string* password) {
     std::string credentials;
     bool haveCredentials = false;
     // A tab belongs to its token, as the Log In dialog reads it.
     for (const std::string& token : CommandLineTokens(commandLine)) {
         if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
         if (CLoginDlg::IsAutoLoginSwitch(token)) {
-            loginRequested = 1;
+            *requested = true;
         } else {
             credentials = token;
             haveCredentials = true;
         }
     }
-    if (haveCredentials) CLoginDlg::SplitLoginPiece(credentials, &cmdDatabase, &cmdUser, &cmdPassword);
+    if (haveCredentials) CLoginDlg::SplitLoginPiece(credentials, database, user, password);
+    return haveCredentials;
 }
 
 int CMainFrame::OnCreate() {
@@ -164,6 +172,11 @@ void CMainFrame::TakeUserSettings() {
     if (tapi->LoadSettings() == 1) {
         if (tapi->deviceId < 0) {
             tapi->deviceId = openDevice;  // no device configured: keep the line found
+        } else if (tapi->deviceId != openDevice && (currentCall != 0 || tapi->hCall != 0)) {
+            // A log-in switch never drops the call in progress: the line
+            // stays, and the configured device is taken at the next start.
+            win::OutputDebugString("MF: Line kept for the call in progress.\n");
+            tapi->deviceId = openDevice;
         } else if (tapi->deviceId != openDevice) {
             tapi->ShutdownTapi();
             tapi->InitTapi();

@@ -37,6 +37,11 @@ public:
     // Reads "/Login" and the /L credentials from the program's command line.
     void ParseFrameCommandLine();
     void ParseFrameCommandLine(const std::string& commandLine);
+    // The log-in switches of a command line: requested is set by "/Login",
+    // and the values of the last /L piece are given (true) when there is one.
+    // main() reads them too, to have the log-in checked ahead.
+    static bool ReadLoginSwitches(const std::string& commandLine, bool* requested, std::string* database,
+                                  std::string* user, std::string* password);
     // 1 when the user confirmed the Log In dialog, 0 when cancelled.
     int LoginWithDialog();
     // 1 when the call was started or the user chose to configure; 0 when

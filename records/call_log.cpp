@@ -92,9 +92,22 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row) {
     // Kept before it is tried: whatever happens to the insert (or to the
     // program while its error is shown), the row is not lost.
     Spool spool;
+    // The spool's lock is held across the whole logging, waiting rows
+    // included: another dialer of this user on the machine could otherwise
+    // read the row between its append, its insert and its removal, and
+    // write it a second time. The cost: while this dialer shows a database
+    // question during the logging (an error, a locked record), another
+    // dialer of the same user on this machine waits for its answer before it
+    // logs.
+    const Spool::Hold hold(spool);
     const std::string id = spool.Append(row);
     if (Write(cursor, row)) {
-        if (!id.empty()) spool.Remove(id);
+        // A row that is still in the spool would be written again with the
+        // waiting rows: they wait for the next call.
+        if (!id.empty() && !spool.Remove(id)) {
+            win::OutputDebugString("MF: Call record could not be taken out of the spool.\n");
+            return 1;
+        }
         WriteWaitingRows(cursor);
         return 1;
     }
@@ -105,6 +118,8 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row) {
 int WriteWaitingRows(CSqlCursor& cursor) {
     if (!cursor.IsConnected()) return 0;
     Spool spool;
+    // Held from the reading to the last removal (see LogCall).
+    const Spool::Hold hold(spool);
     const std::string database = CSqlCursor::GetLoginDatabase();
     const std::string user = CSqlCursor::GetLoginUser();
     int written = 0;
@@ -117,8 +132,13 @@ int WriteWaitingRows(CSqlCursor& cursor) {
             win::OutputDebugString("MF: Call record set aside.\n");
             continue;
         }
-        spool.Remove(entry.id);
         ++written;
+        // Left in the spool, it is written again next time; the rows after
+        // it would be too.
+        if (!spool.Remove(entry.id)) {
+            win::OutputDebugString("MF: Call record could not be taken out of the spool.\n");
+            break;
+        }
     }
     if (written > 0) win::TraceF("MF: %i Waiting Calls Logged.\n", written);
     return written;

@@ -122,7 +122,7 @@ std::string InsertStatement(const CallLogRow& row);
 int LogCall(CSqlCursor& cursor, const CallLogRow& row);
 // Writes the rows waiting for the cursor's database and user, oldest
 // first, each taken out of the spool once written; stops at the first
-// failure. A row the database refuses for what it holds (not for being out
+// failure (to write a row or to take it out). A row the database refuses for what it holds (not for being out
 // of reach, busy or full) is moved to "calllog.rejected" beside the spool
 // and never tried again. Returns the number written. Nothing happens
 // unconnected.

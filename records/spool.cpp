@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/sqlclient/admin.h"
+#include "records/spool_testing.h"
 
 namespace records {
 
@@ -23,6 +27,25 @@ constexpr const char* kRejectedName = "calllog.rejected";
 constexpr int kFields = 11;
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
+// The first byte of the line of a row that has been written, put there in
+// place when the spool could not be rewritten without the row. A line
+// otherwise begins with its id, of digits and "-".
+constexpr char kWritten = '#';
+
+// Test hooks (spool_testing.h).
+int rewritesBeforeFault = 0;
+int failingRewrites = 0;
+std::function<void()> removeHook;
+
+bool RewriteFaultInjected() {
+    if (failingRewrites == 0) return false;
+    if (rewritesBeforeFault > 0) {
+        --rewritesBeforeFault;
+        return false;
+    }
+    --failingRewrites;
+    return true;
+}
 
 // A file descriptor, closed when it goes.
 class Fd {
@@ -40,21 +63,61 @@ private:
     int fd_;
 };
 
-// Holds the spool's lock file while it lives.
+std::string LockPath(const std::string& directory) { return (std::filesystem::path(directory) / kLockName).string(); }
+
+// Makes the data folder, private to the user, when it is missing.
+void MakeFolder(const std::string& directory) {
+    std::error_code ec;
+    if (std::filesystem::exists(directory, ec)) return;
+    std::filesystem::create_directories(directory, ec);
+    ::chmod(directory.c_str(), kPrivateFolder);
+}
+
+// Opens the lock file and waits for its lock: the descriptor, or -1.
+int TakeLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
+    if (fd < 0) return -1;
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+void ReleaseLock(int fd) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+// The lock this thread holds through Spool::Hold: the lock file's path,
+// its descriptor, and how many holders share it.
+struct HeldLock {
+    std::string path;
+    int fd = -1;
+    int holders = 0;
+};
+thread_local HeldLock held;
+
+bool HeldHere(const std::string& path) { return held.holders > 0 && held.path == path; }
+
+// Holds the spool's lock file while it lives. Inside a Spool::Hold of this
+// thread it uses the lock held there: a second descriptor of the same file
+// would wait for the first one's lock forever.
 class Lock {
 public:
-    explicit Lock(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile)) {
-        if (fd_.ok()) locked_ = ::flock(fd_.get(), LOCK_EX) == 0;
-    }
+    explicit Lock(const std::string& path) : heldHere_(HeldHere(path)), fd_(heldHere_ ? -1 : TakeLock(path)) {}
     ~Lock() {
-        if (locked_) ::flock(fd_.get(), LOCK_UN);
+        if (fd_ >= 0) ReleaseLock(fd_);
     }
-    bool locked() const { return locked_; }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    bool locked() const { return heldHere_ || fd_ >= 0; }
 
 private:
-    Fd fd_;
-    bool locked_ = false;
+    bool heldHere_;
+    int fd_;
 };
 
 std::string Escape(const std::string& text) {
@@ -162,6 +225,24 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Calls each(offset, line) for every whole line of the text; a last line
+// without its line break (a write cut short) is left out.
+template <typename Each>
+void ForEachLine(const std::string& text, Each each) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        each(at, text.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+// A line of a row still to be written, read into entry.
+bool WaitingRow(const std::string& line, Spool::Entry* entry) {
+    return !line.empty() && line[0] != kWritten && ParseLine(line, entry);
+}
+
 std::string ReadAll(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     std::string text;
@@ -181,6 +262,48 @@ void SyncFolder(const std::string& directory) {
     if (fd.ok()) ::fsync(fd.get());
 }
 
+// Replaces the spool file with the lines kept, or removes it when none
+// are; false when it could not (no room for the new file, most likely).
+bool Rewrite(const std::string& directory, const std::string& path, const std::string& kept) {
+    if (RewriteFaultInjected()) return false;
+    if (kept.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    // The rest goes to a new file that replaces the old one at once, so a
+    // crash leaves either the old spool or the new one, never half of one.
+    const std::string temp = path + ".new";
+    {
+        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
+        if (!fd.ok() || ::fchmod(fd.get(), kPrivateFile) != 0 || !WriteAll(fd.get(), kept) || ::fsync(fd.get()) != 0) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(directory);
+    return true;
+}
+
+// Marks the lines that begin at these offsets as written: their first
+// byte becomes kWritten, overwritten in place and flushed. The file does
+// not grow, so this works where there is no room for anything new (on a
+// file system that never overwrites in place it may fail all the same).
+bool MarkWritten(const std::string& path, const std::vector<off_t>& lines) {
+    if (lines.empty()) return true;
+    // Not O_APPEND: there pwrite would write at the end of the file.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return false;
+    for (const off_t at : lines) {
+        ssize_t n = 0;
+        do {
+            n = ::pwrite(fd.get(), &kWritten, 1, at);
+        } while (n < 0 && errno == EINTR);
+        if (n != 1) return false;
+    }
+    return ::fsync(fd.get()) == 0;
+}
+
 std::string NewId() {
     static unsigned counter = 0;
     char id[64];
@@ -191,9 +314,41 @@ std::string NewId() {
 
 }  // namespace
 
+void FailSpoolRewrites(int count, int after) {
+    failingRewrites = count;
+    rewritesBeforeFault = after;
+}
+
+void SetSpoolRemoveHook(std::function<void()> hook) { removeHook = std::move(hook); }
+
 std::string SpoolPath() { return (std::filesystem::path(sqlclient::DataDirectory()) / kSpoolName).string(); }
 
 Spool::Spool() : directory_(sqlclient::DataDirectory()), path_(SpoolPath()) {}
+
+Spool::Hold::Hold(const Spool& spool) {
+    const std::string path = LockPath(spool.directory_);
+    if (held.holders > 0) {
+        // Inside another holder of this thread, whose lock serves. (One of
+        // another folder, met only in tests, leaves each operation to take
+        // its own.)
+        if (held.path == path) {
+            ++held.holders;
+            holding_ = true;
+        }
+        return;
+    }
+    MakeFolder(spool.directory_);
+    const int fd = TakeLock(path);
+    if (fd < 0) return;
+    held = HeldLock{path, fd, 1};
+    holding_ = true;
+}
+
+Spool::Hold::~Hold() {
+    if (!holding_ || --held.holders > 0) return;
+    ReleaseLock(held.fd);
+    held = HeldLock{};
+}
 
 // Appends one line to a private file and flushes it; false when it could not.
 bool AppendLine(const std::string& path, const std::string& line) {
@@ -203,12 +358,8 @@ bool AppendLine(const std::string& path, const std::string& line) {
 }
 
 std::string Spool::Append(const CallLogRow& row) {
-    std::error_code ec;
-    if (!std::filesystem::exists(directory_, ec)) {
-        std::filesystem::create_directories(directory_, ec);
-        ::chmod(directory_.c_str(), kPrivateFolder);
-    }
-    Lock lock((std::filesystem::path(directory_) / kLockName).string());
+    MakeFolder(directory_);
+    Lock lock(LockPath(directory_));
     const std::string id = NewId();
     if (!lock.locked() || !AppendLine(path_, Line(id, row))) {
         win::OutputDebugString("MF: Call record could not be kept in the spool.\n");
@@ -219,53 +370,43 @@ std::string Spool::Append(const CallLogRow& row) {
 }
 
 std::vector<Spool::Entry> Spool::Read() {
-    Lock lock((std::filesystem::path(directory_) / kLockName).string());
+    Lock lock(LockPath(directory_));
     std::vector<Entry> entries;
-    const std::string text = ReadAll(path_);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) break;  // a last line cut short
+    ForEachLine(ReadAll(path_), [&](std::size_t, const std::string& line) {
         Entry entry;
-        if (ParseLine(text.substr(at, end - at), &entry)) entries.push_back(std::move(entry));
-        at = end + 1;
-    }
+        if (WaitingRow(line, &entry)) entries.push_back(std::move(entry));
+    });
     return entries;
 }
 
 bool Spool::Remove(const std::string& id) {
-    Lock lock((std::filesystem::path(directory_) / kLockName).string());
+    if (removeHook) removeHook();
+    Lock lock(LockPath(directory_));
     if (!lock.locked()) return false;
-    const std::string text = ReadAll(path_);
     std::string kept;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) break;
-        const std::string line = text.substr(at, end - at);
+    std::vector<off_t> lines;  // where the row's line begins
+    ForEachLine(ReadAll(path_), [&](std::size_t at, const std::string& line) {
+        // Lines that cannot be read and rows already written are dropped.
         Entry entry;
-        if (ParseLine(line, &entry) && entry.id != id) kept += line + "\n";
-        at = end + 1;
-    }
-    if (kept.empty()) return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
-    // The rest goes to a new file that replaces the old one at once, so a
-    // crash leaves either the old spool or the new one, never half of one.
-    const std::string temp = path_ + ".new";
-    {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
-        if (!fd.ok() || ::fchmod(fd.get(), kPrivateFile) != 0 || !WriteAll(fd.get(), kept) || ::fsync(fd.get()) != 0) {
-            ::unlink(temp.c_str());
-            return false;
+        if (!WaitingRow(line, &entry)) return;
+        if (entry.id == id) {
+            lines.push_back(static_cast<off_t>(at));
+        } else {
+            kept += line + "\n";
         }
-    }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) return false;
-    SyncFolder(directory_);
+    });
+    if (Rewrite(directory_, path_, kept)) return true;
+    // No room for a new file (a full disk): the row is marked as written
+    // where it is, which takes no new space, and the next rewrite that
+    // succeeds drops it for good.
+    if (!MarkWritten(path_, lines)) return false;
+    win::OutputDebugString("MF: Call record marked as written in the spool.\n");
     return true;
 }
 
 bool Spool::Reject(const Entry& entry) {
     {
-        Lock lock((std::filesystem::path(directory_) / kLockName).string());
+        Lock lock(LockPath(directory_));
         if (!lock.locked() ||
             !AppendLine((std::filesystem::path(directory_) / kRejectedName).string(), Line(entry.id, entry.row)))
             return false;

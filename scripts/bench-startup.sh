@@ -3,7 +3,9 @@
 # interleaved rounds, the time from starting each program to its window
 # being on the screen, for the dialer started logged in on the demo
 # database and for a bare Qt Widgets window; then the password check's cost.
-# Prints medians and the median of the rounds' ratios.
+# Prints medians and the median of the rounds' ratios. With
+# QD_BENCH_BEFORE set to another build tree (an earlier version built with
+# cmake -B), its dialer is timed in the same rounds as well.
 #   scripts/bench-startup.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,17 +42,33 @@ time_to_window() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-bare=() dialer=() ratios=() bareRss=() dialerRss=()
-for _ in $(seq "$rounds"); do
+before=${QD_BENCH_BEFORE:-}
+bare=() dialer=() ratios=() bareRss=() dialerRss=() old=() oldRatios=() oldRss=()
+for round in $(seq "$rounds"); do
   read -r b br < <(time_to_window "Bare Qt Window" "$build/benchmarks/qd_bare_window")
+  # The two dialers take turns at going first.
+  if [ -n "$before" ] && [ $((round % 2)) -eq 0 ]; then
+    read -r o or < <(time_to_window "Quillmont Dialer - DEMO" "$before/app/quillmont-dialer" /Login /Ldemo/demo/demo)
+  fi
   read -r d dr < <(time_to_window "Quillmont Dialer - DEMO" "$build/app/quillmont-dialer" /Login /Ldemo/demo/demo)
+  if [ -n "$before" ] && [ $((round % 2)) -eq 1 ]; then
+    read -r o or < <(time_to_window "Quillmont Dialer - DEMO" "$before/app/quillmont-dialer" /Login /Ldemo/demo/demo)
+  fi
   bare+=("$b") dialer+=("$d") bareRss+=("$br") dialerRss+=("$dr")
   ratios+=("$(awk -v d="$d" -v b="$b" 'BEGIN { printf "%.2f", d / b }')")
+  if [ -n "$before" ]; then
+    old+=("$o") oldRss+=("$or")
+    oldRatios+=("$(awk -v d="$o" -v b="$b" 'BEGIN { printf "%.2f", d / b }')")
+  fi
 done
 echo "| Window | shown after (median of $rounds rounds) | idle RSS (median) |"
 echo "|---|---|---|"
 echo "| bare Qt window | $(printf '%s\n' "${bare[@]}" | median) ms | $(printf '%s\n' "${bareRss[@]}" | median) kB |"
 echo "| dialer, logged in on the demo database | $(printf '%s\n' "${dialer[@]}" | median) ms | $(printf '%s\n' "${dialerRss[@]}" | median) kB |"
 echo "| ratio (median of the rounds' ratios) | $(printf '%s\n' "${ratios[@]}" | median)x | |"
+if [ -n "$before" ]; then
+  echo "| dialer of $before | $(printf '%s\n' "${old[@]}" | median) ms | $(printf '%s\n' "${oldRss[@]}" | median) kB |"
+  echo "| its ratio | $(printf '%s\n' "${oldRatios[@]}" | median)x | |"
+fi
 echo
 "$build/benchmarks/qd_pwhash_bench"

@@ -83,8 +83,6 @@ inline constexpr unsigned long long kPwhashOpsLimit = 2;
 inline constexpr std::size_t kPwhashMemLimit = 19u * 1024u * 1024u;
 enum class HashStrength { Interactive, Minimum };
 void SetHashStrength(HashStrength strength);
-// The hash checks made so far in this process (test hook).
-int PasswordVerifications();
 
 // --- Time-outs -------------------------------------------------------------
 //

@@ -164,6 +164,20 @@ bool AlreadyVerified(const std::string& file, const std::string& user, const std
 void RememberVerified(const std::string& file, const std::string& user, const std::string& password,
                       const std::string& hash);
 
+// A log-in verified ahead of its connect (VerifyAhead), on a worker thread
+// that has its own copy of the log-in and wipes the password when done; one
+// at a time. The worker runs VerifyLoginAhead, which checks the log-in as a
+// connect does and so remembers it as verified when, and only when, it is
+// right. False when no worker was started.
+bool StartVerifyAhead(const Login& login);
+void VerifyLoginAhead(Login* login);
+// A connect's wait: returns once the verify ahead of this very log-in (if
+// one is running) is done and its worker joined; never waits for another
+// log-in's.
+void AwaitVerifyAhead(const Login& login);
+// Waits for any verify ahead and joins its worker.
+void EndVerifyAhead();
+
 std::string Upper(std::string text);
 std::string Lower(std::string text);
 

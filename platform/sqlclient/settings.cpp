@@ -1,10 +1,13 @@
 // Settings of the client library: the data directory, database names, the
-// service configuration, time-outs and password hashing.
+// service configuration, time-outs, password hashing and the log-ins
+// verified so far.
+#include <pthread.h>
 #include <sodium.h>
 
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +16,7 @@
 
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/backend.h"
+#include "platform/sqlclient/sqlclient_testing.h"
 
 namespace sqlclient {
 namespace {
@@ -282,16 +286,138 @@ void RememberVerified(const std::string& file, const std::string& user, const st
     verifiedLogins.push_back(digest);
 }
 
+namespace {
+// The hash an unknown user's password is checked against.
+std::string burnHash;
+std::once_flag burnOnce;
+}  // namespace
+
 void BurnVerify(const std::string& password) {
     // An unknown user costs as much as a wrong password.
-    static std::string dummy;
-    static std::once_flag once;
-    std::call_once(once, [] { HashPassword("not-a-password", &dummy); });
-    if (!dummy.empty()) VerifyPassword(dummy, password);
+    std::call_once(burnOnce, [] { HashPassword("not-a-password", &burnHash); });
+    if (!burnHash.empty()) VerifyPassword(burnHash, password);
+}
+
+namespace {
+
+// A log-in being verified ahead of its connect, on a worker thread. Known
+// only by a keyed digest of its database name, user and password, compared
+// as a connect compares them (the name without regard to case, the user in
+// upper case).
+struct Ahead {
+    std::mutex mutex;
+    std::condition_variable changed;
+    pthread_t worker{};
+    bool started = false;  // a worker to join
+    bool running = false;  // its verify is not done yet
+    bool held = false;     // test hook: workers wait before verifying
+    std::array<unsigned char, crypto_generichash_BYTES> key{};
+    ~Ahead();
+};
+
+// Defined after everything a worker reads in this file, so that at process
+// end it goes first: its worker is joined before any of that is destroyed.
+Ahead ahead;
+
+// The worker's own copy of the log-in, its password wiped when it goes.
+struct AheadJob {
+    Login login;
+    ~AheadJob() { sodium_memzero(login.password.data(), login.password.size()); }
+};
+
+std::array<unsigned char, crypto_generichash_BYTES> AheadKey(const Login& login) {
+    return Digest(Lower(login.database), Upper(login.user), login.password, std::string());
+}
+
+void* RunAhead(void* arg) {
+    std::unique_ptr<AheadJob> job(static_cast<AheadJob*>(arg));
+    {
+        std::unique_lock lock(ahead.mutex);
+        ahead.changed.wait(lock, [] { return !ahead.held; });
+    }
+    VerifyLoginAhead(&job->login);
+    job.reset();
+    {
+        std::lock_guard lock(ahead.mutex);
+        ahead.running = false;
+    }
+    ahead.changed.notify_all();
+    return nullptr;
+}
+
+// Takes the worker to join, once its verify is done; false when there is none.
+bool TakeFinishedWorker(std::unique_lock<std::mutex>& lock, pthread_t* worker) {
+    ahead.changed.wait(lock, [] { return !ahead.running; });
+    if (!ahead.started) return false;
+    ahead.started = false;
+    *worker = ahead.worker;
+    return true;
+}
+
+Ahead::~Ahead() {
+    {
+        std::lock_guard lock(mutex);
+        held = false;
+    }
+    changed.notify_all();
+    EndVerifyAhead();
+}
+
+}  // namespace
+
+bool StartVerifyAhead(const Login& login) {
+    if (!SodiumReady()) return false;
+    EndVerifyAhead();  // one at a time
+    auto job = std::make_unique<AheadJob>();
+    job->login.database = login.database;
+    job->login.user = login.user;
+    job->login.password = login.password;
+    const auto key = AheadKey(job->login);
+    std::lock_guard lock(ahead.mutex);
+    // Another thread started one meanwhile: this log-in's connect checks it.
+    if (ahead.started) return false;
+    ahead.key = key;
+    ahead.running = true;
+    if (::pthread_create(&ahead.worker, nullptr, RunAhead, job.get()) != 0) {
+        ahead.running = false;
+        return false;
+    }
+    job.release();  // the worker's now
+    ahead.started = true;
+    return true;
+}
+
+void AwaitVerifyAhead(const Login& login) {
+    if (!SodiumReady()) return;
+    const auto key = AheadKey(login);
+    pthread_t worker;
+    {
+        std::unique_lock lock(ahead.mutex);
+        if (!ahead.started || sodium_memcmp(ahead.key.data(), key.data(), key.size()) != 0) return;
+        if (!TakeFinishedWorker(lock, &worker)) return;  // another connect joined it
+    }
+    ::pthread_join(worker, nullptr);
+}
+
+void EndVerifyAhead() {
+    pthread_t worker;
+    {
+        std::unique_lock lock(ahead.mutex);
+        if (!TakeFinishedWorker(lock, &worker)) return;
+    }
+    ::pthread_join(worker, nullptr);
 }
 
 }  // namespace detail
 
 int PasswordVerifications() { return detail::verifications.load(); }
+
+void HoldVerifyAhead(bool hold) {
+    {
+        std::lock_guard lock(detail::ahead.mutex);
+        detail::ahead.held = hold;
+    }
+    detail::ahead.changed.notify_all();
+}
 
 }  // namespace sqlclient

@@ -3,6 +3,8 @@
 // the talking to SQLite and PostgreSQL.
 #include "platform/sqlclient/sqlclient.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -110,7 +112,9 @@ bool TakeFault(FaultOp op, DbStatus* status) {
 }
 
 // A new connection for the log-in: the backend the service configuration
-// names for the database, else its SQLite file.
+// names for the database, else its SQLite file. A SQLite log-in being
+// verified ahead is waited for first: once it is done, the check below
+// finds it verified, or (refused) checks it again as it always does.
 std::unique_ptr<detail::Connection> Open(const detail::Login& login, Failure* failure) {
     std::unique_ptr<detail::Connection> connection;
     detail::ServiceEntry service;
@@ -118,11 +122,13 @@ std::unique_ptr<detail::Connection> Open(const detail::Login& login, Failure* fa
         if (service.backend == "postgresql") {
             connection = detail::OpenPostgres(service, login, failure);
         } else {
+            detail::AwaitVerifyAhead(login);
             detail::Login file = login;
             file.database = service.dbname;
             connection = detail::OpenSqlite(file, failure);
         }
     } else if (failure->status == kDbOk) {
+        detail::AwaitVerifyAhead(login);
         connection = detail::OpenSqlite(login, failure);
     }
     if (!connection && failure->status == kDbOk) failure->status = kDbServerUnavailable;
@@ -245,6 +251,21 @@ void RecordFailure(const Failure& failure) {
     errorTexts[failure.status] = failure.message;
 }
 
+// On the worker: the check a connect makes, for a SQLite log-in only, its
+// connection closed again. Whatever fails is kept nowhere (no error text):
+// the connect finds it out again itself.
+void VerifyLoginAhead(Login* login) {
+    Failure ignored;
+    ServiceEntry service;
+    if (FindService(login->database, &service, &ignored)) {
+        if (service.backend != "sqlite") return;  // a server checks its own log-ins
+        login->database = service.dbname;
+    } else if (ignored.status != kDbOk) {
+        return;
+    }
+    OpenSqlite(*login, &ignored);
+}
+
 }  // namespace detail
 
 DbStatus DbInit(DbCallback) {
@@ -254,6 +275,7 @@ DbStatus DbInit(DbCallback) {
 }
 
 DbStatus DbShutdown() {
+    detail::EndVerifyAhead();
     std::map<DbHandle, Cursor> closing;
     {
         std::lock_guard lock(stateMutex);
@@ -261,6 +283,16 @@ DbStatus DbShutdown() {
         state.initialized = false;
     }
     return kDbOk;  // the connections close as `closing` goes
+}
+
+DbStatus VerifyAhead(const char* database, const char* user, const char* password) {
+    if (database == nullptr || user == nullptr || password == nullptr) {
+        return kDbBadArgument;
+    }
+    detail::Login login{database, user, password};
+    const bool started = detail::StartVerifyAhead(login);
+    sodium_memzero(login.password.data(), login.password.size());
+    return started ? kDbOk : kDbIoError;
 }
 
 DbStatus DbConnect(DbHandle* handle, const char* connectText, int length) {

@@ -88,6 +88,20 @@ DbStatus DbShutdown();
 // text, so it may hold "/"). The database name goes to the backend the
 // service configuration names for it, else to the SQLite file of that name.
 DbStatus DbConnect(DbHandle* handle, const char* connectText, int length);
+// Starts checking a log-in's password on a worker thread, so that the hash
+// is checked while the program starts up rather than inside the connect:
+// a later DbConnect with the same database, user and password waits for
+// that check if it is still running, and then finds the log-in verified,
+// or, should the check have refused it, checks it again itself and fails as
+// it always would. A refused check leaves nothing behind, not even an error
+// text. Only SQLite log-ins are checked (a server checks its own); a
+// connect with any other log-in neither waits nor changes. The worker has
+// its own copy of the password, wiped when it is done; one runs at a time
+// (a second call waits for the first), and DbShutdown, like the end of the
+// process, waits for it. DbInit is not needed first. 0: the check runs;
+// kDbBadArgument: a text is missing; kDbIoError: no thread could be made
+// (the connect checks the log-in itself).
+DbStatus VerifyAhead(const char* database, const char* user, const char* password);
 DbStatus DbDisconnect(DbHandle handle);
 DbStatus DbSetCursorMode(DbHandle handle, int mode);
 // "RL" (read locks; read committed on a server) is the level the product

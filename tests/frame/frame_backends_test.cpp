@@ -319,6 +319,41 @@ TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSetti
     EXPECT_TRUE(dialogs->Done());
 }
 
+// A switch to a user of another device keeps the call that is up, on its line.
+TEST_P(FrameBackendTest, ALogInSwitchDuringACallKeepsTheCallOnItsLine) {
+    bus::WindowBus* windowBus = WindowBus();
+    if (windowBus == nullptr) GTEST_SKIP() << "no bus daemon could be started for the test";
+    win::SetRemote(windowBus);
+    win::SetAtomTable(windowBus);
+    AddOtherUser();
+    Setting("ID", "0");
+    Setting("ID", "1", other_);
+    ASSERT_EQ(Start(LoginLine()), 0);
+    CMainFrame* f = Frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->DialNumber("5550123"), 1);
+    Pump();
+    ASSERT_EQ(sim->Calls().size(), 1u);
+    const auto call = f->tapi->hCall;
+    ASSERT_NE(call, 0u);
+
+    qdtest::ChildProcess mainApp;
+    ASSERT_TRUE(mainApp.Start(
+        QStringLiteral(QD_PEER_TOOL),
+        {QStringLiteral("send"), QStringLiteral("--text"), QString::fromStdString("demo~" + Lower(other_) + "~secret"),
+         QStringLiteral("UWM_SWITCH_LOGIN")}));
+    ASSERT_TRUE(mainApp.WaitForExit()) << mainApp.ErrorText();
+    ASSERT_EQ(mainApp.Lines(), std::vector<std::string>{"1"}) << mainApp.ErrorText();
+    EXPECT_EQ(CSqlCursor::GetLoginUser(), other_);
+    Pump();
+    EXPECT_EQ(f->tapi->hCall, call);
+    EXPECT_EQ(f->tapi->deviceId, 0);
+    EXPECT_TRUE(trace->Contains("MF: Line kept for the call in progress.\n"));
+    f->HangUpCurrentCall();
+    Pump();
+    EXPECT_EQ(f->tapi->hCall, 0u);
+}
+
 // The reading usage goes on to bind and fetch after a commit that failed.
 TEST_P(FrameBackendTest, TheDialingConfigurationIsTakenAfterALockAnsweredNo) {
     Sql(

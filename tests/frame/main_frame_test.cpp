@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line_secrets.h"
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
@@ -20,6 +21,7 @@
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "platform/sqlclient/sqlclient_testing.h"
 #include "resources/control_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
@@ -204,6 +206,37 @@ TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
     const std::string mapped(std::istreambuf_iterator<char>(maps), {});
     EXPECT_EQ(mapped.find("libpq"), std::string::npos);
     EXPECT_EQ(mapped.find("libqdsqlclient_pg"), std::string::npos);
+}
+
+// Checked ahead from the command line as main() does (in the case the
+// cursor gives it), the log-in is not checked again by the cursor or the
+// settings library; a wrong password checked ahead changes nothing.
+TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
+    struct Case {
+        const char* user;
+        std::vector<std::string> args;
+        int checks;  // by the check ahead and the start together
+    } cases[] = {
+        {"AHEAD", {"quillmont-dialer", "/Ldemo/ahead/secret", "/Login"}, 1},
+        {"WRONG", {"quillmont-dialer", "/Login", "/Ldemo/wrong/secre"}, 2},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        sqlclient::AddAccount("demo", c.user, "SECRET");
+        const std::string user = c.user;
+        Sql({"delete from usersettings where staff_rep = '" + user + "'",
+             "insert into usersettings (staff_rep, setting_key, setting_value) values ('" + user + "', 'ID', '0')"});
+        std::vector<char*> argv;
+        for (std::string& a : c.args) argv.push_back(a.data());
+        const int before = sqlclient::PasswordVerifications();
+        VerifyStartLoginAhead(static_cast<int>(argv.size()), argv.data());
+        ASSERT_EQ(Start("/Login /Ldemo/" + user + "/secret"), 0);
+        EXPECT_EQ(Frame()->userName, user);
+        EXPECT_EQ(theApp.settingsOpen, 1);
+        EXPECT_EQ(sqlclient::PasswordVerifications() - before, c.checks);
+        theApp.Shutdown();
+        CSqlCursor::ForgetLoginForTests();
+    }
 }
 
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {

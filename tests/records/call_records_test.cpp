@@ -446,6 +446,7 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
          "8",
          ""},
         {"no number and no entity clears the console", "~~~~~~~~~", 0, "", "", "", "", {}, "", ""},
+        {"no fields and no entity left from before clears the console", "no fields", 0, "", "", "", "", {}, "", ""},
     };
     Start();
     for (const Case& c : cases) {
@@ -454,6 +455,7 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
         Frame()->entityType.clear();
         Console()->ShowCallParty("Left", "Over", "1");
         Console()->AddNumberLine("old line");
+        Frame()->ShowWindow(win::SW_HIDE);
         const std::size_t before = sim->Calls().size();
         EXPECT_EQ(SendText(UWM_DIAL_REQUEST, c.text, c.mode), 1);
         EXPECT_EQ(Frame()->entityId, c.entityId);

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -679,6 +681,84 @@ TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
     ASSERT_EQ(DbConnect(&h, "V/CAT/PW-CAT", 0), kDbOk);
     DbDisconnect(h);
     EXPECT_EQ(storedHash("CAT").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("CAT");
+}
+
+// A log-in checked ahead on a worker thread: its connect waits for the
+// check and makes none of its own. A refused one leaves nothing behind, so
+// its connect checks it again in full and fails. Any other log-in, and a
+// PostgreSQL one, neither waits nor changes.
+TEST_F(SqliteFileTest, ALogInVerifiedAheadIsNotCheckedAgainByItsConnect) {
+    using namespace std::chrono_literals;
+    ASSERT_EQ(CreateDatabase("v"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "ann", "PW-ONE"), kDbOk);
+    ASSERT_EQ(AddAccount("v", "bob", "PW-BOB"), kDbOk);
+    auto connectAsync = [](std::string text) {
+        return std::async(std::launch::async, [text] {
+            DbHandle h = 0;
+            const DbStatus status = DbConnect(&h, text.c_str(), 0);
+            if (h != 0) DbDisconnect(h);
+            return status;
+        });
+    };
+
+    HoldVerifyAhead(true);
+    const int beforeAnn = PasswordVerifications();
+    ASSERT_EQ(VerifyAhead("V", "ANN", "PW-ONE"), kDbOk);
+    // Other log-ins go ahead while it is held.
+    struct Other {
+        const char* connect;
+        DbStatus status;
+        int checks;
+    } others[] = {
+        {"V/BOB/PW-BOB", kDbOk, 1}, {"V/ANN/PW-ON", kDbLoginFailed, 1}, {"gone/ANN/PW-ONE", kDbServerUnavailable, 0}};
+    int otherChecks = 0;
+    for (const Other& other : others) {
+        SCOPED_TRACE(other.connect);
+        const int start = PasswordVerifications();
+        auto done = connectAsync(other.connect);
+        if (done.wait_for(10s) != std::future_status::ready) {
+            HoldVerifyAhead(false);
+            ADD_FAILURE() << "the connect waited for another log-in's check";
+        }
+        EXPECT_EQ(done.get(), other.status);
+        EXPECT_EQ(PasswordVerifications() - start, other.checks);
+        otherChecks += PasswordVerifications() - start;
+    }
+    auto same = connectAsync("v/ann/PW-ONE");  // compared as a connect compares
+    EXPECT_EQ(same.wait_for(100ms), std::future_status::timeout) << "the connect did not wait for the check";
+    HoldVerifyAhead(false);
+    EXPECT_EQ(same.get(), kDbOk);
+    EXPECT_EQ(PasswordVerifications() - beforeAnn - otherChecks, 1);
+
+    // A wrong password: two full checks, nothing kept, not even a text. A
+    // PostgreSQL log-in is not checked ahead at all.
+    DbHandle h = 0;
+    ASSERT_EQ(DbConnect(&h, "V/ANN/WRONG-FIRST", 0), kDbLoginFailed);
+    const std::string refusal = ErrorText(kDbLoginFailed);
+    int before = PasswordVerifications();
+    ASSERT_EQ(VerifyAhead("GONE", "BOB", "PW-BOB"), kDbOk);
+    ASSERT_EQ(VerifyAhead("V", "BOB", "PW-BOX"), kDbOk);
+    DbShutdown();  // waits for the check
+    DbInit(nullptr);
+    EXPECT_EQ(PasswordVerifications() - before, 1);
+    EXPECT_EQ(ErrorText(kDbLoginFailed), refusal);
+    EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOX", 0), kDbLoginFailed);
+    EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOX", 0), kDbLoginFailed);
+    EXPECT_EQ(PasswordVerifications() - before, 3);
+
+    // A hash of older parameters is replaced by the check ahead, and the
+    // new one is what its connect finds verified.
+    ASSERT_EQ(AddAccount("v", "cy", "PW-CY"), kDbOk);
+    SetHashStrength(HashStrength::Interactive);
+    before = PasswordVerifications();
+    ASSERT_EQ(VerifyAhead("V", "CY", "PW-CY"), kDbOk);
+    ASSERT_EQ(DbConnect(&h, "V/CY/PW-CY", 0), kDbOk);
+    EXPECT_EQ(Column(h, "select pwhash from staff_accounts where username = 'CY'")
+                  .at(0)
+                  .rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0),
+              0u);
+    DbDisconnect(h);
+    EXPECT_EQ(PasswordVerifications() - before, 1);
 }
 
 TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {

@@ -1,0 +1,17 @@
+// Test hooks of the call-log spool: fault injection in its rewrites and a
+// pause point in its removals. Only tests include this.
+#pragma once
+
+#include <functional>
+
+namespace records {
+
+// After the next `after` rewrites of the spool file (a new file that
+// replaces it, or its removal when nothing is left), the `count` that
+// follow fail as if the disk were full. FailSpoolRewrites(0) ends it.
+void FailSpoolRewrites(int count, int after = 0);
+// Called at the start of every removal of a row from the spool, before the
+// removal looks at the lock; an empty function ends it.
+void SetSpoolRemoveHook(std::function<void()> hook);
+
+}  // namespace records

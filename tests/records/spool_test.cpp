@@ -1,0 +1,169 @@
+// The spool's promise that every refused call-log row is written exactly
+// once, against the SQLite database and the spool's real files in a data
+// folder of the test's own: when the spool file cannot be rewritten after a
+// row was written (a full disk), and when a second dialer of the same user
+// writes the waiting rows while the first one logs.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/sql_cursor.h"
+#include "database/sql_library.h"
+#include "platform/sqlclient/sqlclient_testing.h"
+#include "records/records.h"
+#include "records/spool_testing.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/test_database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRefused = "Database Error #3006\nconnection lost\n";
+
+class SpoolTest : public qdtest::WinTest {
+protected:
+    void SetUp() override {
+        WinTest::SetUp();
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() / ("qd-spool-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.string()));
+        CSqlCursor::ForgetLoginForTests();
+        DbInit(DbInitCallback);
+        cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
+        ASSERT_TRUE(cursor_->IsConnected());
+    }
+    void TearDown() override {
+        cursor_.reset();
+        DbShutdown();
+        records::FailSpoolRewrites(0);
+        records::SetSpoolRemoveHook({});
+        sqlclient::ClearFaults();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        CSqlCursor::ForgetLoginForTests();
+        WinTest::TearDown();
+    }
+
+    static records::CallLogRow Row(const std::string& name) {
+        records::CallLogRow row;
+        row.database = CSqlCursor::GetLoginDatabase();
+        row.staffRep = CSqlCursor::GetLoginUser();
+        row.name = name;
+        row.phnum = "6125550123";
+        row.calldate = "3/5/2007";
+        row.calltime = "9:5";
+        row.origin = records::kOriginIncoming;
+        return row;
+    }
+    // A call the database refuses: it waits in the spool.
+    void Refuse(const std::string& name) {
+        boxes->Expect(kRefused);
+        sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
+        ASSERT_EQ(records::LogCall(*cursor_, Row(name)), 0);
+        ASSERT_TRUE(boxes->Done());
+    }
+    // How many times each name is in calllog.
+    std::map<std::string, int> Logged() {
+        std::map<std::string, int> logged;
+        cursor_->ExecuteStatement("select name from calllog");
+        cursor_->CommitWithRetry();
+        char name[256] = {};
+        DbBindColumn(cursor_->Handle(), 1, kBindText, name, sizeof name, 0, nullptr, nullptr);
+        while (DbFetch(cursor_->Handle()) == 0) ++logged[name];
+        return logged;
+    }
+
+    fs::path dir_;
+    std::unique_ptr<CSqlCursor> cursor_;
+};
+
+TEST_F(SpoolTest, ARowWrittenWhileTheSpoolCannotBeRewrittenIsNotWrittenAgain) {
+    struct Case {
+        const char* name;
+        int after;  // rewrites that succeed first
+        int count;  // rewrites that fail then
+    };
+    const Case cases[] = {
+        {"the new row's removal fails", 0, 1},
+        {"the waiting row's removal fails", 1, 1},
+        {"the disk stays full", 0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Refuse("Waiting");
+        records::FailSpoolRewrites(c.count, c.after);
+        for (const char* name : {"First", "Second", "Third"}) EXPECT_EQ(records::LogCall(*cursor_, Row(name)), 1);
+        EXPECT_EQ(records::WriteWaitingRows(*cursor_), 0);
+        const std::map<std::string, int> once = {{"First", 1}, {"Second", 1}, {"Third", 1}, {"Waiting", 1}};
+        EXPECT_EQ(Logged(), once);
+        EXPECT_TRUE(records::WaitingRows().empty());
+        // Room again: the rows written are gone for good with the next rewrite.
+        records::FailSpoolRewrites(0);
+        EXPECT_EQ(records::LogCall(*cursor_, Row("Later")), 1);
+        EXPECT_FALSE(fs::exists(records::SpoolPath()));
+        ASSERT_EQ(Logged().size(), 5u);
+        for (const auto& [name, times] : Logged()) EXPECT_EQ(times, 1) << name;
+        cursor_->ExecuteStatement("delete from calllog");
+        cursor_->CommitWithRetry();
+    }
+}
+
+// Waits up to ms for a byte on fd; false when none came.
+bool WaitForByte(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&p, 1, ms) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+TEST_F(SpoolTest, TwoDialersOfOneUserWriteEachRowOnce) {
+    Refuse("Waiting");
+    // No connection is open across the fork: each process makes its own.
+    cursor_.reset();
+    DbShutdown();
+    int inserted[2];  // the child has written its row and not yet taken it out
+    int done[2];      // the parent has written the waiting rows
+    ASSERT_EQ(::pipe(inserted), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The first dialer logs a call and stops between its insert and the
+        // removal, until the second one is done or has had time enough.
+        bool paused = false;
+        records::SetSpoolRemoveHook([&paused, toParent = inserted[1], fromParent = done[0]] {
+            if (paused) return;
+            paused = true;
+            (void)!::write(toParent, "i", 1);
+            WaitForByte(fromParent, 500);
+        });
+        DbInit(DbInitCallback);
+        CSqlCursor cursor("demo", "demo", "secret");
+        const int logged = cursor.IsConnected() ? records::LogCall(cursor, Row("Child")) : 0;
+        ::_exit(logged == 1 ? 0 : 1);
+    }
+    // The second dialer writes the waiting rows meanwhile.
+    ASSERT_TRUE(WaitForByte(inserted[0], 10000));
+    DbInit(DbInitCallback);
+    cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
+    records::WriteWaitingRows(*cursor_);
+    (void)!::write(done[1], "d", 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {inserted[0], inserted[1], done[0], done[1]}) ::close(fd);
+    const std::map<std::string, int> once = {{"Child", 1}, {"Waiting", 1}};
+    EXPECT_EQ(Logged(), once);
+    EXPECT_TRUE(records::WaitingRows().empty());
+}
+
+}  // namespace
