@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "database/sql_cursor_testing.h"
 #include "platform/sqlclient/admin.h"
 #include "settings/settings_api.h"
 #include "tests/support/backend_database.h"
@@ -96,7 +97,7 @@ TEST_P(ResilienceTest, TheCursorAndTheSettingsStoreOutliveALostConnection) {
     std::strcpy(record + kLoginPassword, "SECRET");
     for (Loss loss : {Loss::kRestart, Loss::kKilledBackends}) {
         SCOPED_TRACE(loss == Loss::kRestart ? "server restarted" : "backends killed");
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         CSqlCursor cursor(database.Name().c_str(), user.c_str(), "secret");
         ASSERT_TRUE(cursor.IsConnected());
         ASSERT_EQ(QMParseLogin(record), 0);
@@ -145,7 +146,7 @@ TEST_P(ResilienceTest, AFrozenServerEndsAStatementAndAConnectWithinTheirDeadline
         Frozen frozen(postmaster);
         boxes->Expect("Database Error #3006\ntime-out connecting to the server\n");
         const Clock::time_point start = Clock::now();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         CSqlCursor another(database.Name().c_str(), user.c_str(), "secret");
         EXPECT_FALSE(another.IsConnected());
         EXPECT_LT(Millis(start), 3000);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "database/sql_cursor_testing.h"
 #include "tests/support/backend_database.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_P(RowSecurityTest, AStaffRoleReachesOnlyItsOwnRows) {
     };
     for (const Case& c : cases) EXPECT_EQ(Run(other.get(), c.sql), c.result) << c.sql;
 
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     CSqlCursor cursor(database.Name().c_str(), alice.c_str(), "secret");
     ASSERT_TRUE(cursor.IsConnected());
     EXPECT_EQ(Single(cursor, "select ccnumber from dfltphone where staff_rep = " + a), "4111222233334444");

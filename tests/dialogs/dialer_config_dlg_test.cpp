@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/sql_cursor_testing.h"
 #include "database/sql_library_testing.h"
 #include "dialogs/dialer_config_dlg.h"
 #include "platform/line/line_testing.h"
@@ -250,8 +251,8 @@ TEST_P(DialerConfigDlgTest, WithTheStoreClosedTheErrorIsShownAndTheEngineRestart
 }
 
 TEST_P(DialerConfigDlgTest, WithoutAConnectionTheCardControlsAreDisabledAndNoDfltphoneStatementRuns) {
-    CSqlCursor::ForgetLoginForTests();  // the dialog's own cursor cannot connect
-    tapi->dialSequence = 19;            // no meaning: "Nothing" in both lists
+    ForgetCursorLoginForTests();  // the dialog's own cursor cannot connect
+    tapi->dialSequence = 19;      // no meaning: "Nothing" in both lists
     Open();
     EXPECT_FALSE(dlg->CardControlsEnabled());
     for (int id : {IDC_CARD_NEVER,          IDC_CARD_ALWAYS,       IDC_CARD_PROMPT,      IDC_CARD_ACCESS_NUMBER,

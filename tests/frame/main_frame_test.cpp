@@ -14,6 +14,7 @@
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "dialogs/login_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
@@ -92,7 +93,7 @@ protected:
     }
     void Restart(const std::string& line) {
         theApp.Shutdown();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         ASSERT_EQ(Start(line), 0);
     }
     win::HWND FrameWindow() const { return Frame() ? Frame()->Handle() : 0; }
@@ -235,7 +236,7 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
         EXPECT_EQ(theApp.settingsOpen, 1);
         EXPECT_EQ(sqlclient::PasswordVerifications() - before, c.checks);
         theApp.Shutdown();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
     }
 }
 
@@ -332,7 +333,7 @@ TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         setenv("QD_SIBLING_DIR", c.folder.c_str(), 1);
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         trace->Clear();
         if (!c.open) boxes->Expect(kSettingsStoreUnavailable, win::IDOK, "Quillmont Dialer", win::MB_OK);
         ASSERT_EQ(Start(kLogin), 0);

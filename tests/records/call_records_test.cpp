@@ -15,6 +15,7 @@
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "database/sql_text.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
@@ -265,7 +266,7 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         EXPECT_EQ(r.calltime, "9:5");
         EXPECT_EQ(Field(IDC_NUMBER), "");
         theApp.Shutdown();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         main_->got.clear();
     }
 }
@@ -679,7 +680,7 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
     Dial("Before Restart", "5550128", "");
     HangUp();
     theApp.Shutdown();
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     EXPECT_EQ(records::WaitingRows().size(), 1u);
     Start();
     rows = CallLog();
@@ -687,7 +688,7 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
     EXPECT_EQ(rows[2].name, "Before Restart");
     EXPECT_TRUE(records::WaitingRows().empty());
     theApp.Shutdown();
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     Start();
     EXPECT_EQ(CallLog().size(), 3u);
 }

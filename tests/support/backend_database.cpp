@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "database/schema.h"
+#include "database/sql_cursor_testing.h"
 #include "database/sql_library.h"
 #include "platform/sqlclient/admin.h"
 
@@ -56,7 +57,7 @@ void DropPgDatabase(const PgTarget& server, const std::string& database) {
 
 void BackendDatabase::Make(Backend backend) {
     backend_ = backend;
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     // Unique on the server among every test program running beside this one.
     static int serial = 0;
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(++serial);
@@ -101,7 +102,7 @@ void BackendDatabase::Remove() {
     sqlclient::SetDataDirectory("");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
 }
 
 std::string BackendDatabase::AddAccount(const std::string& name, const std::string& password) {

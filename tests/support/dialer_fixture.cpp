@@ -6,6 +6,7 @@
 
 #include "app/dialer_app.h"
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
 
@@ -17,7 +18,7 @@ void DialerTest::SetUp() {
     line::ResetForTests();
     UiTest::SetUp();
     setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     theApp.startHidden = 0;
     theApp.parentWindow = 0;
     theApp.cmdShow = win::SW_SHOWNORMAL;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
 #include "tests/support/backend_database.h"
@@ -76,10 +77,10 @@ protected:
         setenv("QD_PWHASH", "min", 1);
         unsetenv("QD_DATABASES_CONF");
         sqlclient::SetDataDirectory("");
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
     }
     void TearDown() override {
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         unsetenv("QD_DATA_DIR");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
