@@ -96,14 +96,7 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
     }
     std::string parentText;
     bool haveParent = false;
-    // Tokens are separated by blanks only (runs of blanks give no empty
-    // tokens); a tab or a line break belongs to its token.
-    std::size_t at = 0;
-    while (at < commandLine.size()) {
-        const std::size_t blank = commandLine.find(' ', at);
-        const std::size_t end = blank == std::string::npos ? commandLine.size() : blank;
-        const std::string token = commandLine.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& token : CommandLineTokens(commandLine)) {
         if (token.size() < 2) continue;
         switch (token[1]) {
         case 'H':

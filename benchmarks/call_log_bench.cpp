@@ -8,8 +8,6 @@
 //   qd_call_log_bench postgresql HOST PORT ADMIN_ROLE
 //
 // calllog: 100,000 rows of the user and 100,000 of other staff members.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QWidget>
 
@@ -23,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "database/schema.h"
+#include "benchmarks/bench_database.h"
 #include "database/sql_cursor.h"
 #include "dialogs/call_log_dlg.h"
 #include "platform/sqlclient/admin.h"
@@ -43,14 +41,9 @@ const char* kUser = "CALLER";
 const char* kOther = "OTHERREP";
 const char* kPassword = "BENCHPW";
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 
 // Rows as the dialer writes them: in the order the calls happened (the
 // call log is only ever appended to), the user's calls and other staff
@@ -68,15 +61,11 @@ bool Load(AdminBackend* admin) {
         const char* staff = i % 2 == 0 ? kUser : kOther;
         const int day = minutes[static_cast<std::size_t>(i)] / (24 * 60);
         const int minute = minutes[static_cast<std::size_t>(i)] % (24 * 60);
-        int year = 2024 + day / 365, doy = day % 365;
-        static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        int month = 0;
-        while (doy >= len[month]) doy -= len[month++];
         char row[256];
-        std::snprintf(row, sizeof row, "%s('%s', 'Caller %u', '%03u%07u', '%i/%i/%i', '%i:%i', '', 0, %i, %u)",
+        std::snprintf(row, sizeof row, "%s('%s', 'Caller %u', '%03u%07u', '%s', '%i:%i', '', 0, %i, %u)",
                       sql.empty() ? "" : ", ", staff, static_cast<unsigned>(rng() % 100000),
-                      static_cast<unsigned>(200 + rng() % 800), static_cast<unsigned>(rng() % 10000000), month + 1,
-                      doy + 1, year, minute / 60, minute % 60, static_cast<int>(rng() % 3),
+                      static_cast<unsigned>(200 + rng() % 800), static_cast<unsigned>(rng() % 10000000),
+                      bench::CallDate(day).c_str(), minute / 60, minute % 60, static_cast<int>(rng() % 3),
                       static_cast<unsigned>(rng() % 1800));
         if (sql.empty())
             sql =
@@ -99,15 +88,6 @@ bool Load(AdminBackend* admin) {
 std::string ListStatement() {
     return std::string("select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = '") + kUser +
            "'  order by calldate desc, calltime desc";
-}
-
-double RunShell(const std::string& command, const std::string& scriptPath) {
-    std::string full = command + " < " + scriptPath + " > /dev/null";
-    auto a = Clock::now();
-    int rc = std::system(full.c_str());
-    auto b = Clock::now();
-    if (rc != 0) std::fprintf(stderr, "shell failed: %s\n", full.c_str());
-    return Ms(a, b);
 }
 
 // Whether the list runs newest first: each line's "mm/dd/yy hh:mi" is not
@@ -146,13 +126,7 @@ double OpenCallLog(int* lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s sqlite DATA_DIR COLLATION_EXTENSION | postgresql HOST PORT ADMIN_ROLE\n",
-                     argv[0]);
-        return 2;
-    }
-    const bool pg = std::string(argv[1]) == "postgresql";
-    if (pg && argc != 5) return 2;
+    if (!bench::ValidCommandLine(argc, argv)) return 2;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -160,54 +134,16 @@ int main(int argc, char** argv) {
     ui::InstallHooks();
     LoadDialerResources();
     win::SetTraceToStderr(false);
-    sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
 
-    std::string database, dir;
-    std::unique_ptr<AdminBackend> admin;
-    PgTarget target;
-    if (pg) {
-        target = PgTarget{argv[2], argv[3], argv[4]};
-        database = "qd_calllog_bench_" + std::to_string(getpid());
-        admin = MakePgBackend(database, target);
-        dir = "/tmp/qd-calllog-bench-" + std::to_string(getpid());
-        std::system(("mkdir -p " + dir).c_str());
-        std::ofstream conf(dir + "/databases.conf");
-        conf << "[" << database << "]\nbackend=postgresql\nhost=" << target.host << "\nport=" << target.port << "\n";
-        conf.close();
-        setenv("QD_DATABASES_CONF", (dir + "/databases.conf").c_str(), 1);
-    } else {
-        dir = argv[2];
-        sqlclient::SetDataDirectory(dir);
-        database = "calllogbench";
-        admin = MakeSqliteBackend(database);
-    }
-    std::string error;
-    if (!admin->CreateDatabase(&error) ||
-        !admin->Run(CreateStatements(pg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite), &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    if (pg) admin->RemoveAccount(kUser, &error);  // roles outlive databases
-    if (!admin->AddAccount(kUser, kPassword, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    if (!Load(admin.get())) return 1;
+    bench::Database db;
+    if (int rc = bench::Make(argc, argv, "calllog_bench", "calllogbench", kUser, kPassword, &db)) return rc;
+    if (!Load(db.admin.get())) return 1;
 
-    std::string shell, prelude;
-    if (pg) {
-        shell =
-            "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " + database;
-        prelude = "\\set ON_ERROR_STOP on\n";
-    } else {
-        shell = "sqlite3 -batch " + sqlclient::DatabaseFilePath(database);
-        prelude = ".load " + std::string(argv[3]) + "\n";
-    }
-    const std::string listScript = dir + "/calllog-lists.sql", emptyScript = dir + "/calllog-empty.sql";
+    const std::string listScript = db.dir + "/calllog-lists.sql", emptyScript = db.dir + "/calllog-empty.sql";
     {
-        std::ofstream(emptyScript) << prelude;
+        std::ofstream(emptyScript) << db.prelude;
         std::ofstream lists(listScript);
-        lists << prelude;
+        lists << db.prelude;
         for (int i = 0; i < kShellListsPerRun; ++i) lists << ListStatement() << ";\n";
     }
 
@@ -216,13 +152,14 @@ int main(int argc, char** argv) {
     std::vector<double> opens, bare, ratios;
     {
         // The log-in, remembered for the window's own cursor, as at start-up.
-        CSqlCursor login(database.c_str(), kUser, kPassword);
+        CSqlCursor login(db.name.c_str(), kUser, kPassword);
         if (!login.IsConnected()) return 1;
         OpenCallLog(&lines);  // warm up
         for (int round = 0; round < kRounds; ++round) {
             std::vector<double> mine;
             for (int i = 0; i < kOpensPerRound; ++i) mine.push_back(OpenCallLog(&lines));
-            const double shellMs = (RunShell(shell, listScript) - RunShell(shell, emptyScript)) / kShellListsPerRun;
+            const double shellMs =
+                (bench::RunShell(db.shell, listScript) - bench::RunShell(db.shell, emptyScript)) / kShellListsPerRun;
             opens.insert(opens.end(), mine.begin(), mine.end());
             bare.push_back(shellMs);
             ratios.push_back(Median(mine) / shellMs);
@@ -233,14 +170,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the list had %d lines in order, not %d\n", lines, kUserCalls);
         return 1;
     }
-    std::printf("| %s | Call Log opened (%d lines) | %.1f ms | %.1f ms | %.2fx | %s |\n", pg ? "PostgreSQL" : "SQLite",
-                lines, Median(opens), Median(bare), Median(ratios), pg ? "500 ms" : "300 ms");
+    std::printf("| %s | Call Log opened (%d lines) | %.1f ms | %.1f ms | %.2fx | %s |\n",
+                db.pg ? "PostgreSQL" : "SQLite", lines, Median(opens), Median(bare), Median(ratios),
+                db.pg ? "500 ms" : "300 ms");
     std::remove(listScript.c_str());
     std::remove(emptyScript.c_str());
-    if (pg) {
-        admin->RemoveAccount(kUser, &error);
-        std::remove((dir + "/databases.conf").c_str());
-        rmdir(dir.c_str());
-    }
+    bench::CleanUp(&db, kUser);
     return 0;
 }

@@ -7,9 +7,6 @@
 //   qd_db_bench postgresql HOST PORT ADMIN_ROLE
 //
 // calllog: 1,000,000 rows over 500 staff members (2,000 each).
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "database/schema.h"
+#include "benchmarks/bench_database.h"
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
 #include "platform/sqlclient/admin.h"
@@ -38,12 +35,8 @@ constexpr int kShellLists = 20;  // per shell run
 const char* kUser = "S0250";
 const char* kPassword = "BENCHPW";
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
 
 std::string Phone(std::uint32_t n) {
     char buf[16];
@@ -65,15 +58,11 @@ bool Load(AdminBackend* admin, std::vector<std::string>* userNumbers) {
         for (int i = 0; i < kCallsEach; ++i) {
             std::string phone = Phone(rng() % 200000);
             if (std::string(staff) == kUser) userNumbers->push_back(phone);
-            int day = static_cast<int>(rng() % 730);
-            int year = 2024 + day / 365, doy = day % 365;
-            static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-            int month = 0;
-            while (doy >= len[month]) doy -= len[month++];
+            const std::string date = bench::CallDate(static_cast<int>(rng() % 730));
             char row[256];
-            std::snprintf(row, sizeof row, "%s('%s', 'Caller %u', '%s', '%i/%i/%i', '%i:%i', '', 0, %i, %u)",
+            std::snprintf(row, sizeof row, "%s('%s', 'Caller %u', '%s', '%s', '%i:%i', '', 0, %i, %u)",
                           sql.empty() ? "" : ", ", staff, static_cast<unsigned>(rng() % 100000), phone.c_str(),
-                          month + 1, doy + 1, year, static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
+                          date.c_str(), static_cast<int>(rng() % 24), static_cast<int>(rng() % 60),
                           static_cast<int>(rng() % 3), static_cast<unsigned>(rng() % 1800));
             if (sql.empty()) {
                 sql =
@@ -162,15 +151,9 @@ std::vector<std::string> List(CSqlCursor& cursor) {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Runs a shell command with the script on standard input and its output
-// to /dev/null; wall time.
+// A shell run's wall time in seconds.
 double RunShell(const std::string& command, const std::string& scriptPath) {
-    std::string full = command + " < " + scriptPath + " > /dev/null";
-    auto a = Clock::now();
-    int rc = std::system(full.c_str());
-    auto b = Clock::now();
-    if (rc != 0) std::fprintf(stderr, "shell failed: %s\n", full.c_str());
-    return Seconds(a, b);
+    return bench::RunShell(command, scriptPath) / 1e3;
 }
 
 struct Result {
@@ -189,49 +172,11 @@ void Print(const char* backend, const Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s sqlite DATA_DIR COLLATION_EXTENSION | postgresql HOST PORT ADMIN_ROLE\n",
-                     argv[0]);
-        return 2;
-    }
-    const std::string kindArg = argv[1];
-    const bool pg = kindArg == "postgresql";
-    if (pg && argc != 5) return 2;
     win::SetTraceToStderr(false);
-    sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
-    std::string database;
-    std::unique_ptr<AdminBackend> admin;
-    PgTarget target;
-    std::string dir;
-    if (pg) {
-        target = PgTarget{argv[2], argv[3], argv[4]};
-        database = "qd_bench_" + std::to_string(getpid());
-        admin = MakePgBackend(database, target);
-        dir = "/tmp/qd-bench-conf-" + std::to_string(getpid());
-        std::system(("mkdir -p " + dir).c_str());
-        std::ofstream conf(dir + "/databases.conf");
-        conf << "[" << database << "]\nbackend=postgresql\nhost=" << target.host << "\nport=" << target.port << "\n";
-        conf.close();
-        setenv("QD_DATABASES_CONF", (dir + "/databases.conf").c_str(), 1);
-    } else {
-        dir = argv[2];
-        sqlclient::SetDataDirectory(dir);
-        database = "bench";
-        admin = MakeSqliteBackend(database);
-    }
-    std::string error;
-    std::vector<std::string> schema = CreateStatements(pg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
-    if (!admin->CreateDatabase(&error) || !admin->Run(schema, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    if (pg) admin->RemoveAccount(kUser, &error);  // roles outlive databases: one from an earlier run
-    if (!admin->AddAccount(kUser, kPassword, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    bench::Database db;
+    if (int rc = bench::Make(argc, argv, "bench", "bench", kUser, kPassword, &db)) return rc;
     std::vector<std::string> numbers;
-    if (!Load(admin.get(), &numbers)) return 1;
+    if (!Load(db.admin.get(), &numbers)) return 1;
     // Half the lookups find the user's numbers, half find nothing.
     std::vector<std::string> probes;
     std::mt19937 rng(7);
@@ -239,16 +184,10 @@ int main(int argc, char** argv) {
         probes.push_back(i % 2 ? numbers[rng() % numbers.size()] : Phone(200000 + rng() % 100000));
 
     // The shell side: the same statements in sqlite3 or psql.
-    std::string lookupScript = dir + "/lookups.sql", listScript = dir + "/lists.sql", emptyScript = dir + "/empty.sql";
-    std::string shell, prelude;
-    if (pg) {
-        shell =
-            "psql -X -q -A -t -h " + target.host + " -p " + target.port + " -U " + target.adminUser + " -d " + database;
-        prelude = "\\set ON_ERROR_STOP on\n";
-    } else {
-        shell = "sqlite3 -batch " + sqlclient::DatabaseFilePath(database);
-        prelude = ".load " + std::string(argv[3]) + "\n";
-    }
+    const std::string lookupScript = db.dir + "/lookups.sql", listScript = db.dir + "/lists.sql",
+                      emptyScript = db.dir + "/empty.sql";
+    const std::string& shell = db.shell;
+    const std::string& prelude = db.prelude;
     {
         std::ofstream(emptyScript) << prelude;
         std::ofstream lookups(lookupScript), lists(listScript);
@@ -269,7 +208,7 @@ int main(int argc, char** argv) {
     Result r{};
     std::vector<double> lookupT, listT, bareLookupT, bareListT, lookupRatios, listRatios;
     {
-        CSqlCursor cursor(database.c_str(), kUser, kPassword);
+        CSqlCursor cursor(db.name.c_str(), kUser, kPassword);
         if (!cursor.IsConnected() || CSqlCursor::GetLoginUser() != kUser) return 1;
         for (int i = 0; i < 200; ++i) Lookup(cursor, probes[static_cast<std::size_t>(i)]);  // warm up
         List(cursor);
@@ -306,14 +245,10 @@ int main(int argc, char** argv) {
     r.bareListMs = Median(bareListT);
     r.lookupRatio = Median(lookupRatios);
     r.listRatio = Median(listRatios);
-    Print(pg ? "PostgreSQL" : "SQLite", r);
+    Print(db.pg ? "PostgreSQL" : "SQLite", r);
     std::remove(lookupScript.c_str());
     std::remove(listScript.c_str());
     std::remove(emptyScript.c_str());
-    if (pg) {
-        admin->RemoveAccount(kUser, &error);
-        std::remove((dir + "/databases.conf").c_str());
-        rmdir(dir.c_str());
-    }
+    bench::CleanUp(&db, kUser);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -247,4 +248,4 @@ std::string CSqlCursor::GetLoginUser() { return Login().user; }
 std::string CSqlCursor::GetLoginPassword() { return Login().password; }
 bool CSqlCursor::LoginValid() { return Login().valid; }
 
-void CSqlCursor::ForgetLoginForTests() { Login() = RememberedLogin{}; }
+void ForgetCursorLoginForTests() { Login() = RememberedLogin{}; }

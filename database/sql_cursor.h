@@ -71,9 +71,6 @@ public:
     static std::string GetLoginPassword();
     static bool LoginValid();
 
-    // Back to the placeholders, not valid (between tests).
-    static void ForgetLoginForTests();
-
 private:
     DbHandle handle = 0;
     DbStatus status = 0;

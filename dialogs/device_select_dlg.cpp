@@ -2,36 +2,10 @@
 
 #include <string>
 
+#include "dialogs/device_combo.h"
 #include "platform/win/win_assert.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
-
-namespace {
-
-// The device drop-down as the engine fills it, keeping beside each entry
-// the device id it was listed for.
-class DeviceCombo : public DeviceListControl {
-public:
-    DeviceCombo(ui::ComboBox& combo, std::vector<int>& devices) : combo_(combo), devices_(devices) {}
-    void ResetContent() override {
-        combo_.ResetContent();
-        devices_.clear();
-    }
-    int AddString(const std::string& text) override { return AddDevice(text, -1); }
-    int AddDevice(const std::string& text, int device) override {
-        // The list is not sorted, so each entry lands at the end, in step
-        // with the ids.
-        int index = combo_.AddString(text);
-        if (index >= 0) devices_.push_back(device);
-        return index;
-    }
-
-private:
-    ui::ComboBox& combo_;
-    std::vector<int>& devices_;
-};
-
-}  // namespace
 
 CDeviceSelectDlg::CDeviceSelectDlg(cBasicTapi* tapi, ui::Wnd* parent)
     : ui::Dialog(IDD_DEVICE_SELECT, parent), tapi_(tapi) {}

@@ -5,6 +5,7 @@
 
 #include "database/sql_library.h"
 #include "database/sql_text.h"
+#include "dialogs/device_combo.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
@@ -24,27 +25,6 @@ constexpr int kCardControls[] = {
     IDC_CARD_LD_PREFIX,      IDC_CARD_INTL_PREFIX,  IDC_SEQUENCE_2,       IDC_SEQUENCE_3,         IDC_SEQUENCE_STEP_1,
     IDC_SEQUENCE_STEP_4,     IDC_LABEL_SEQUENCE_2,  IDC_LABEL_SEQUENCE_3, IDC_GROUP_SEQUENCE,     IDC_GROUP_CARD_INFO,
     IDC_LABEL_ACCESS_NUMBER, IDC_LABEL_CARD_NUMBER, IDC_LABEL_LD_PREFIX,  IDC_LABEL_INTL_PREFIX,  IDC_GROUP_CARD_USE,
-};
-
-// The device drop-down as the engine fills it, with the device id of each
-// entry beside it.
-class DeviceCombo : public DeviceListControl {
-public:
-    DeviceCombo(ui::ComboBox& combo, std::vector<int>& devices) : combo_(combo), devices_(devices) {}
-    void ResetContent() override {
-        combo_.ResetContent();
-        devices_.clear();
-    }
-    int AddString(const std::string& text) override { return AddDevice(text, -1); }
-    int AddDevice(const std::string& text, int device) override {
-        int index = combo_.AddString(text);  // not sorted: at the end
-        if (index >= 0) devices_.push_back(device);
-        return index;
-    }
-
-private:
-    ui::ComboBox& combo_;
-    std::vector<int>& devices_;
 };
 
 // A sequence list's entry for one digit of the sequence code (1 to 3).

@@ -78,14 +78,8 @@ bool CMainFrame::ReadLoginSwitches(const std::string& commandLine, bool* request
                                    std::string* user, std::string* password) {
     std::string credentials;
     bool haveCredentials = false;
-    // Tokens are separated by blanks only: a tab belongs to its token, as
-    // the Log In dialog reads it.
-    std::size_t at = 0;
-    while (at < commandLine.size()) {
-        const std::size_t blank = commandLine.find(' ', at);
-        const std::size_t end = blank == std::string::npos ? commandLine.size() : blank;
-        const std::string token = commandLine.substr(at, end - at);
-        at = end + 1;
+    // A tab belongs to its token, as the Log In dialog reads it.
+    for (const std::string& token : CommandLineTokens(commandLine)) {
         if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
         if (CLoginDlg::IsAutoLoginSwitch(token)) {
             *requested = true;

@@ -4,6 +4,9 @@
 // them here, so the frame reaches them without linking the application.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/win_types.h"
 
 struct StartSwitches {
@@ -15,3 +18,9 @@ struct StartSwitches {
 StartSwitches& Switches();
 // Installs the switches the call above gives; null restores the built-in ones.
 void SetStartSwitches(StartSwitches* switches);
+
+// The tokens of a command line as the application object and the frame read
+// them: separated by blanks only (runs of blanks give no empty tokens); a
+// tab or a line break belongs to its token. Tokens are taken whole, however
+// long.
+std::vector<std::string> CommandLineTokens(const std::string& commandLine);

@@ -15,13 +15,6 @@
 namespace line {
 namespace {
 
-std::string Trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t\r");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // Closes a descriptor when it goes.
 struct Fd {
     int fd = -1;
@@ -116,6 +109,60 @@ bool ReadLineConfig(const std::string& path, LineConfig* config) {
     config->ownerOnly = st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
     config->providers.clear();
     SplitLineConfig(text, config);
+    return true;
+}
+
+std::string Trim(std::string_view s) {
+    std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+bool ParseYesNo(const std::string& text, bool* value) {
+    if (text == "yes" || text == "true" || text == "1") {
+        *value = true;
+        return true;
+    }
+    if (text == "no" || text == "false" || text == "0") {
+        *value = false;
+        return true;
+    }
+    return false;
+}
+
+std::string LineError(int line, const std::string& why) { return "line " + std::to_string(line) + ": " + why; }
+
+bool ReadSections(std::string_view text, std::string_view header, const std::function<void(int line)>& begin,
+                  const std::function<Setting(const std::string& key, const std::string& value)>& set,
+                  std::string* error) {
+    std::stringstream in{std::string(text)};
+    std::string raw;
+    int number = 0;
+    bool inSection = false;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = LineError(number, why);
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++number;
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        if (line == header) {
+            inSection = true;
+            begin(number);
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) return fail("expected key = value");
+        if (!inSection) return fail("setting before the first " + std::string(header));
+        std::string key = Trim(line.substr(0, eq));
+        switch (set(key, Trim(line.substr(eq + 1)))) {
+        case Setting::kTaken: break;
+        case Setting::kUnknownKey: return fail("unknown key '" + key + "'");
+        case Setting::kBadValue: return fail("bad value for '" + key + "'");
+        }
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 // and their devices are numbered in that order (docs/line-devices.md).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +40,30 @@ void SplitLineConfig(std::string_view text, LineConfig* config);
 // Reads and splits the file; false when it is missing, unreadable or too
 // large (the last two traced).
 bool ReadLineConfig(const std::string& path, LineConfig* config);
+
+// --- A provider's sections -------------------------------------------------
+
+// The text without the blanks, tabs and carriage returns at either end.
+std::string Trim(std::string_view s);
+// "yes", "true" or "1", and "no", "false" or "0"; false for any other text.
+bool ParseYesNo(const std::string& text, bool* value);
+
+// What a provider made of one "key = value" line of its section.
+enum class Setting { kTaken, kUnknownKey, kBadValue };
+
+// Reads a provider's sections in the file's syntax. Blank lines and "#"
+// comments are skipped; a line that is the header (such as "[device]")
+// begins a section, and begin gets its line number; every other line must
+// be "key = value" inside a section, and set gets the key and the value
+// trimmed. At the first line that is none of these, or that set does not
+// take, false, and *error (when given) names the line and why: "line 4:
+// expected key = value", "line 1: setting before the first [device]",
+// "line 2: unknown key 'colour'", "line 2: bad value for 'media'" (the key
+// only: a value may be a password).
+bool ReadSections(std::string_view text, std::string_view header, const std::function<void(int line)>& begin,
+                  const std::function<Setting(const std::string& key, const std::string& value)>& set,
+                  std::string* error);
+// An error of line number `line`, worded as ReadSections words its own.
+std::string LineError(int line, const std::string& why);
 
 }  // namespace line

@@ -326,6 +326,23 @@ void PutTextRaw(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* size
     }
 }
 
+void PutCallParties(LINECALLINFO* info, const CallParties& parties) {
+    if (parties.incoming) {
+        info->dwOrigin = parties.origin;
+        info->dwCallerIDFlags = parties.callerFlags;
+        if (parties.callerFlags & LINECALLPARTYID_ADDRESS)
+            PutText(info, &LINECALLINFO::dwCallerIDSize, &LINECALLINFO::dwCallerIDOffset, parties.number);
+        if (parties.callerFlags & LINECALLPARTYID_NAME)
+            PutText(info, &LINECALLINFO::dwCallerIDNameSize, &LINECALLINFO::dwCallerIDNameOffset, parties.name);
+        info->dwCalledIDFlags = LINECALLPARTYID_UNKNOWN;
+    } else {
+        info->dwOrigin = LINECALLORIGIN_OUTBOUND;
+        info->dwCallerIDFlags = LINECALLPARTYID_UNKNOWN;
+        info->dwCalledIDFlags = LINECALLPARTYID_ADDRESS;
+        PutText(info, &LINECALLINFO::dwCalledIDSize, &LINECALLINFO::dwCalledIDOffset, parties.dialed);
+    }
+}
+
 // ---------------------------------------------------------------- configuration
 
 bool SelectProvider(const char* name) {

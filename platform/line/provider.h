@@ -93,4 +93,18 @@ void PutText(Struct* s, DWORD Struct::*sizeField, DWORD Struct::*offsetField, st
     PutTextRaw(s, s->dwTotalSize, &s->dwNeededSize, &s->dwUsedSize, &(s->*sizeField), &(s->*offsetField), text);
 }
 
+// The parties of a call in its information. An incoming call comes from
+// origin, and its caller's number and name go in as callerFlags says
+// (LINECALLPARTYID_ADDRESS, _NAME); the called party is not known. An
+// outgoing call's caller is not known and its called party is the
+// destination dialed.
+struct CallParties {
+    bool incoming = false;
+    DWORD origin = 0;
+    DWORD callerFlags = 0;
+    std::string_view number, name;  // incoming
+    std::string_view dialed;        // outgoing
+};
+void PutCallParties(LINECALLINFO* info, const CallParties& parties);
+
 }  // namespace line

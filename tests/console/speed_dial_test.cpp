@@ -7,6 +7,7 @@
 
 #include "app/dialer_app.h"
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "dialogs/speed_dial_dlg.h"
 #include "tests/console/console_fixture.h"
 
@@ -78,7 +79,7 @@ TEST_F(SpeedDialTest, ThePanelShowsTheUsedColumnsAndWidensTheFrameByExactlyThem)
     };
     for (const Case& c : cases) {
         Sql({"delete from usersettings"});
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         StartWithSlots(c.stored);
         COperView* console = Console();
         const ui::Rect log = LogButtonSize();
@@ -244,7 +245,7 @@ TEST_F(SpeedDialTest, OkStoresTheSlotBeingEditedAndRefusesTheSeparator) {
 
     // Read back at the next start as it was written.
     theApp.Shutdown();
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     StartConfigured();
     EXPECT_EQ(Frame()->speedDial[8][1], "Ann Smith");
     EXPECT_EQ(Frame()->speedDial[8][3], "42");

@@ -14,8 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "database/sql_cursor_testing.h"
+#include "platform/sqlclient/admin.h"
 #include "settings/settings_api.h"
-#include "tests/database/backend_fixture.h"
+#include "tests/support/backend_database.h"
 
 extern "C" {
 int GetQMSettingFromDB(const char* user, const char* key, const char* defaultValue, char* buffer, int bufferSize);
@@ -27,6 +29,8 @@ int CloseQMParseDLL(void);
 namespace {
 
 using qdtest::Backend;
+using qdtest::Single;
+using qdtest::Write;
 using Clock = std::chrono::steady_clock;
 
 struct PgDeleter {
@@ -57,25 +61,26 @@ protected:
     void Lose(Loss loss) {
         if (loss == Loss::kRestart) {
             const std::string command =
-                std::string(QD_SOURCE_DIR) + "/scripts/pg-test.sh restart '" + target_.host + "'";
+                std::string(QD_SOURCE_DIR) + "/scripts/pg-test.sh restart '" + database.Server().host + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
             return;
         }
         // Every backend of the test's database, as an administrator kills them.
+        const PgTarget& server = database.Server();
         const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-        const char* values[] = {target_.host.c_str(), target_.port.empty() ? nullptr : target_.port.c_str(),
-                                target_.adminUser.empty() ? nullptr : target_.adminUser.c_str(), "postgres", nullptr};
+        const char* values[] = {server.host.c_str(), server.port.empty() ? nullptr : server.port.c_str(),
+                                server.adminUser.empty() ? nullptr : server.adminUser.c_str(), "postgres", nullptr};
         std::unique_ptr<PGconn, PgDeleter> admin(PQconnectdbParams(keys, values, 0));
         ASSERT_EQ(PQstatus(admin.get()), CONNECTION_OK) << PQerrorMessage(admin.get());
         const std::string sql =
-            "select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = '" + database_ + "'";
+            "select count(pg_terminate_backend(pid)) from pg_stat_activity where datname = '" + database.Name() + "'";
         std::unique_ptr<PGresult, PgDeleter> r(PQexec(admin.get(), sql.c_str()));
         ASSERT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQresultErrorMessage(r.get());
         EXPECT_NE(std::string(PQgetvalue(r.get(), 0, 0)), "0");
     }
 
     int PostmasterPid() const {
-        std::ifstream pidFile(target_.host + "/data/postmaster.pid");
+        std::ifstream pidFile(database.Server().host + "/data/postmaster.pid");
         int pid = 0;
         pidFile >> pid;
         return pid;
@@ -83,17 +88,17 @@ protected:
 };
 
 TEST_P(ResilienceTest, TheCursorAndTheSettingsStoreOutliveALostConnection) {
-    const std::string user = AddAccount("alice", "secret");
+    const std::string user = database.AddAccount("alice", "secret");
     const std::string rep = "'" + UpperAscii(user) + "'";
     char record[kLoginRecordSize] = {};
     std::strcpy(record + kLoginServer, "local");
-    std::strcpy(record + kLoginDatabase, UpperAscii(database_).c_str());
+    std::strcpy(record + kLoginDatabase, UpperAscii(database.Name()).c_str());
     std::strcpy(record + kLoginUser, UpperAscii(user).c_str());
     std::strcpy(record + kLoginPassword, "SECRET");
     for (Loss loss : {Loss::kRestart, Loss::kKilledBackends}) {
         SCOPED_TRACE(loss == Loss::kRestart ? "server restarted" : "backends killed");
-        CSqlCursor::ForgetLoginForTests();
-        CSqlCursor cursor(database_.c_str(), user.c_str(), "secret");
+        ForgetCursorLoginForTests();
+        CSqlCursor cursor(database.Name().c_str(), user.c_str(), "secret");
         ASSERT_TRUE(cursor.IsConnected());
         ASSERT_EQ(QMParseLogin(record), 0);
         EXPECT_EQ(Single(cursor, "select count(*) from calllog"), "0");
@@ -118,8 +123,8 @@ TEST_P(ResilienceTest, TheCursorAndTheSettingsStoreOutliveALostConnection) {
 TEST_P(ResilienceTest, AFrozenServerEndsAStatementAndAConnectWithinTheirDeadlines) {
     // A short deadline for the test: 300 ms and the client's second of grace.
     sqlclient::SetTimeouts(3000, 300, 1000);
-    const std::string user = AddAccount("alice", "secret");
-    CSqlCursor cursor(database_.c_str(), user.c_str(), "secret");
+    const std::string user = database.AddAccount("alice", "secret");
+    CSqlCursor cursor(database.Name().c_str(), user.c_str(), "secret");
     ASSERT_TRUE(cursor.IsConnected());
     const int backend = std::stoi(Single(cursor, "select pg_backend_pid()"));
     {
@@ -141,8 +146,8 @@ TEST_P(ResilienceTest, AFrozenServerEndsAStatementAndAConnectWithinTheirDeadline
         Frozen frozen(postmaster);
         boxes->Expect("Database Error #3006\ntime-out connecting to the server\n");
         const Clock::time_point start = Clock::now();
-        CSqlCursor::ForgetLoginForTests();
-        CSqlCursor another(database_.c_str(), user.c_str(), "secret");
+        ForgetCursorLoginForTests();
+        CSqlCursor another(database.Name().c_str(), user.c_str(), "secret");
         EXPECT_FALSE(another.IsConnected());
         EXPECT_LT(Millis(start), 3000);
         EXPECT_TRUE(boxes->Done());

@@ -2,128 +2,23 @@
 // QD_TEST_PG_HOST names a server, on PostgreSQL: the statements the dialer
 // runs work on them, texts survive the literal rule, dates and times sort as
 // dates and times, and the indexes serve the lookups.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "database/schema.h"
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
-#include "platform/sqlclient/admin.h"
-#include "tests/support/fixtures.h"
-#include "tools/admin/admin_backend.h"
+#include "tests/support/backend_database.h"
 
 namespace {
 
-enum class Backend { kSqlite, kPostgres };
+using qdtest::Backend;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-class SchemaTest : public qdtest::WinTest, public ::testing::WithParamInterface<Backend> {
+class SchemaTest : public qdtest::BackendCursorTest {
 protected:
-    void SetUp() override {
-        WinTest::SetUp();
-        CSqlCursor::ForgetLoginForTests();
-        static int serial = 0;
-        ++serial;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qd-schema-" + std::to_string(getpid()) + "-" + std::to_string(serial));
-        std::filesystem::create_directories(dir_);
-        sqlclient::SetDataDirectory(dir_.string());
-        sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
-        std::string error;
-        std::unique_ptr<AdminBackend> admin;
-        std::vector<std::string> statements;
-        if (GetParam() == Backend::kPostgres) {
-            if (Env("QD_TEST_PG_HOST").empty())
-                GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
-            if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
-            database_ = "qdt_" + std::to_string(getpid()) + "_" + std::to_string(serial);
-            user_ = "T" + std::to_string(getpid()) + "_" + std::to_string(serial);
-            PgTarget target{Env("QD_TEST_PG_HOST"), Env("QD_TEST_PG_PORT"), Env("QD_TEST_PG_USER")};
-            admin = MakePgBackend(database_, target);
-            statements = CreateStatements(SchemaBackend::kPostgres);
-            std::ofstream conf(dir_ / "databases.conf");
-            conf << "[" << database_ << "]\nbackend=postgresql\nhost=" << target.host << "\n";
-            if (!target.port.empty()) conf << "port=" << target.port << "\n";
-            conf << "dbname=" << database_ << "\n";
-            conf.close();
-            setenv("QD_DATABASES_CONF", (dir_ / "databases.conf").c_str(), 1);
-        } else {
-            database_ = "qdtest";
-            user_ = "TESTER";
-            admin = MakeSqliteBackend(database_);
-            statements = CreateStatements(SchemaBackend::kSqlite);
-            unsetenv("QD_DATABASES_CONF");
-        }
-        ASSERT_TRUE(admin->CreateDatabase(&error)) << error;
-        ASSERT_TRUE(admin->Run(statements, &error)) << error;
-        ASSERT_TRUE(admin->AddAccount(user_, "SECRET", &error)) << error;
-        admin_ = std::move(admin);
-        DbInit(DbInitCallback);
-        cursor_ = std::make_unique<CSqlCursor>(database_.c_str(), user_.c_str(), "secret");
-        ASSERT_TRUE(cursor_->IsConnected());
-    }
-    void TearDown() override {
-        cursor_.reset();
-        DbShutdown();
-        if (admin_ && GetParam() == Backend::kPostgres) {
-            std::string error;
-            admin_->RemoveAccount(user_, &error);
-        }
-        admin_.reset();
-        unsetenv("QD_DATABASES_CONF");
-        sqlclient::SetDataDirectory("");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        CSqlCursor::ForgetLoginForTests();
-        WinTest::TearDown();
-    }
-
-    // The writing usage.
-    void Write(const std::string& statement) {
-        ASSERT_EQ(cursor_->ExecuteStatement(statement.c_str()), 0) << statement;
-        ASSERT_EQ(cursor_->CommitWithRetry(), 0);
-        ASSERT_EQ(cursor_->ExecuteStatement("commit"), 0);
-        ASSERT_EQ(cursor_->CommitWithRetry(), 0);
-    }
-
-    // The reading usage, every column bound as text.
-    std::vector<std::vector<std::string>> Read(const std::string& statement, int columns) {
-        std::vector<std::vector<std::string>> rows;
-        EXPECT_EQ(cursor_->ExecuteStatement(statement.c_str()), 0) << statement;
-        EXPECT_EQ(cursor_->CommitWithRetry(), 0);
-        std::vector<std::vector<char>> buf(static_cast<std::size_t>(columns), std::vector<char>(1100));
-        for (int i = 0; i < columns; ++i) {
-            DbBindColumn(cursor_->Handle(), i + 1, kBindText, buf[static_cast<std::size_t>(i)].data(), 1100, 0, nullptr,
-                         nullptr);
-        }
-        while (DbFetch(cursor_->Handle()) == 0) {
-            rows.emplace_back();
-            for (auto& b : buf) {
-                rows.back().emplace_back(b.data());
-                std::fill(b.begin(), b.end(), '\0');
-            }
-        }
-        return rows;
-    }
-
-    std::string Single(const std::string& statement) {
-        auto rows = Read(statement, 1);
-        return rows.empty() ? "<no row>" : rows.back()[0];
-    }
-
     std::string User() const { return CSqlCursor::GetLoginUser(); }
 
     // The dialer's calllog insert.
@@ -138,11 +33,6 @@ protected:
                       seconds);
         Write(sql);
     }
-
-    std::filesystem::path dir_;
-    std::string database_, user_;
-    std::unique_ptr<AdminBackend> admin_;
-    std::unique_ptr<CSqlCursor> cursor_;
 };
 
 TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
@@ -161,11 +51,11 @@ TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
         "countrytrail, arealead, areatrail, basepunc, basedigitsoffset, offsetfromleft, extlead, "
         "desclead from dfltphone where staff_rep = '" +
         u + "'";
-    ASSERT_EQ(cursor_->ExecuteStatement(read.c_str()), 0);
-    ASSERT_EQ(cursor_->CommitWithRetry(), 0);
+    ASSERT_EQ(cursor->ExecuteStatement(read.c_str()), 0);
+    ASSERT_EQ(cursor->CommitWithRetry(), 0);
     char access[255] = {}, number[255] = {}, texts[9][16] = {};
     int ints[4] = {-1, -1, -1, -1};
-    DbHandle h = cursor_->Handle();
+    DbHandle h = cursor->Handle();
     DbBindColumn(h, 1, kBindText, access, 255, 0, nullptr, nullptr);
     DbBindColumn(h, 2, kBindText, number, 255, 0, nullptr, nullptr);
     DbBindColumn(h, 3, kBindText, texts[0], 16, 0, nullptr, nullptr);
@@ -199,7 +89,7 @@ TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
     // Staff members cannot delete their row: the owner does, and the user
     // makes it again with the card number only.
     std::string error;
-    ASSERT_TRUE(admin_->Run({"delete from dfltphone where staff_rep = '" + u + "'"}, &error)) << error;
+    ASSERT_TRUE(database.RunAsOwner({"delete from dfltphone where staff_rep = '" + u + "'"}, &error)) << error;
     Write("insert into dfltphone (staff_rep, ccnumber) values ('" + u + "', '5')");
     EXPECT_EQ(Single("select dialseq from dfltphone where staff_rep = '" + u + "'"), "11");
 }
@@ -236,10 +126,10 @@ TEST_P(SchemaTest, CallerIdLookupFindsTheUsersOwnCalls) {
     // rows of their own on a server) and found.
     const std::string longRep(60, 'R');
     std::string error;
-    ASSERT_TRUE(admin_->Run({"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, "
-                             "entity_id, origin, calllen) values ('" +
-                             longRep + "', 'Long Name Rep', '2125550117', '3/5/2007', '9:7', '', 0, 2, 0)"},
-                            &error))
+    ASSERT_TRUE(database.RunAsOwner({"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, "
+                                     "entity_id, origin, calllen) values ('" +
+                                     longRep + "', 'Long Name Rep', '2125550117', '3/5/2007', '9:7', '', 0, 2, 0)"},
+                                    &error))
         << error;
     if (GetParam() == Backend::kSqlite) {  // on a server, only that role reads them
         EXPECT_EQ(Single("select name from calllog where phnum = '2125550117' and staff_rep = '" + longRep + "'"),
@@ -257,13 +147,13 @@ TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {
     std::string where = " where staff_rep = '" + SqlEscapeText(User()) + "'";
     std::string statement = "select name, phnum, calldate, calltime, calllen from calllog " + where +
                             " order by calldate desc, calltime desc";
-    ASSERT_EQ(cursor_->ExecuteStatement(statement.c_str()), 0);
-    ASSERT_EQ(cursor_->CommitWithRetry(), 0);
+    ASSERT_EQ(cursor->ExecuteStatement(statement.c_str()), 0);
+    ASSERT_EQ(cursor->CommitWithRetry(), 0);
     char name[64] = {}, phnum[64] = {};
     unsigned char date[12] = {}, time[12] = {};
     std::int16_t dateLen = 0, timeLen = 0;
     int seconds = 0;
-    DbHandle h = cursor_->Handle();
+    DbHandle h = cursor->Handle();
     DbBindColumn(h, 1, kBindText, name, 64, 0, nullptr, nullptr);
     DbBindColumn(h, 2, kBindText, phnum, 64, 0, nullptr, nullptr);
     DbBindColumn(h, 3, kBindDateTime, date, 12, 0, &dateLen, nullptr);
@@ -311,7 +201,8 @@ TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {
 TEST_P(SchemaTest, EntityNameAndNumbers) {
     // The main application keeps these tables; staff accounts only read them.
     std::string error;
-    ASSERT_TRUE(admin_->Run({"insert into company (id, name) values (201, 'Bell''s Bakery')",
+    ASSERT_TRUE(
+        database.RunAsOwner({"insert into company (id, name) values (201, 'Bell''s Bakery')",
                              "insert into persons (id, firstname, lastname, middle, honorific) "
                              "values (101, 'Ada', 'Lindqvist', 'M', 'Dr.')",
                              "insert into phonenumbers (id, entitytype, numbertype, areacode, localnumber, extension, "
@@ -350,7 +241,7 @@ TEST_P(SchemaTest, UserSettingsAreKeyedByUserAndKey) {
     win::SetPrompter(&any);
     std::string dup = "insert into usersettings (staff_rep, setting_key, setting_value) values ('" +
                       SqlEscapeText(User()) + "', 'SpeedDial0', 'x')";
-    EXPECT_NE(cursor_->ExecuteStatement(dup.c_str()), 0);
+    EXPECT_NE(cursor->ExecuteStatement(dup.c_str()), 0);
     win::SetPrompter(boxes);
     ASSERT_EQ(any.shown.size(), 1u);
     EXPECT_EQ(any.shown[0].rfind("Database Error #", 0), 0u) << any.shown[0];
@@ -389,6 +280,6 @@ TEST_P(SchemaTest, IndexesServeTheLookupAndTheCallList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
-                         [](const auto& info) { return info.param == Backend::kSqlite ? "Sqlite" : "Postgres"; });
+                         qdtest::BackendName);
 
 }  // namespace

@@ -6,25 +6,28 @@
 #include <memory>
 #include <string>
 
-#include "tests/database/backend_fixture.h"
+#include "database/sql_cursor_testing.h"
+#include "tests/support/backend_database.h"
 
 namespace {
 
 using qdtest::Backend;
+using qdtest::Single;
+using qdtest::Write;
 
 class LogInTest : public qdtest::BackendTest {};
 
 TEST_P(LogInTest, AOneCharacterPasswordNeverBorrowsTheRememberedOne) {
-    const std::string user = AddAccount("alice", "secret");
+    const std::string user = database.AddAccount("alice", "secret");
     {
-        CSqlCursor first(database_.c_str(), user.c_str(), "secret");
+        CSqlCursor first(database.Name().c_str(), user.c_str(), "secret");
         ASSERT_TRUE(first.IsConnected());
     }
     boxes->Expect(
         "Database Error #401\nThe database name, user name and password need two characters or more "
         "each.\n" +
-        UpperAscii(database_) + "/" + UpperAscii(user) + "\n");
-    CSqlCursor shortOne(database_.c_str(), user.c_str(), "s");
+        UpperAscii(database.Name()) + "/" + UpperAscii(user) + "\n");
+    CSqlCursor shortOne(database.Name().c_str(), user.c_str(), "s");
     EXPECT_FALSE(shortOne.IsConnected());
     EXPECT_FALSE(CSqlCursor::LoginValid());
     CSqlCursor later;
@@ -46,10 +49,11 @@ protected:
     std::unique_ptr<PGconn, PgDeleter> Connect(const std::string& user, const std::string& password) {
         std::string role = user;
         for (char& c : role) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const PgTarget& server = database.Server();
         const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {target_.host.c_str(), target_.port.empty() ? nullptr : target_.port.c_str(),
-                                database_.c_str(),    role.c_str(),
-                                password.c_str(),     nullptr};
+        const char* values[] = {server.host.c_str(),     server.port.empty() ? nullptr : server.port.c_str(),
+                                database.Name().c_str(), role.c_str(),
+                                password.c_str(),        nullptr};
         std::unique_ptr<PGconn, PgDeleter> c(PQconnectdbParams(keys, values, 0));
         EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
         return c;
@@ -65,11 +69,11 @@ protected:
 };
 
 TEST_P(RowSecurityTest, AStaffRoleReachesOnlyItsOwnRows) {
-    const std::string alice = AddAccount("alice", "secret");
-    const std::string bob = AddAccount("bob", "other");
+    const std::string alice = database.AddAccount("alice", "secret");
+    const std::string bob = database.AddAccount("bob", "other");
     const std::string a = "'" + UpperAscii(alice) + "'", b = "'" + UpperAscii(bob) + "'";
     {
-        CSqlCursor cursor(database_.c_str(), alice.c_str(), "secret");
+        CSqlCursor cursor(database.Name().c_str(), alice.c_str(), "secret");
         ASSERT_TRUE(cursor.IsConnected());
         Write(cursor, "insert into dfltphone (staff_rep, ccaccesscode, ccnumber) values (" + a +
                           ", '18005550100', '4111222233334444')");
@@ -105,8 +109,8 @@ TEST_P(RowSecurityTest, AStaffRoleReachesOnlyItsOwnRows) {
     };
     for (const Case& c : cases) EXPECT_EQ(Run(other.get(), c.sql), c.result) << c.sql;
 
-    CSqlCursor::ForgetLoginForTests();
-    CSqlCursor cursor(database_.c_str(), alice.c_str(), "secret");
+    ForgetCursorLoginForTests();
+    CSqlCursor cursor(database.Name().c_str(), alice.c_str(), "secret");
     ASSERT_TRUE(cursor.IsConnected());
     EXPECT_EQ(Single(cursor, "select ccnumber from dfltphone where staff_rep = " + a), "4111222233334444");
     EXPECT_EQ(Single(cursor, "select setting_value from usersettings where staff_rep = " + a), "Home~~5550100~");

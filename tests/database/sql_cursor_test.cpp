@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "database/sql_library_testing.h"
 #include "tests/support/fixtures.h"
 
@@ -83,11 +84,11 @@ protected:
         WinTest::SetUp();
         S = &script;
         SetSqlLibrary(&kFake);
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
     }
     void TearDown() override {
         SetSqlLibrary(nullptr);
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         S = nullptr;
         WinTest::TearDown();
     }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/sql_cursor_testing.h"
 #include "dialogs/call_log_dlg.h"
 #include "frame/messages.h"
 #include "resources/resources.h"
@@ -278,7 +279,7 @@ class CallLogWithoutDatabaseTest : public qdtest::UiTest {};
 
 TEST_F(CallLogWithoutDatabaseTest, TheListStaysEmptySilently) {
     LoadDialerResources();
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     FrameStandIn frame;
     CCallLogDlg dlg(&frame);
     ASSERT_NE(dlg.Handle(), 0u);

@@ -5,7 +5,6 @@
 // setting rows up and reading them back.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,13 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
+#include "tests/support/backend_database.h"
 #include "tests/support/ui_fixtures.h"
-#include "tools/admin/admin_backend.h"
 
 namespace qdtest {
-
-enum class Backend { kSqlite, kPostgres };
-std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 
 class DatabaseUiTest : public UiTest, public ::testing::WithParamInterface<Backend> {
 protected:
@@ -27,20 +23,20 @@ protected:
     void TearDown() override;
 
     // The writing usage on db.
-    void Write(const std::string& statement);
+    void Write(const std::string& statement) { qdtest::Write(*db, statement); }
     // A statement run by the database's owner, who may write other staff
     // members' rows (on a server a staff member writes only their own).
     void WriteAsOwner(const std::string& statement);
     // The reading usage on db, every column as text.
-    std::vector<std::vector<std::string>> Read(const std::string& statement, int columns);
+    std::vector<std::vector<std::string>> Read(const std::string& statement, int columns) {
+        return qdtest::Read(*db, statement, columns);
+    }
 
     std::unique_ptr<CSqlCursor> db;
     std::string user;  // as logged in: the staff_rep value
 
 private:
-    std::filesystem::path dir_;
-    std::string database_;
-    std::unique_ptr<AdminBackend> admin_;
+    BackendDatabase database_;
 };
 
 }  // namespace qdtest

@@ -1,13 +1,9 @@
 // The Device Selection dialog over the simulated line, with a device before
 // the chosen ones whose capabilities cannot be read: the entries, the "ID"
 // it stores, the engine's restart, Cancel and the Properties button.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +16,7 @@
 #include "resources/resources.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
+#include "tests/support/dialog_stand_ins.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -55,24 +52,16 @@ protected:
         line::ResetForTests();
         UiTest::SetUp();
         LoadDialerResources();
-        config_ = std::filesystem::temp_directory_path() / ("qd-devsel-" + std::to_string(getpid()) + ".conf");
         // Device 0 cannot be listed, so the entries' indices are one below
         // their device ids.
-        std::ofstream(config_) << "[device]\nname = Broken\ncaps = unreadable\n"
-                                  "[device]\nname = Front Desk\nproperties = no\n"
-                                  "[device]\nname = Back Office\n";
-        ::setenv("QD_LINE_SIM_BUS", "0", 1);
-        ::setenv("QD_LINE_SIM_CONFIG", config_.c_str(), 1);
-        ASSERT_TRUE(line::SelectProvider("sim"));
+        devices_ = std::make_unique<qdtest::SimDeviceFile>("qd-devsel",
+                                                           "[device]\nname = Broken\ncaps = unreadable\n"
+                                                           "[device]\nname = Front Desk\nproperties = no\n"
+                                                           "[device]\nname = Back Office\n");
+        ASSERT_TRUE(devices_->Select());
 
         store = &store_;
-        savedApi_ = Settings().settingsApi;
-        savedOpen_ = Settings().settingsOpen;
-        Settings().settingsApi.GetQMSettingFromDBInt = GetInt;
-        Settings().settingsApi.GetQMSettingFromDB = GetText;
-        Settings().settingsApi.SaveQMSettingToDB = Save;
-        Settings().settingsOpen = 1;
-        std::snprintf(Settings().loginRecord + kLoginUser, kLoginFieldSize, "TESTER");
+        settings_ = std::make_unique<qdtest::SettingsStandIn>(GetInt, GetText, Save, "TESTER");
 
         tapi = std::make_unique<cBasicTapi>();
         sim = line::sim::Current();
@@ -82,12 +71,9 @@ protected:
     void TearDown() override {
         tapi.reset();
         line::ResetForTests();
-        Settings().settingsApi = savedApi_;
-        Settings().settingsOpen = savedOpen_;
-        std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
+        settings_.reset();
         store = nullptr;
-        ::unsetenv("QD_LINE_SIM_CONFIG");
-        std::filesystem::remove(config_);
+        devices_.reset();
         UiTest::TearDown();
     }
 
@@ -109,9 +95,8 @@ protected:
     FakeStore store_;
 
 private:
-    std::filesystem::path config_;
-    SettingsApi savedApi_;
-    unsigned char savedOpen_ = 0;
+    std::unique_ptr<qdtest::SimDeviceFile> devices_;
+    std::unique_ptr<qdtest::SettingsStandIn> settings_;
 };
 
 TEST_F(DeviceSelectDlgTest, ListsTheReadableLinesByNameWithNoneSelected) {

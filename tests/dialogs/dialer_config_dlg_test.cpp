@@ -3,8 +3,6 @@
 // stores in the settings store and in dfltphone, the engine's restart, the
 // disabled card controls without a connection, and the calling-card number
 // kept out of every message and trace. The user clicks and types.
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/sql_cursor_testing.h"
 #include "database/sql_library_testing.h"
 #include "dialogs/dialer_config_dlg.h"
 #include "platform/line/line_testing.h"
@@ -30,6 +27,7 @@
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 #include "tests/dialogs/db_fixture.h"
+#include "tests/support/dialog_stand_ins.h"
 
 namespace {
 
@@ -101,26 +99,19 @@ protected:
         library_.DbErrorText = WatchedErrorText;
         SetSqlLibrary(&library_);
 
-        config_ = std::filesystem::temp_directory_path() / ("qd-config-" + std::to_string(getpid()) + ".conf");
         // Device 0 cannot be listed; devices 1 and 2 share their provider text.
-        std::ofstream(config_) << "[device]\nname = Broken\ncaps = unreadable\n"
-                                  "[device]\nname = Front Desk\nprovider = Shared Provider\nproperties = no\n"
-                                  "[device]\nname = Back Office\nprovider = Shared Provider\n"
-                                  "[device]\nname = Modem\nprovider = Modem Provider\n";
-        ::setenv("QD_LINE_SIM_BUS", "0", 1);
-        ::setenv("QD_LINE_SIM_CONFIG", config_.c_str(), 1);
-        ASSERT_TRUE(line::SelectProvider("sim"));
+        devices_ = std::make_unique<qdtest::SimDeviceFile>(
+            "qd-config",
+            "[device]\nname = Broken\ncaps = unreadable\n"
+            "[device]\nname = Front Desk\nprovider = Shared Provider\nproperties = no\n"
+            "[device]\nname = Back Office\nprovider = Shared Provider\n"
+            "[device]\nname = Modem\nprovider = Modem Provider\n");
+        ASSERT_TRUE(devices_->Select());
 
         store = &store_;
         store_.values = {{"ID", "3"},          {"LocalCountryCode", "1"}, {"LocalAreaCode", "612"},
                          {"OutsideLine", "9"}, {"LongDistance", "1"},     {"International", "011"}};
-        savedApi_ = Settings().settingsApi;
-        savedOpen_ = Settings().settingsOpen;
-        Settings().settingsApi.GetQMSettingFromDBInt = GetInt;
-        Settings().settingsApi.GetQMSettingFromDB = GetText;
-        Settings().settingsApi.SaveQMSettingToDB = Save;
-        Settings().settingsOpen = 1;
-        std::snprintf(Settings().loginRecord + kLoginUser, kLoginFieldSize, "%s", user.c_str());
+        settings_ = std::make_unique<qdtest::SettingsStandIn>(GetInt, GetText, Save, user);
 
         tapi = std::make_unique<cBasicTapi>();
         tapi->SetCallingCard("800555'1212", kCardNumber, "01", "1", 12, 1);
@@ -134,12 +125,9 @@ protected:
         SetSqlLibrary(nullptr);
         watch = nullptr;
         line::ResetForTests();
-        Settings().settingsApi = savedApi_;
-        Settings().settingsOpen = savedOpen_;
-        std::memset(Settings().loginRecord, 0, sizeof Settings().loginRecord);
+        settings_.reset();
         store = nullptr;
-        ::unsetenv("QD_LINE_SIM_CONFIG");
-        std::filesystem::remove(config_);
+        devices_.reset();
         DatabaseUiTest::TearDown();
     }
 
@@ -178,10 +166,9 @@ protected:
     LibraryWatch watch_;
 
 private:
-    std::filesystem::path config_;
+    std::unique_ptr<qdtest::SimDeviceFile> devices_;
+    std::unique_ptr<qdtest::SettingsStandIn> settings_;
     SqlLibrary library_{};
-    SettingsApi savedApi_;
-    unsigned char savedOpen_ = 0;
 };
 
 TEST_P(DialerConfigDlgTest, OkWithoutChangesStoresTheSameConfigurationAgain) {
@@ -264,8 +251,8 @@ TEST_P(DialerConfigDlgTest, WithTheStoreClosedTheErrorIsShownAndTheEngineRestart
 }
 
 TEST_P(DialerConfigDlgTest, WithoutAConnectionTheCardControlsAreDisabledAndNoDfltphoneStatementRuns) {
-    CSqlCursor::ForgetLoginForTests();  // the dialog's own cursor cannot connect
-    tapi->dialSequence = 19;            // no meaning: "Nothing" in both lists
+    ForgetCursorLoginForTests();  // the dialog's own cursor cannot connect
+    tapi->dialSequence = 19;      // no meaning: "Nothing" in both lists
     Open();
     EXPECT_FALSE(dlg->CardControlsEnabled());
     for (int id : {IDC_CARD_NEVER,          IDC_CARD_ALWAYS,       IDC_CARD_PROMPT,      IDC_CARD_ACCESS_NUMBER,

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "database/sql_library.h"
 #include "dialogs/login_dlg.h"
 #include "platform/sqlclient/admin.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         LoadDialerResources();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         static int serial = 0;
         dir_ = std::filesystem::temp_directory_path() /
                ("qd-login-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
@@ -50,7 +51,7 @@ protected:
         ::unsetenv("QD_DATABASES_CONF");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         UiTest::TearDown();
     }
 
@@ -237,7 +238,7 @@ TEST_F(LoginDlgTest, ALongLogInPieceIsTakenWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         CLoginDlg dlg(nullptr, "/Login /L" + db + "/" + c.user + "/" + c.password);
         if (!c.logsIn) {
             boxes->Expect("Database Error #401\nlog-in failed for user \"TESTER\"\n" + std::string(45, 'D') +

@@ -3,13 +3,11 @@
 // script starts (skipped when QD_TEST_PG_HOST is not set). The program runs
 // as it does for a user: the application object, the real sibling libraries
 // and the simulated line, with message boxes and dialogs answered by script.
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,25 +30,21 @@
 #include "platform/sqlclient/sqlclient_testing.h"
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
+#include "tests/support/backend_database.h"
+#include "tests/support/dialer_fixture.h"
 #include "tests/support/peer_process.h"
-#include "tests/support/ui_fixtures.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Backend { kSqlite, kPostgres };
+using qdtest::Backend;
 
 constexpr const char* kNotSaved = "User Profile Settings could not be saved.";
 constexpr const char* kConfigure = "Dialer needs to be configured.";
 constexpr const char* kLockedQuestion =
     "Another user is using the record you are trying to update.  Would you like to try again?";
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -59,23 +53,6 @@ std::string Lower(std::string text) {
 }
 
 int Accept() { return 1; }
-
-// Drops a database the test made on the PostgreSQL server, as the
-// administrator, so that the server's database list stays short.
-void DropPgDatabase(const std::string& name) {
-    const std::string host = Env("QD_TEST_PG_HOST"), port = Env("QD_TEST_PG_PORT"), user = Env("QD_TEST_PG_USER");
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* values[] = {host.c_str(), port.empty() ? nullptr : port.c_str(), user.empty() ? nullptr : user.c_str(),
-                            "postgres", nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + name + " with (force)").c_str()));
-    PQfinish(c);
-}
-
-void Pump() {
-    win::RunPending();
-    qdtest::ProcessEvents();
-}
 
 // Answers every message box with OK and keeps its text.
 class BoxRecorder : public win::Prompter {
@@ -105,7 +82,7 @@ DbStatus BindFailingOne(DbHandle h, int column, int type, void* buffer, int size
     return RealSqlLibrary().DbBindColumn(h, column, type, buffer, size, scale, length, reserved);
 }
 
-class FrameBackendTest : public qdtest::UiTest, public ::testing::WithParamInterface<Backend> {
+class FrameBackendTest : public qdtest::DialerTest, public ::testing::WithParamInterface<Backend> {
 protected:
     static void TearDownTestSuite() { privateBus_.Stop(); }
     // This program's windows on a session bus of its own (started at the
@@ -120,8 +97,7 @@ protected:
     }
 
     void SetUp() override {
-        line::ResetForTests();
-        UiTest::SetUp();
+        DialerTest::SetUp();
         static int serial = 0;
         ++serial;
         const std::string tag = std::to_string(getpid()) + "_" + std::to_string(serial);
@@ -132,31 +108,22 @@ protected:
         setenv("QD_PWHASH", "min", 1);
         setenv("QD_CONFIG_FILE", "", 1);
         setenv("QD_LINE_SIM_BUS", "0", 1);
-        setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
         // A record another user holds is given up on quickly.
         setenv("QD_LOCK_TIMEOUT_MS", "50", 1);
         unsetenv("QD_LINE_SIM_CONFIG");
         sqlclient::DbInit(Accept);
         if (GetParam() == Backend::kPostgres) {
-            if (Env("QD_TEST_PG_HOST").empty())
+            if (!qdtest::TestPgServer(&server_))
                 GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
-            if (!Env("QD_TEST_PG_PASSWORD").empty()) setenv("PGPASSWORD", Env("QD_TEST_PG_PASSWORD").c_str(), 1);
             user_ = "FD" + tag;
             database_ = "qdf_" + tag;
-            const std::string& database = database_;
-            const PgTarget target{Env("QD_TEST_PG_HOST"), Env("QD_TEST_PG_PORT"), Env("QD_TEST_PG_USER")};
-            pg_ = MakePgBackend(database, target);
+            pg_ = MakePgBackend(database_, server_);
             std::string error;
             ASSERT_TRUE(pg_->CreateDatabase(&error)) << error;
             ASSERT_TRUE(pg_->Run(CreateStatements(SchemaBackend::kPostgres), &error)) << error;
             ASSERT_TRUE(pg_->AddAccount(user_, "SECRET", &error)) << error;
             // The dialer's database "demo" is that PostgreSQL database.
-            std::ofstream conf(dir_ / "databases.conf");
-            conf << "[demo]\nbackend=postgresql\nhost=" << target.host << "\n";
-            if (!target.port.empty()) conf << "port=" << target.port << "\n";
-            conf << "dbname=" << database << "\n";
-            conf.close();
-            setenv("QD_DATABASES_CONF", (dir_ / "databases.conf").c_str(), 1);
+            qdtest::UsePgServiceFile(dir_ / "databases.conf", "demo", server_, database_);
         } else {
             user_ = "DEMO";
             setenv("QD_DATABASES_CONF", "", 1);
@@ -164,10 +131,6 @@ protected:
             ASSERT_EQ(sqlclient::AddAccount("demo", user_, "SECRET"), sqlclient::kDbOk);
             Sql(SchemaStatements(SchemaBackend::kSqlite));
         }
-        CSqlCursor::ForgetLoginForTests();
-        theApp.startHidden = 0;
-        theApp.parentWindow = 0;
-        theApp.cmdShow = win::SW_SHOWNORMAL;
     }
     void TearDown() override {
         theApp.Shutdown();
@@ -179,13 +142,13 @@ protected:
             pg_->RemoveAccount(user_, &error);
             if (!other_.empty()) pg_->RemoveAccount(other_, &error);
             pg_.reset();
-            DropPgDatabase(database_);
+            qdtest::DropPgDatabase(server_, database_);
         }
         unsetenv("QD_DATABASES_CONF");
         unsetenv("QD_LOCK_TIMEOUT_MS");
         std::error_code ec;
         fs::remove_all(dir_, ec);
-        UiTest::TearDown();
+        DialerTest::TearDown();
     }
 
     // The log-in as a user types it: lower case.
@@ -202,31 +165,16 @@ protected:
             ASSERT_TRUE(pg_->Run(statements, &error)) << error;
             return;
         }
-        sqlclient::DbHandle h = 0;
-        ASSERT_EQ(sqlclient::DbConnect(&h, ConnectText().c_str(), 0), sqlclient::kDbOk);
-        for (const std::string& s : statements) ASSERT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk) << s;
-        ASSERT_EQ(sqlclient::DbCommit(h), sqlclient::kDbOk);
-        sqlclient::DbDisconnect(h);
+        qdtest::RunSql(statements, ConnectText());
     }
     void Setting(const std::string& key, const std::string& value, std::string user = {}) {
         if (user.empty()) user = user_;
-        Sql({"delete from usersettings where staff_rep = '" + user + "' and setting_key = '" + key + "'",
-             "insert into usersettings (staff_rep, setting_key, setting_value) values ('" + user + "', '" + key +
-                 "', '" + value + "')"});
+        Sql(qdtest::SettingStatements(user, key, value));
     }
     // The stored value of a setting, read as its user; "<none>" when there is none.
     std::string Stored(const std::string& key, std::string user = {}) {
         if (user.empty()) user = user_;
-        sqlclient::DbHandle h = 0;
-        EXPECT_EQ(sqlclient::DbConnect(&h, ("DEMO/" + user + "/SECRET").c_str(), 0), sqlclient::kDbOk);
-        const std::string s =
-            "select setting_value from usersettings where staff_rep = '" + user + "' and setting_key = '" + key + "'";
-        EXPECT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk);
-        char value[2048] = {};
-        sqlclient::DbBindColumn(h, 1, sqlclient::kBindText, value, sizeof value, 0, nullptr, nullptr);
-        std::string out = sqlclient::DbFetch(h) == sqlclient::kDbOk ? std::string(value) : std::string("<none>");
-        sqlclient::DbDisconnect(h);
-        return out;
+        return qdtest::SelectText(qdtest::SettingQuery(user, key), "DEMO/" + user + "/SECRET");
     }
     // Another user's connection that keeps every settings write waiting.
     sqlclient::DbHandle HoldSettings() {
@@ -238,13 +186,6 @@ protected:
         EXPECT_EQ(sqlclient::DbExecute(h, hold, 0), sqlclient::kDbOk);
         return h;
     }
-
-    int Start(const std::string& line) {
-        const int rc = theApp.Start(line);
-        sim = line::sim::Current();
-        return rc;
-    }
-    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(theApp.MainWnd()); }
 
     std::function<void(ui::Dialog&)> TypeLogin() const {
         const std::string user = Lower(user_);
@@ -268,8 +209,8 @@ protected:
 
     fs::path dir_;
     std::string user_, other_, database_;
+    PgTarget server_;
     std::unique_ptr<AdminBackend> pg_;
-    line::sim::SimProvider* sim = nullptr;
     static qdtest::PrivateBus privateBus_;
 };
 qdtest::PrivateBus FrameBackendTest::privateBus_;
@@ -510,6 +451,6 @@ TEST_P(FrameBackendTest, ACommandLineLogInThatFailsShowsItsErrorOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FrameBackendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
-                         [](const auto& info) { return info.param == Backend::kSqlite ? "SQLite" : "PostgreSQL"; });
+                         qdtest::BackendName);
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The main frame as the program runs it: started by the application object
 // against a real SQLite database, the real sibling libraries and the
 // simulated line, with message boxes and modal dialogs answered by script.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +13,12 @@
 #include "app/command_line_secrets.h"
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
-#include "database/schema.h"
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "dialogs/login_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
-#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
@@ -30,58 +27,18 @@
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "telephony/basic_tapi.h"
-#include "tests/support/ui_fixtures.h"
+#include "tests/support/dialer_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLogin = "/Login /Ldemo/demo/secret";
 constexpr const char* kConfigure = "Dialer needs to be configured.";
 constexpr const char* kConfigureNow = "Dialer needs to be configured.\nDo you want to configure it now?";
 constexpr const char* kNotSaved = "User Profile Settings could not be saved.";
 constexpr const char* kWrongPassword = "Database Error #401\nlog-in failed for user \"DEMO\"\nDEMO/DEMO\n";
 constexpr const char* kExitDuringCall =
     "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?";
-
-int Accept() { return 1; }
-
-// Line events reach the frame through the event loop.
-void Pump() {
-    win::RunPending();
-    qdtest::ProcessEvents();
-}
-
-// Runs statements on the test database, outside the dialer.
-void Sql(const std::vector<std::string>& statements) {
-    sqlclient::DbInit(Accept);
-    sqlclient::DbHandle h = 0;
-    ASSERT_EQ(sqlclient::DbConnect(&h, "DEMO/DEMO/SECRET", 0), sqlclient::kDbOk);
-    for (const std::string& s : statements) ASSERT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk) << s;
-    ASSERT_EQ(sqlclient::DbCommit(h), sqlclient::kDbOk);
-    sqlclient::DbDisconnect(h);
-}
-
-void Setting(const std::string& key, const std::string& value) {
-    Sql({"delete from usersettings where staff_rep = 'DEMO' and setting_key = '" + key + "'",
-         "insert into usersettings (staff_rep, setting_key, setting_value) values ('DEMO', '" + key + "', '" + value +
-             "')"});
-}
-
-// The stored value of a setting; "<none>" when there is none.
-std::string Stored(const std::string& key) {
-    sqlclient::DbInit(Accept);
-    sqlclient::DbHandle h = 0;
-    EXPECT_EQ(sqlclient::DbConnect(&h, "DEMO/DEMO/SECRET", 0), sqlclient::kDbOk);
-    const std::string s =
-        "select setting_value from usersettings where staff_rep = 'DEMO' and setting_key = '" + key + "'";
-    EXPECT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk);
-    char value[2048] = {};
-    sqlclient::DbBindColumn(h, 1, sqlclient::kBindText, value, sizeof value, 0, nullptr, nullptr);
-    std::string out = sqlclient::DbFetch(h) == sqlclient::kDbOk ? std::string(value) : std::string("<none>");
-    sqlclient::DbDisconnect(h);
-    return out;
-}
 
 // A top-level window of "another program": keeps the private messages it gets.
 class Observer : public win::Window {
@@ -121,46 +78,13 @@ private:
     win::Prompter* next_;
 };
 
-class MainFrameTest : public qdtest::UiTest {
+class MainFrameTest : public qdtest::DemoDialerTest {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("qd-frame-" + std::to_string(getpid()));
+        DemoDialerTest::SetUpTestSuite();
         fs::create_directories(dir_ / "no-siblings");
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
-        setenv("QD_DATABASES_CONF", "", 1);
-        setenv("QD_PWHASH", "min", 1);
-        setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: the local server
-        setenv("QD_LINE_SIM_BUS", "0", 1);
-        unsetenv("QD_LINE_SIM_CONFIG");
-        sqlclient::DbInit(Accept);
-        ASSERT_EQ(sqlclient::CreateDatabase("demo"), sqlclient::kDbOk);
-        ASSERT_EQ(sqlclient::AddAccount("demo", "DEMO", "SECRET"), sqlclient::kDbOk);
-        Sql(SchemaStatements(SchemaBackend::kSqlite));
-    }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
-
-    void SetUp() override {
-        line::ResetForTests();
-        UiTest::SetUp();
-        setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
-        CSqlCursor::ForgetLoginForTests();
-        theApp.startHidden = 0;
-        theApp.parentWindow = 0;
-        theApp.cmdShow = win::SW_SHOWNORMAL;
-        Sql({"delete from usersettings", "delete from dfltphone"});
-    }
-    void TearDown() override {
-        theApp.Shutdown();
-        line::ResetForTests();
-        UiTest::TearDown();
     }
 
-    // Starts the program; 0 when it runs.
-    int Start(const std::string& line) {
-        const int rc = theApp.Start(line);
-        sim = line::sim::Current();
-        return rc;
-    }
     // Starts logged in and configured, with no prompt at all.
     void StartConfigured(const std::string& extra = "") {
         Setting("ID", "0");
@@ -169,19 +93,14 @@ protected:
     }
     void Restart(const std::string& line) {
         theApp.Shutdown();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         ASSERT_EQ(Start(line), 0);
     }
-    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(theApp.MainWnd()); }
     win::HWND FrameWindow() const { return Frame() ? Frame()->Handle() : 0; }
     win::LRESULT Send(win::UINT msg, win::WPARAM wParam = 0, win::LPARAM lParam = 0) {
         return win::SendMessage(FrameWindow(), msg, wParam, lParam);
     }
-
-    line::sim::SimProvider* sim = nullptr;
-    static fs::path dir_;
 };
-fs::path MainFrameTest::dir_;
 
 // ---------------------------------------------------------------- command line
 
@@ -317,7 +236,7 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
         EXPECT_EQ(theApp.settingsOpen, 1);
         EXPECT_EQ(sqlclient::PasswordVerifications() - before, c.checks);
         theApp.Shutdown();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
     }
 }
 
@@ -414,7 +333,7 @@ TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         setenv("QD_SIBLING_DIR", c.folder.c_str(), 1);
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         trace->Clear();
         if (!c.open) boxes->Expect(kSettingsStoreUnavailable, win::IDOK, "Quillmont Dialer", win::MB_OK);
         ASSERT_EQ(Start(kLogin), 0);

@@ -2,8 +2,6 @@
 // frame against a real SQLite database, the real sibling libraries and the
 // simulated line; the console is a real offscreen window; lengths come from
 // the manual clock; each test checks the calllog rows that result.
-#include <unistd.h>
-
 #include <QListWidget>
 #include <QTest>
 
@@ -16,13 +14,12 @@
 
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
-#include "database/schema.h"
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "database/sql_text.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
-#include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
@@ -31,13 +28,12 @@
 #include "resources/call_log_ids.h"
 #include "resources/control_ids.h"
 #include "telephony/basic_tapi.h"
-#include "tests/support/ui_fixtures.h"
+#include "tests/support/dialer_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLogin = "/Login /Ldemo/demo/secret";
 constexpr const char* kExitDuringCall =
     "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?";
 // 5 March 2007, 09:05:00 UTC (the tests run in UTC).
@@ -45,19 +41,7 @@ constexpr std::time_t kMarch5At0905 = 1173085500;
 
 int Accept() { return 1; }
 
-void Pump() {
-    win::RunPending();
-    qdtest::ProcessEvents();
-}
-
-void Sql(const std::vector<std::string>& statements) {
-    sqlclient::DbInit(Accept);
-    sqlclient::DbHandle h = 0;
-    ASSERT_EQ(sqlclient::DbConnect(&h, "DEMO/DEMO/SECRET", 0), sqlclient::kDbOk);
-    for (const std::string& s : statements) ASSERT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk) << s;
-    ASSERT_EQ(sqlclient::DbCommit(h), sqlclient::kDbOk);
-    sqlclient::DbDisconnect(h);
-}
+using qdtest::RunSql;
 
 struct Row {
     std::string name, phnum, calldate, calltime, entityType, entityId, origin, calllen;
@@ -67,7 +51,7 @@ struct Row {
 std::vector<Row> CallLog() {
     sqlclient::DbInit(Accept);
     sqlclient::DbHandle h = 0;
-    EXPECT_EQ(sqlclient::DbConnect(&h, "DEMO/DEMO/SECRET", 0), sqlclient::kDbOk);
+    EXPECT_EQ(sqlclient::DbConnect(&h, qdtest::kDemoConnect, 0), sqlclient::kDbOk);
     const char* s =
         "select name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen from calllog "
         "where staff_rep = 'DEMO' order by rowid";
@@ -81,7 +65,7 @@ std::vector<Row> CallLog() {
 }
 
 void LogBefore(const std::string& name, const std::string& phnum, const std::string& date, const std::string& time) {
-    Sql(
+    RunSql(
         {"insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen) "
          "values ('DEMO', " +
          SqlQuoteText(name) + ", '" + phnum + "', '" + date + "', '" + time + "', '', 0, 2, 30)"});
@@ -130,23 +114,12 @@ private:
     win::Prompter* next_;
 };
 
-class CallRecordsTest : public qdtest::UiTest {
+class CallRecordsTest : public qdtest::DemoDialerTest {
 protected:
     static void SetUpTestSuite() {
         setenv("TZ", "UTC", 1);
         tzset();
-        dir_ = fs::temp_directory_path() / ("qd-records-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
-        setenv("QD_DATABASES_CONF", "", 1);
-        setenv("QD_PWHASH", "min", 1);
-        setenv("QD_CONFIG_FILE", "", 1);
-        setenv("QD_LINE_SIM_BUS", "0", 1);
-        unsetenv("QD_LINE_SIM_CONFIG");
-        sqlclient::DbInit(Accept);
-        ASSERT_EQ(sqlclient::CreateDatabase("demo"), sqlclient::kDbOk);
-        ASSERT_EQ(sqlclient::AddAccount("demo", "DEMO", "SECRET"), sqlclient::kDbOk);
-        Sql(SchemaStatements(SchemaBackend::kSqlite));
+        DemoDialerTest::SetUpTestSuite();
         Sql({"insert into company (id, name) values (42, 'Acme Corp')",
              "insert into persons (id, firstname, lastname, middle, honorific) values (7, 'Ann', 'Smith', '', '')",
              "insert into persons (id, firstname, lastname, middle, honorific) values (8, 'Bo', 'Ek', 'J', 'Dr')",
@@ -161,19 +134,11 @@ protected:
              // The same id as the company, as a person: never mixed up.
              "insert into phonenumbers values (42, 'PER', 2, '999', '9999999', '', 'Other')"});
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
-        line::ResetForTests();
-        UiTest::SetUp();
-        setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
-        CSqlCursor::ForgetLoginForTests();
+        DemoDialerTest::SetUp();
         sqlclient::ClearFaults();
-        theApp.startHidden = 0;
-        theApp.parentWindow = 0;
-        theApp.cmdShow = win::SW_SHOWNORMAL;
-        Sql({"delete from usersettings", "delete from dfltphone", "delete from calllog",
-             "insert into usersettings values ('DEMO', 'ID', '0')",
+        Sql({"delete from calllog", "insert into usersettings values ('DEMO', 'ID', '0')",
              "insert into usersettings values ('DEMO', 'LocalCountryCode', '1')",
              "insert into usersettings values ('DEMO', 'LocalAreaCode', '612')",
              "insert into usersettings values ('DEMO', 'LongDistance', '1')",
@@ -187,19 +152,16 @@ protected:
         theApp.Shutdown();
         main_.reset();
         sqlclient::ClearFaults();
-        line::ResetForTests();
-        UiTest::TearDown();
+        DemoDialerTest::TearDown();
     }
 
     // Starts logged in and configured, beside the main application.
     void Start() {
-        ASSERT_EQ(theApp.Start(std::string(kLogin) + " /P" + std::to_string(main_->Handle())), 0);
-        sim = line::sim::Current();
+        ASSERT_EQ(DemoDialerTest::Start(std::string(kLogin) + " /P" + std::to_string(main_->Handle())), 0);
         ASSERT_NE(sim, nullptr);
         ASSERT_NE(Frame(), nullptr);
         ASSERT_NE(Console(), nullptr);
     }
-    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(theApp.MainWnd()); }
     COperView* Console() const { return Frame()->Console(); }
     std::string Field(int id) const { return Console()->Item<ui::Edit>(id)->GetText(); }
     std::vector<std::string> NumberList() const {
@@ -247,10 +209,7 @@ protected:
     const line::sim::SimCall& SimCall(line::DWORD id) const { return *sim->FindCall(id); }
 
     std::unique_ptr<MainApp> main_;
-    line::sim::SimProvider* sim = nullptr;
-    static fs::path dir_;
 };
-fs::path CallRecordsTest::dir_;
 
 // ---------------------------------------------------------------- incoming calls
 
@@ -307,7 +266,7 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         EXPECT_EQ(r.calltime, "9:5");
         EXPECT_EQ(Field(IDC_NUMBER), "");
         theApp.Shutdown();
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         main_->got.clear();
     }
 }
@@ -721,7 +680,7 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
     Dial("Before Restart", "5550128", "");
     HangUp();
     theApp.Shutdown();
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     EXPECT_EQ(records::WaitingRows().size(), 1u);
     Start();
     rows = CallLog();
@@ -729,7 +688,7 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
     EXPECT_EQ(rows[2].name, "Before Restart");
     EXPECT_TRUE(records::WaitingRows().empty());
     theApp.Shutdown();
-    CSqlCursor::ForgetLoginForTests();
+    ForgetCursorLoginForTests();
     Start();
     EXPECT_EQ(CallLog().size(), 3u);
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "database/sql_library.h"
 #include "platform/sqlclient/sqlclient_testing.h"
 #include "records/records.h"
@@ -37,7 +38,7 @@ protected:
         static int serial = 0;
         dir_ = fs::temp_directory_path() / ("qd-spool-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
         ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.string()));
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         DbInit(DbInitCallback);
         cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
         ASSERT_TRUE(cursor_->IsConnected());
@@ -50,7 +51,7 @@ protected:
         sqlclient::ClearFaults();
         std::error_code ec;
         fs::remove_all(dir_, ec);
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         WinTest::TearDown();
     }
 

@@ -2,7 +2,6 @@
 // a temporary data directory, and a PostgreSQL server when QD_TEST_PG_HOST
 // names one.
 #include <fcntl.h>
-#include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "database/sql_cursor.h"
+#include "database/sql_cursor_testing.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "tests/support/backend_database.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -76,10 +77,10 @@ protected:
         setenv("QD_PWHASH", "min", 1);
         unsetenv("QD_DATABASES_CONF");
         sqlclient::SetDataDirectory("");
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
     }
     void TearDown() override {
-        CSqlCursor::ForgetLoginForTests();
+        ForgetCursorLoginForTests();
         unsetenv("QD_DATA_DIR");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -211,23 +212,14 @@ TEST_F(AdminToolTest, HelpIsNoMistake) {
     }
 }
 
-enum class Backend { kSqlite, kPostgres };
+using qdtest::Backend;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-// Drops a database the test made on the PostgreSQL server, as the
-// administrator, so that the server's database list stays short.
-void DropPgDatabase(const std::string& name) {
-    const std::string host = Env("QD_TEST_PG_HOST"), port = Env("QD_TEST_PG_PORT"), user = Env("QD_TEST_PG_USER");
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* values[] = {host.c_str(), port.empty() ? nullptr : port.c_str(), user.empty() ? nullptr : user.c_str(),
-                            "postgres", nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, ("drop database if exists " + name + " with (force)").c_str()));
-    PQfinish(c);
+// The tool's switches that name the test's server and its administrator.
+std::vector<std::string> ServerSwitches(const PgTarget& server) {
+    std::vector<std::string> switches = {"--pg-host", server.host};
+    if (!server.port.empty()) switches.insert(switches.end(), {"--pg-port", server.port});
+    if (!server.adminUser.empty()) switches.insert(switches.end(), {"--pg-admin", server.adminUser});
+    return switches;
 }
 
 // The same commands on a SQLite file and on a PostgreSQL database.
@@ -239,27 +231,17 @@ protected:
             db_ = "office";
             return;
         }
-        host_ = std::getenv("QD_TEST_PG_HOST") ? std::getenv("QD_TEST_PG_HOST") : "";
-        if (host_.empty()) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
-        if (const char* pw = std::getenv("QD_TEST_PG_PASSWORD")) setenv("PGPASSWORD", pw, 1);
-        pg_ = {"--pg-host", host_};
-        if (const char* port = std::getenv("QD_TEST_PG_PORT")) pg_.insert(pg_.end(), {"--pg-port", port});
-        if (const char* user = std::getenv("QD_TEST_PG_USER")) pg_.insert(pg_.end(), {"--pg-admin", user});
+        if (!qdtest::TestPgServer(&server_)) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+        pg_ = ServerSwitches(server_);
         static int serial = 0;
         db_ = "qdadb_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
         // The dialer's log-ins reach the database through the service file.
-        std::filesystem::path conf = dir_ / "databases.conf";
-        FILE* f = std::fopen(conf.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fprintf(f, "[%s]\nbackend=postgresql\nhost=%s\n", db_.c_str(), host_.c_str());
-        if (const char* port = std::getenv("QD_TEST_PG_PORT")) std::fprintf(f, "port=%s\n", port);
-        std::fclose(f);
-        setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+        qdtest::UsePgServiceFile(dir_ / "databases.conf", db_, server_, db_);
     }
     void TearDown() override {
         if (const char* pw = std::getenv("QD_TEST_PG_PASSWORD")) setenv("PGPASSWORD", pw, 1);
         for (const std::string& user : added_) Tool(With({"remove-account", db_, user}));
-        if (GetParam() == Backend::kPostgres && !host_.empty()) DropPgDatabase(db_);
+        if (GetParam() == Backend::kPostgres && !server_.host.empty()) qdtest::DropPgDatabase(server_, db_);
         unsetenv("QD_DATABASES_CONF");
         AdminToolTest::TearDown();
     }
@@ -270,7 +252,8 @@ protected:
     std::string UserName(const std::string& base) const {
         return GetParam() == Backend::kSqlite ? base : base + std::to_string(getpid());
     }
-    std::string db_, host_;
+    std::string db_;
+    PgTarget server_;
     std::vector<std::string> pg_, added_;
 };
 
@@ -310,16 +293,13 @@ TEST_P(AdminToolBackendTest, AWrongAdministratorPasswordIsCalledThat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AdminToolBackendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
-                         [](const auto& info) { return info.param == Backend::kSqlite ? "SQLite" : "PostgreSQL"; });
+                         qdtest::BackendName);
 
 TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
-    const char* host = std::getenv("QD_TEST_PG_HOST");
-    if (host == nullptr || *host == '\0') GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
     // The administrator's password reaches libpq the usual way.
-    if (const char* pw = std::getenv("QD_TEST_PG_PASSWORD")) setenv("PGPASSWORD", pw, 1);
-    std::vector<std::string> pg = {"--pg-host", host};
-    if (const char* port = std::getenv("QD_TEST_PG_PORT")) pg.insert(pg.end(), {"--pg-port", port});
-    if (const char* user = std::getenv("QD_TEST_PG_USER")) pg.insert(pg.end(), {"--pg-admin", user});
+    PgTarget server;
+    if (!qdtest::TestPgServer(&server)) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
+    const std::vector<std::string> pg = ServerSwitches(server);
     auto with = [&](std::vector<std::string> args) {
         args.insert(args.end(), pg.begin(), pg.end());
         return args;
@@ -340,7 +320,7 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     ASSERT_EQ(Tool(with({"demo-data", db})).exit, 0);
     EXPECT_NE(Tool(with({"list-accounts", db})).out.find(user + "\n"), std::string::npos);
     // Only members of the staff role are removed, never the administrator.
-    std::string admin = std::getenv("QD_TEST_PG_USER") ? std::getenv("QD_TEST_PG_USER") : "postgres";
+    const std::string admin = server.adminUser.empty() ? "postgres" : server.adminUser;
     r = Tool(with({"remove-account", db, admin}));
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("not a staff account"), std::string::npos) << r.err;
@@ -352,15 +332,7 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     EXPECT_NE(Tool(with({"list-accounts", db})).out.find(user + "\n"), std::string::npos);
 
     // The dialer's log-in through the library, in lower case.
-    std::filesystem::path conf = dir_ / "databases.conf";
-    {
-        FILE* f = std::fopen(conf.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fprintf(f, "[%s]\nbackend=postgresql\nhost=%s\n", db.c_str(), host);
-        if (const char* port = std::getenv("QD_TEST_PG_PORT")) std::fprintf(f, "port=%s\n", port);
-        std::fclose(f);
-    }
-    setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+    qdtest::UsePgServiceFile(dir_ / "databases.conf", db, server, db);
     DbInit(DbInitCallback);
     {
         std::string lower = user;
@@ -385,6 +357,7 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
     unsetenv("QD_DATABASES_CONF");
     r = Tool(with({"remove-account", db, user}));
     EXPECT_EQ(r.exit, 0) << r.err;
+    qdtest::DropPgDatabase(server, db);
 }
 
 }  // namespace

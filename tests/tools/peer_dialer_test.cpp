@@ -15,8 +15,7 @@
 
 #include "frame/messages.h"
 #include "platform/bus/window_bus.h"
-#include "tests/support/fixtures.h"
-#include "tests/support/peer_process.h"
+#include "tests/support/bus_fixture.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -39,14 +38,10 @@ std::string Simulator(const QStringList& args) {
     return p.readAllStandardOutput().toStdString();
 }
 
-class PeerDialerTest : public qdtest::WinTest {
+class PeerDialerTest : public qdtest::WindowBusTest {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "peer_dialer_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-        busStarted_ = privateBus_.Start();
+        WindowBusTest::SetUpTestSuite();
         dir_ = fs::temp_directory_path() / ("qd-peer-" + std::to_string(getpid()));
         fs::create_directories(dir_);
         // The dialers started below inherit the database settings.
@@ -55,25 +50,7 @@ protected:
     }
     static void TearDownTestSuite() {
         fs::remove_all(dir_);
-        privateBus_.Stop();
-    }
-
-    void SetUp() override {
-        WinTest::SetUp();
-        if (!busStarted_) GTEST_SKIP() << "no bus daemon could be started for the test";
-        if (!bus_) {
-            bus_ = new bus::WindowBus;
-            ASSERT_TRUE(bus_->Start());
-        }
-        win::SetRemote(bus_);
-        win::SetAtomTable(bus_);
-    }
-
-    win::HWND StartPeer(qdtest::ChildProcess& peer, const QStringList& options = {}) {
-        EXPECT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL), QStringList{QStringLiteral("listen")} + options));
-        const std::string line = peer.WaitForLine("window ");
-        EXPECT_FALSE(line.empty()) << peer.ErrorText();
-        return line.empty() ? 0 : static_cast<win::HWND>(std::stoul(line.substr(7)));
+        WindowBusTest::TearDownTestSuite();
     }
 
     // Starts the dialer logged in, with /P naming main; its frame window,
@@ -100,14 +77,8 @@ protected:
     qdtest::ChildProcess mainApp;  // the main application: its window is named by /P
     qdtest::ChildProcess other;    // another program on the same desktop
     qdtest::ChildProcess dialer;   // declared last, so it ends first
-    static bus::WindowBus* bus_;
-    static qdtest::PrivateBus privateBus_;
-    static bool busStarted_;
     static fs::path dir_;
 };
-bus::WindowBus* PeerDialerTest::bus_ = nullptr;
-qdtest::PrivateBus PeerDialerTest::privateBus_;
-bool PeerDialerTest::busStarted_ = false;
 fs::path PeerDialerTest::dir_;
 
 TEST_F(PeerDialerTest, StartedWithPTheDialerAnnouncesItselfToThatWindowAndIsFoundByClass) {

@@ -7,30 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/line/config.h"
 #include "platform/line/sim/sim_bus.h"
 #include "platform/win/win_trace.h"
 
 namespace line::sim {
 namespace {
-
-std::string Trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t\r");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-bool ParseYesNo(const std::string& v, bool* out) {
-    if (v == "yes" || v == "true" || v == "1") {
-        *out = true;
-        return true;
-    }
-    if (v == "no" || v == "false" || v == "0") {
-        *out = false;
-        return true;
-    }
-    return false;
-}
 
 // The media-mode words of the configuration file and the bus listing.
 const struct {
@@ -90,28 +72,12 @@ std::vector<DeviceConfig> DefaultDevices() {
 
 bool ParseConfig(std::string_view text, std::vector<DeviceConfig>* devices, std::string* error) {
     std::vector<DeviceConfig> out;
-    std::stringstream in{std::string(text)};
-    std::string raw;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
-        return false;
+    auto begin = [&](int) {
+        out.emplace_back();
+        out.back().lineName = "Simulated Line " + std::to_string(out.size());
+        out.back().providerInfo = "Quillmont Line Simulator: Line " + std::to_string(out.size());
     };
-    while (std::getline(in, raw)) {
-        ++number;
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == '#') continue;
-        if (line == "[device]") {
-            out.emplace_back();
-            out.back().lineName = "Simulated Line " + std::to_string(out.size());
-            out.back().providerInfo = "Quillmont Line Simulator: Line " + std::to_string(out.size());
-            continue;
-        }
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return fail("expected key = value");
-        if (out.empty()) return fail("setting before the first [device]");
-        std::string key = Trim(line.substr(0, eq));
-        std::string value = Trim(line.substr(eq + 1));
+    auto take = [&](const std::string& key, const std::string& value) {
         DeviceConfig& d = out.back();
         bool ok = true;
         if (key == "name")
@@ -132,9 +98,10 @@ bool ParseConfig(std::string_view text, std::vector<DeviceConfig>* devices, std:
             else
                 ok = false;
         } else
-            return fail("unknown key '" + key + "'");
-        if (!ok) return fail("bad value for '" + key + "'");
-    }
+            return Setting::kUnknownKey;
+        return ok ? Setting::kTaken : Setting::kBadValue;
+    };
+    if (!ReadSections(text, "[device]", begin, take, error)) return false;
     *devices = std::move(out);
     return true;
 }
@@ -388,20 +355,7 @@ LONG SimProvider::GetCallInfo(DWORD call, LINECALLINFO* info) {
     info->dwMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
     info->dwCallID = c->id;
     info->dwCountryCode = 0;
-    if (c->incoming) {
-        info->dwOrigin = c->caller.origin;
-        info->dwCallerIDFlags = c->caller.flags;
-        if (c->caller.flags & LINECALLPARTYID_ADDRESS)
-            PutText(info, &LINECALLINFO::dwCallerIDSize, &LINECALLINFO::dwCallerIDOffset, c->caller.number);
-        if (c->caller.flags & LINECALLPARTYID_NAME)
-            PutText(info, &LINECALLINFO::dwCallerIDNameSize, &LINECALLINFO::dwCallerIDNameOffset, c->caller.name);
-        info->dwCalledIDFlags = LINECALLPARTYID_UNKNOWN;
-    } else {
-        info->dwOrigin = LINECALLORIGIN_OUTBOUND;
-        info->dwCallerIDFlags = LINECALLPARTYID_UNKNOWN;
-        info->dwCalledIDFlags = LINECALLPARTYID_ADDRESS;
-        PutText(info, &LINECALLINFO::dwCalledIDSize, &LINECALLINFO::dwCalledIDOffset, c->dialed);
-    }
+    PutCallParties(info, {c->incoming, c->caller.origin, c->caller.flags, c->caller.number, c->caller.name, c->dialed});
     return 0;
 }
 

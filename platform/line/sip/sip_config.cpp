@@ -3,32 +3,15 @@
 #include <cctype>
 #include <sstream>
 
+#include "platform/line/config.h"
+
 namespace line::sip {
 namespace {
-
-std::string Trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t\r");
-    return std::string(s.substr(b, e - b + 1));
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-bool ParseYesNo(const std::string& v, bool* out) {
-    if (v == "yes" || v == "true" || v == "1") {
-        *out = true;
-        return true;
-    }
-    if (v == "no" || v == "false" || v == "0") {
-        *out = false;
-        return true;
-    }
-    return false;
 }
 
 bool ParseInt(const std::string& v, int lo, int hi, int* out) {
@@ -90,27 +73,11 @@ bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settin
     std::vector<Account> out;
     Settings set;
     bool portSet = false, audioSet = false, pauseSet = false;
-    std::stringstream in{std::string(text)};
-    std::string raw;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number) + ": " + why;
-        return false;
+    auto begin = [&](int line) {
+        out.emplace_back();
+        out.back().line = line;
     };
-    while (std::getline(in, raw)) {
-        ++number;
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == '#') continue;
-        if (line == "[sip]") {
-            out.emplace_back();
-            out.back().line = number;
-            continue;
-        }
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return fail("expected key = value");
-        if (out.empty()) return fail("setting before the first [sip]");
-        std::string key = Trim(line.substr(0, eq));
-        std::string value = Trim(line.substr(eq + 1));
+    auto take = [&](const std::string& key, const std::string& value) {
         Account& a = out.back();
         bool ok = true;
         if (key == "name")
@@ -170,14 +137,16 @@ bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settin
                 pauseSet = true;
             }
         } else
-            return fail("unknown key '" + key + "'");
-        // A password is never repeated in a message.
-        if (!ok) return fail("bad value for '" + key + "'");
-    }
+            return Setting::kUnknownKey;
+        // A bad value is named by its key alone: a password is never
+        // repeated in a message.
+        return ok ? Setting::kTaken : Setting::kBadValue;
+    };
+    if (!ReadSections(text, "[sip]", begin, take, error)) return false;
     for (const Account& a : out)
         if (a.identity.empty()) {
-            number = a.line;
-            return fail("the account has no identity");
+            if (error) *error = LineError(a.line, "the account has no identity");
+            return false;
         }
     *accounts = std::move(out);
     *settings = set;

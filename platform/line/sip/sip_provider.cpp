@@ -715,28 +715,15 @@ LONG SipProvider::GetCallInfo(DWORD call, LINECALLINFO* info) {
     if (!c) return LINEERR_INVALCALLHANDLE;
     info->dwMediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
     info->dwCallID = c->id;
-    if (c->incoming) {
-        info->dwOrigin = LINECALLORIGIN_EXTERNAL;
-        DWORD flags = 0;
-        if (c->caller.blocked) {
-            flags = LINECALLPARTYID_BLOCKED;
-        } else {
-            if (!c->caller.number.empty()) flags |= LINECALLPARTYID_ADDRESS;
-            if (!c->caller.name.empty()) flags |= LINECALLPARTYID_NAME;
-            if (!flags) flags = LINECALLPARTYID_UNAVAIL;
-        }
-        info->dwCallerIDFlags = flags;
-        if (flags & LINECALLPARTYID_ADDRESS)
-            PutText(info, &LINECALLINFO::dwCallerIDSize, &LINECALLINFO::dwCallerIDOffset, c->caller.number);
-        if (flags & LINECALLPARTYID_NAME)
-            PutText(info, &LINECALLINFO::dwCallerIDNameSize, &LINECALLINFO::dwCallerIDNameOffset, c->caller.name);
-        info->dwCalledIDFlags = LINECALLPARTYID_UNKNOWN;
+    DWORD flags = 0;
+    if (c->caller.blocked) {
+        flags = LINECALLPARTYID_BLOCKED;
     } else {
-        info->dwOrigin = LINECALLORIGIN_OUTBOUND;
-        info->dwCallerIDFlags = LINECALLPARTYID_UNKNOWN;
-        info->dwCalledIDFlags = LINECALLPARTYID_ADDRESS;
-        PutText(info, &LINECALLINFO::dwCalledIDSize, &LINECALLINFO::dwCalledIDOffset, c->called);
+        if (!c->caller.number.empty()) flags |= LINECALLPARTYID_ADDRESS;
+        if (!c->caller.name.empty()) flags |= LINECALLPARTYID_NAME;
+        if (!flags) flags = LINECALLPARTYID_UNAVAIL;
     }
+    PutCallParties(info, {c->incoming, LINECALLORIGIN_EXTERNAL, flags, c->caller.number, c->caller.name, c->called});
     return 0;
 }
 

@@ -11,8 +11,7 @@
 
 #include "frame/messages.h"
 #include "platform/bus/window_bus.h"
-#include "tests/support/fixtures.h"
-#include "tests/support/peer_process.h"
+#include "tests/support/bus_fixture.h"
 
 namespace {
 
@@ -25,45 +24,13 @@ std::string Printf(const char* format, unsigned a, unsigned b) {
     return text;
 }
 
-class WindowBusTest : public qdtest::WinTest {
+class WindowBusTest : public qdtest::WindowBusTest {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "window_bus_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-        busStarted_ = privateBus_.Start();
+        ::setenv("QD_BUS_TIMEOUT_MS", std::to_string(kTimeoutMs).c_str(), 1);
+        qdtest::WindowBusTest::SetUpTestSuite();
     }
-    static void TearDownTestSuite() { privateBus_.Stop(); }
-
-    void SetUp() override {
-        WinTest::SetUp();
-        if (!busStarted_) GTEST_SKIP() << "no bus daemon could be started for the test";
-        if (!bus_) {
-            ::setenv("QD_BUS_TIMEOUT_MS", std::to_string(kTimeoutMs).c_str(), 1);
-            bus_ = new bus::WindowBus;
-            ASSERT_TRUE(bus_->Start());
-        }
-        // The fixture's reset of the window layer unplugs the bridge.
-        win::SetRemote(bus_);
-        win::SetAtomTable(bus_);
-    }
-
-    // Starts a listening peer; its window.
-    win::HWND StartPeer(qdtest::ChildProcess& peer, const QStringList& options = {}) {
-        EXPECT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL), QStringList{QStringLiteral("listen")} + options));
-        const std::string line = peer.WaitForLine("window ");
-        EXPECT_FALSE(line.empty()) << peer.ErrorText();
-        return line.empty() ? 0 : static_cast<win::HWND>(std::stoul(line.substr(7)));
-    }
-
-    static bus::WindowBus* bus_;
-    static qdtest::PrivateBus privateBus_;
-    static bool busStarted_;
 };
-bus::WindowBus* WindowBusTest::bus_ = nullptr;
-qdtest::PrivateBus WindowBusTest::privateBus_;
-bool WindowBusTest::busStarted_ = false;
 
 // A window of this program that notes what it is sent.
 class Recorder : public win::Window {

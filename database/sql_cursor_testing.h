@@ -1,0 +1,6 @@
+// Test hooks of the database cursor. Only tests include this.
+#pragma once
+
+// Back to the placeholders of the remembered log-in, not valid (between
+// tests).
+void ForgetCursorLoginForTests();
