@@ -15,8 +15,20 @@ namespace {
 
 // What the module is given: the process's own trace sink, message boxes and
 // line layer.
-const Host kHost{kModuleVersion, &win::OutputDebugString, &win::MessageBox, &PutTextRaw,
-                 &ProviderInUse, &LineConfigPath,         &ReadLineConfig};
+const Host kHost{
+    .version = kModuleVersion,
+    .outputDebugString = &win::OutputDebugString,
+    .messageBox = &win::MessageBox,
+    .putTextRaw = &PutTextRaw,
+    .putCallParties = &PutCallParties,
+    .providerInUse = &ProviderInUse,
+    .lineConfigPath = &LineConfigPath,
+    .readLineConfig = &ReadLineConfig,
+    .trim = &Trim,
+    .parseYesNo = &ParseYesNo,
+    .readSections = &ReadSections,
+    .lineError = &LineError,
+};
 
 std::string ProgramFolder() {
     char path[PATH_MAX] = {};

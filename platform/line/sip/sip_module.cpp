@@ -8,7 +8,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/line/config.h"
 #include "platform/line/sip/sip_provider.h"
 #include "platform/win/win_box.h"
 #include "platform/win/win_trace.h"
@@ -65,10 +64,24 @@ void PutTextRaw(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* size
     host->putTextRaw(base, total, needed, used, sizeField, offsetField, text);
 }
 
+void PutCallParties(LINECALLINFO* info, const CallParties& parties) { host->putCallParties(info, parties); }
+
 Provider* ProviderInUse(const std::string& name) { return host->providerInUse(name); }
 
 std::string LineConfigPath() { return host->lineConfigPath(); }
 
 bool ReadLineConfig(const std::string& path, LineConfig* config) { return host->readLineConfig(path, config); }
+
+std::string Trim(std::string_view s) { return host->trim(s); }
+
+bool ParseYesNo(const std::string& text, bool* value) { return host->parseYesNo(text, value); }
+
+bool ReadSections(std::string_view text, std::string_view header, const std::function<void(int line)>& begin,
+                  const std::function<Setting(const std::string& key, const std::string& value)>& set,
+                  std::string* error) {
+    return host->readSections(text, header, begin, set, error);
+}
+
+std::string LineError(int line, const std::string& why) { return host->lineError(line, why); }
 
 }  // namespace line

@@ -10,17 +10,14 @@
 // those of the dialer.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/line/config.h"
 #include "platform/line/provider.h"
 #include "platform/win/win_types.h"
-
-namespace line {
-struct LineConfig;
-struct ProviderSections;
-}  // namespace line
 
 namespace line::sip {
 
@@ -29,15 +26,24 @@ inline constexpr char kModuleName[] = "libqdline_sip.so";
 inline constexpr int kModuleVersion = 1;
 inline constexpr char kModuleEntry[] = "QdLineSipModule";
 
+// The functions of the platform layer (win_trace.h, win_box.h) and of the
+// line layer (provider.h, config.h) that the provider calls.
 struct Host {
     int version;
     void (*outputDebugString)(const char* text);
     int (*messageBox)(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type);
     void (*putTextRaw)(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* sizeField, DWORD* offsetField,
                        std::string_view text);
+    void (*putCallParties)(LINECALLINFO* info, const CallParties& parties);
     Provider* (*providerInUse)(const std::string& name);
     std::string (*lineConfigPath)();
     bool (*readLineConfig)(const std::string& path, LineConfig* config);
+    std::string (*trim)(std::string_view s);
+    bool (*parseYesNo)(const std::string& text, bool* value);
+    bool (*readSections)(std::string_view text, std::string_view header, const std::function<void(int line)>& begin,
+                         const std::function<Setting(const std::string& key, const std::string& value)>& set,
+                         std::string* error);
+    std::string (*lineError)(int line, const std::string& why);
 };
 
 // The provider's two factories (sip_provider.h).
