@@ -1,10 +1,14 @@
 // The console form as a user works it: clicks on its buttons, fields and
 // keypad, keys typed into its fields and on the numeric keypad.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScreen>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "app/dialer_app.h"
@@ -62,6 +66,24 @@ TEST_F(ConsoleTest, TheKeypadIsBuiltInsideItsFrameWithFourBitmapsPerKey) {
             EXPECT_EQ(key.BitmapFor(state), 3001 + 5 * i + state);
             const QPixmap bitmap = ui::LoadImage(3001 + 5 * i + state);
             EXPECT_EQ(bitmap.deviceIndependentSize().toSize(), QSize(37, 37)) << 3001 + 5 * i + state;
+        }
+    }
+}
+
+// Drawn for the screen's device pixel ratio, so sharp on a high-density
+// screen: the test runs again with QT_SCALE_FACTOR=2 (tests/console/CMakeLists.txt).
+TEST_F(ConsoleTest, TheKeypadArtworkIsDrawnAtTheScreensPixelRatio) {
+    StartConfigured();
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    if (const char* scale = std::getenv("QT_SCALE_FACTOR")) {
+        EXPECT_EQ(ratio, std::atof(scale));
+    }
+    const int pixels = static_cast<int>(std::ceil(37 * ratio));
+    for (int id = 3001; id <= 3059; id += 5) {
+        for (int state = 0; state < 4; ++state) {
+            const QPixmap bitmap = ui::LoadImage(id + state);
+            EXPECT_EQ(bitmap.devicePixelRatio(), ratio) << id + state;
+            EXPECT_EQ(bitmap.size(), QSize(pixels, pixels)) << id + state;
         }
     }
 }

@@ -301,6 +301,9 @@ TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSetti
     ASSERT_TRUE(mainApp.WaitForExit()) << mainApp.ErrorText();
     ASSERT_EQ(mainApp.Lines(), std::vector<std::string>{"1"}) << mainApp.ErrorText();
     EXPECT_EQ(CSqlCursor::GetLoginUser(), other_);
+    // The password handed over is in no trace, the dialer's or the peer's.
+    EXPECT_FALSE(trace->Contains("secret"));
+    EXPECT_EQ(mainApp.ErrorText().find("secret"), std::string::npos) << mainApp.ErrorText();
 
     // Dialed at once, without the question: the new user has a device.
     EXPECT_EQ(f->DialNumber("5550123"), 1);
