@@ -96,6 +96,25 @@ protected:
         return windowBus;
     }
 
+    // Puts this program's windows on the test's session bus; false without one.
+    static bool JoinWindowBus() {
+        bus::WindowBus* windowBus = WindowBus();
+        if (windowBus == nullptr) return false;
+        win::SetRemote(windowBus);
+        win::SetAtomTable(windowBus);
+        return true;
+    }
+    // The main application, played by quillmont-peer, hands the other user's
+    // log-in over to the dialer, which answers 1.
+    void SwitchToOtherUser(qdtest::ChildProcess& mainApp) {
+        ASSERT_TRUE(mainApp.Start(
+            QStringLiteral(QD_PEER_TOOL),
+            {QStringLiteral("send"), QStringLiteral("--text"),
+             QString::fromStdString("demo~" + Lower(other_) + "~secret"), QStringLiteral("UWM_SWITCH_LOGIN")}));
+        ASSERT_TRUE(mainApp.WaitForExit()) << mainApp.ErrorText();
+        ASSERT_EQ(mainApp.Lines(), std::vector<std::string>{"1"}) << mainApp.ErrorText();
+    }
+
     void SetUp() override {
         DialerTest::SetUp();
         static int serial = 0;
@@ -277,10 +296,7 @@ TEST_P(FrameBackendTest, ALaterLogInWithoutADeviceRunsTheStartUpCheck) {
 // client library is shut down and started again for it): the settings
 // store is that user's from then on, for dialing, Properties and speed dials.
 TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSettings) {
-    bus::WindowBus* windowBus = WindowBus();
-    if (windowBus == nullptr) GTEST_SKIP() << "no bus daemon could be started for the test";
-    win::SetRemote(windowBus);
-    win::SetAtomTable(windowBus);
+    if (!JoinWindowBus()) GTEST_SKIP() << "no bus daemon could be started for the test";
     AddOtherUser();
     Setting("SpeedDial1", "Old~~4411~");
     Setting("ID", "0", other_);
@@ -294,12 +310,7 @@ TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSetti
     EXPECT_EQ(f->speedDial[1][0], "Old");
 
     qdtest::ChildProcess mainApp;
-    ASSERT_TRUE(mainApp.Start(
-        QStringLiteral(QD_PEER_TOOL),
-        {QStringLiteral("send"), QStringLiteral("--text"), QString::fromStdString("demo~" + Lower(other_) + "~secret"),
-         QStringLiteral("UWM_SWITCH_LOGIN")}));
-    ASSERT_TRUE(mainApp.WaitForExit()) << mainApp.ErrorText();
-    ASSERT_EQ(mainApp.Lines(), std::vector<std::string>{"1"}) << mainApp.ErrorText();
+    ASSERT_NO_FATAL_FAILURE(SwitchToOtherUser(mainApp));
     EXPECT_EQ(CSqlCursor::GetLoginUser(), other_);
     // The password handed over is in no trace, the dialer's or the peer's.
     EXPECT_FALSE(trace->Contains("secret"));
@@ -324,10 +335,7 @@ TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSetti
 
 // A switch to a user of another device keeps the call that is up, on its line.
 TEST_P(FrameBackendTest, ALogInSwitchDuringACallKeepsTheCallOnItsLine) {
-    bus::WindowBus* windowBus = WindowBus();
-    if (windowBus == nullptr) GTEST_SKIP() << "no bus daemon could be started for the test";
-    win::SetRemote(windowBus);
-    win::SetAtomTable(windowBus);
+    if (!JoinWindowBus()) GTEST_SKIP() << "no bus daemon could be started for the test";
     AddOtherUser();
     Setting("ID", "0");
     Setting("ID", "1", other_);
@@ -341,12 +349,7 @@ TEST_P(FrameBackendTest, ALogInSwitchDuringACallKeepsTheCallOnItsLine) {
     ASSERT_NE(call, 0u);
 
     qdtest::ChildProcess mainApp;
-    ASSERT_TRUE(mainApp.Start(
-        QStringLiteral(QD_PEER_TOOL),
-        {QStringLiteral("send"), QStringLiteral("--text"), QString::fromStdString("demo~" + Lower(other_) + "~secret"),
-         QStringLiteral("UWM_SWITCH_LOGIN")}));
-    ASSERT_TRUE(mainApp.WaitForExit()) << mainApp.ErrorText();
-    ASSERT_EQ(mainApp.Lines(), std::vector<std::string>{"1"}) << mainApp.ErrorText();
+    ASSERT_NO_FATAL_FAILURE(SwitchToOtherUser(mainApp));
     EXPECT_EQ(CSqlCursor::GetLoginUser(), other_);
     Pump();
     EXPECT_EQ(f->tapi->hCall, call);
