@@ -6,7 +6,7 @@
 
 #include "database/sql_library.h"
 #include "database/sql_text.h"
-#include "frame/messages.h"
+#include "resources/app_messages.h"
 
 namespace {
 
