@@ -7,19 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win/win_module.h"
 #include "platform/win/win_trace.h"
 #include "settings/settings_session.h"
 
 namespace {
-
-std::string ProgramFolder() {
-    char path[PATH_MAX] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return {};
-    std::string text(path, static_cast<std::size_t>(length));
-    const std::size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
-}
 
 // The library of that file name from the first folder that holds it; null,
 // traced, when none does or it does not load. The sibling libraries stay
@@ -73,7 +65,7 @@ void WipeRecord(char* record) {
 
 std::vector<std::string> SiblingLibraryFolders() {
     if (const char* named = std::getenv("QD_SIBLING_DIR"); named != nullptr && named[0] != '\0') return {named};
-    const std::string program = ProgramFolder();
+    const std::string program = win::ProgramFolder();
     if (program.empty()) return {};
     return {program, program + "/siblings"};
 }

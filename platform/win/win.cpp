@@ -2,6 +2,7 @@
 #include "win_assert.h"
 #include "win_testing.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -661,6 +662,15 @@ void ResetForTests() {
     r.comCalls.clear();
     r.tasks.clear();
     r.poster = nullptr;
+}
+
+std::string ProgramFolder() {
+    char path[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return {};
+    std::string text(path, static_cast<std::size_t>(length));
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
 }
 
 }  // namespace win

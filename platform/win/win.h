@@ -21,6 +21,7 @@
 //   win_trace.h    the trace sink
 //   win_clock.h    the clock
 //   win_task.h     COM start/stop, work posted to the UI thread
+//   win_module.h   the program's own folder
 // Test hooks are in win_testing.h.
 #pragma once
 
@@ -36,6 +37,7 @@
 #include "platform/win/win_box.h"
 #include "platform/win/win_clock.h"
 #include "platform/win/win_message.h"
+#include "platform/win/win_module.h"
 #include "platform/win/win_task.h"
 #include "platform/win/win_trace.h"
 #include "platform/win/win_types.h"

@@ -8,6 +8,7 @@
 
 #include "platform/line/config.h"
 #include "platform/win/win_box.h"
+#include "platform/win/win_module.h"
 #include "platform/win/win_trace.h"
 
 namespace line::sip {
@@ -29,15 +30,6 @@ const Host kHost{
     .readSections = &ReadSections,
     .lineError = &LineError,
 };
-
-std::string ProgramFolder() {
-    char path[PATH_MAX] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return {};
-    std::string text(path, static_cast<std::size_t>(length));
-    const std::size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
-}
 
 // The module's factories, or null with the reason in *why.
 const Module* Open(std::string* why) {
@@ -78,7 +70,7 @@ const Module* Open(std::string* why) {
 std::vector<std::string> ModuleFolders() {
     if (const char* named = std::getenv("QD_LINE_MODULE_DIR"); named != nullptr && named[0] != '\0') return {named};
     std::vector<std::string> folders;
-    if (std::string program = ProgramFolder(); !program.empty()) folders.push_back(program);
+    if (std::string program = win::ProgramFolder(); !program.empty()) folders.push_back(program);
 #ifdef QD_LINE_MODULE_BUILD_DIR
     if (folders.empty() || folders.front() != QD_LINE_MODULE_BUILD_DIR) folders.push_back(QD_LINE_MODULE_BUILD_DIR);
 #endif
