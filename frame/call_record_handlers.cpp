@@ -177,7 +177,7 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
             OperatorsRow(records::MakeRow(name, number, callStart, callLength, entityType, entityId, callOrigin));
         if (records::ShouldLog(row)) {
             win::OutputDebugString("MF: Call Logged.\n");
-            if (cursor) records::LogCall(*cursor, row);
+            if (cursor) records::LogCall(*cursor, row, &unkeptRows);
         }
         callStart = callEnd;
     }
@@ -207,7 +207,7 @@ bool CMainFrame::EndWaitingCall(win::LPARAM lParam) {
         OperatorsRow(records::MakeRow(name, waiting.number, win::Now(), 0, "", "", records::kOriginIncoming));
     if (records::ShouldLog(row)) {
         win::OutputDebugString("MF: Call Logged.\n");
-        if (cursor) records::LogCall(*cursor, row);
+        if (cursor) records::LogCall(*cursor, row, &unkeptRows);
     }
     return true;
 }
@@ -230,7 +230,7 @@ void CMainFrame::EndCallAtExit() {
 }
 
 void CMainFrame::WriteWaitingCalls() {
-    if (cursor && cursor->IsConnected()) records::WriteWaitingRows(*cursor);
+    if (cursor && cursor->IsConnected()) records::WriteWaitingRows(*cursor, &unkeptRows);
 }
 
 win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {

@@ -122,6 +122,9 @@ public:
     // A call that rings while the operator is on another one, and the same
     // call once it rings on the console.
     records::CallTracker calls;
+    // Call-log rows that could be neither written nor kept in the spool (a
+    // full disk): held until the spool or the database takes them.
+    std::vector<records::CallLogRow> unkeptRows;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id) override;

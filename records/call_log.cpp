@@ -42,6 +42,15 @@ bool RefusedForItsContent(DbStatus status) {
            status == CSqlCursor::kValueTooLong;
 }
 
+// Puts the rows held in memory into the spool, oldest first, as far as it
+// takes them.
+void SpoolUnkept(Spool& spool, std::vector<CallLogRow>* unkept) {
+    if (unkept == nullptr) return;
+    std::size_t kept = 0;
+    while (kept < unkept->size() && !spool.Append((*unkept)[kept]).empty()) ++kept;
+    unkept->erase(unkept->begin(), unkept->begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
 }  // namespace
 
 std::string CallDate(std::time_t start) {
@@ -88,7 +97,7 @@ std::string InsertStatement(const CallLogRow& row) {
            ", " + Literal(row.calltime) + ", " + Literal(row.entityType) + ", " + numbers + ")";
 }
 
-int LogCall(CSqlCursor& cursor, const CallLogRow& row) {
+int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* unkept) {
     // Kept before it is tried: whatever happens to the insert (or to the
     // program while its error is shown), the row is not lost.
     Spool spool;
@@ -100,6 +109,7 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row) {
     // dialer of the same user on this machine waits for its answer before it
     // logs.
     const Spool::Hold hold(spool);
+    SpoolUnkept(spool, unkept);
     const std::string id = spool.Append(row);
     if (Write(cursor, row)) {
         // A row that is still in the spool would be written again with the
@@ -108,27 +118,38 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row) {
             win::OutputDebugString("MF: Call record could not be taken out of the spool.\n");
             return 1;
         }
-        WriteWaitingRows(cursor);
+        WriteWaitingRows(cursor, unkept);
         return 1;
     }
-    win::TraceF("MF: Call Not Logged, %zu waiting.\n", spool.Read().size());
+    if (id.empty() && unkept != nullptr) {
+        // Neither written nor spooled: held until the spool or the database
+        // takes it (lost only if the dialer ends first).
+        unkept->push_back(row);
+        win::OutputDebugString("MF: Call record kept in memory until it can be written.\n");
+    }
+    win::TraceF("MF: Call Not Logged, %zu waiting.\n", spool.Read().size() + (unkept ? unkept->size() : 0));
     return 0;
 }
 
-int WriteWaitingRows(CSqlCursor& cursor) {
+int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     if (!cursor.IsConnected()) return 0;
     Spool spool;
     // Held from the reading to the last removal (see LogCall).
     const Spool::Hold hold(spool);
+    SpoolUnkept(spool, unkept);
     const std::string database = CSqlCursor::GetLoginDatabase();
     const std::string user = CSqlCursor::GetLoginUser();
     int written = 0;
+    bool stopped = false;
     for (const Spool::Entry& entry : spool.Read()) {
         if (entry.row.database != database || entry.row.staffRep != user) continue;
         if (!Write(cursor, entry.row)) {
             // A row refused for what it holds would be refused again at
             // every call: it is set aside (and kept), the others go on.
-            if (!RefusedForItsContent(cursor.Status()) || !spool.Reject(entry)) break;
+            if (!RefusedForItsContent(cursor.Status()) || !spool.Reject(entry)) {
+                stopped = true;
+                break;
+            }
             win::OutputDebugString("MF: Call record set aside.\n");
             continue;
         }
@@ -137,7 +158,21 @@ int WriteWaitingRows(CSqlCursor& cursor) {
         // it would be too.
         if (!spool.Remove(entry.id)) {
             win::OutputDebugString("MF: Call record could not be taken out of the spool.\n");
+            stopped = true;
             break;
+        }
+    }
+    // Rows the spool still cannot take go straight to the database, unless
+    // it has just refused one (its error has been shown once).
+    if (unkept != nullptr && !stopped) {
+        for (auto it = unkept->begin(); it != unkept->end();) {
+            if (it->database != database || it->staffRep != user) {
+                ++it;
+                continue;
+            }
+            if (!Write(cursor, *it)) break;
+            it = unkept->erase(it);
+            ++written;
         }
     }
     if (written > 0) win::TraceF("MF: %i Waiting Calls Logged.\n", written);

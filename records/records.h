@@ -119,14 +119,20 @@ std::string InsertStatement(const CallLogRow& row);
 // that cannot be written stays in the spool (the cursor has shown the error
 // once) and the trace says how many wait. Returns 1 when the row was
 // written, 0 when it waits.
-int LogCall(CSqlCursor& cursor, const CallLogRow& row);
+//
+// A row that can be neither written nor kept in the spool (the disk is full,
+// where an embedded database fails too) goes to `unkept`, the caller's
+// rows held in memory: each logging and each writing of the waiting rows
+// first tries to put them in the spool, and writes them when the database
+// takes rows but the spool still cannot.
+int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* unkept = nullptr);
 // Writes the rows waiting for the cursor's database and user, oldest
 // first, each taken out of the spool once written; stops at the first
 // failure (to write a row or to take it out). A row the database refuses for what it holds (not for being out
 // of reach, busy or full) is moved to "calllog.rejected" beside the spool
 // and never tried again. Returns the number written. Nothing happens
 // unconnected.
-int WriteWaitingRows(CSqlCursor& cursor);
+int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept = nullptr);
 
 // The spool file: one row a line, in the user's data folder, private to
 // the user.

@@ -36,6 +36,7 @@ constexpr char kWritten = '#';
 int rewritesBeforeFault = 0;
 int failingRewrites = 0;
 std::function<void()> removeHook;
+int failingAppends = 0;
 
 bool RewriteFaultInjected() {
     if (failingRewrites == 0) return false;
@@ -321,6 +322,8 @@ void FailSpoolRewrites(int count, int after) {
 
 void SetSpoolRemoveHook(std::function<void()> hook) { removeHook = std::move(hook); }
 
+void FailSpoolAppends(int count) { failingAppends = count; }
+
 std::string SpoolPath() { return (std::filesystem::path(sqlclient::DataDirectory()) / kSpoolName).string(); }
 
 Spool::Spool() : directory_(sqlclient::DataDirectory()), path_(SpoolPath()) {}
@@ -361,7 +364,8 @@ std::string Spool::Append(const CallLogRow& row) {
     MakeFolder(directory_);
     Lock lock(LockPath(directory_));
     const std::string id = NewId();
-    if (!lock.locked() || !AppendLine(path_, Line(id, row))) {
+    const bool injected = failingAppends > 0 && failingAppends-- > 0;
+    if (injected || !lock.locked() || !AppendLine(path_, Line(id, row))) {
         win::OutputDebugString("MF: Call record could not be kept in the spool.\n");
         return {};
     }

@@ -10,6 +10,9 @@ namespace records {
 // replaces it, or its removal when nothing is left), the `count` that
 // follow fail as if the disk were full. FailSpoolRewrites(0) ends it.
 void FailSpoolRewrites(int count, int after = 0);
+// The next `count` appends of a row to the spool fail as if the disk were
+// full. FailSpoolAppends(0) ends it.
+void FailSpoolAppends(int count);
 // Called at the start of every removal of a row from the spool, before the
 // removal looks at the lock; an empty function ends it.
 void SetSpoolRemoveHook(std::function<void()> hook);

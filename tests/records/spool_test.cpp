@@ -47,6 +47,7 @@ protected:
         cursor_.reset();
         DbShutdown();
         records::FailSpoolRewrites(0);
+        records::FailSpoolAppends(0);
         records::SetSpoolRemoveHook({});
         sqlclient::ClearFaults();
         std::error_code ec;
@@ -87,6 +88,41 @@ protected:
     fs::path dir_;
     std::unique_ptr<CSqlCursor> cursor_;
 };
+
+// A full disk: the spool takes nothing and the database refuses the row.
+// The row is held in memory, and written once when the database or the
+// spool takes rows again.
+TEST_F(SpoolTest, ARowNeitherWrittenNorSpooledIsHeldUntilItCanBeWritten) {
+    struct Case {
+        const char* name;
+        int failingAppends;  // the spool stays full for this many appends
+    };
+    const Case cases[] = {
+        {"the spool takes rows again first", 1},
+        {"the database takes rows while the spool is still full", 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<records::CallLogRow> unkept;
+        records::FailSpoolAppends(c.failingAppends);
+        boxes->Expect(kRefused);
+        sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
+        EXPECT_EQ(records::LogCall(*cursor_, Row("Held"), &unkept), 0);
+        ASSERT_TRUE(boxes->Done());
+        ASSERT_EQ(unkept.size(), 1u);
+        EXPECT_TRUE(trace->Contains("MF: Call record kept in memory until it can be written.\n"));
+        EXPECT_TRUE(trace->Contains("MF: Call Not Logged, 1 waiting.\n"));
+        EXPECT_EQ(records::LogCall(*cursor_, Row("Next"), &unkept), 1);
+        EXPECT_TRUE(unkept.empty());
+        EXPECT_EQ(records::WriteWaitingRows(*cursor_, &unkept), 0);
+        const std::map<std::string, int> once = {{"Held", 1}, {"Next", 1}};
+        EXPECT_EQ(Logged(), once);
+        EXPECT_TRUE(records::WaitingRows().empty());
+        records::FailSpoolAppends(0);
+        cursor_->ExecuteStatement("delete from calllog");
+        cursor_->CommitWithRetry();
+    }
+}
 
 TEST_F(SpoolTest, ARowWrittenWhileTheSpoolCannotBeRewrittenIsNotWrittenAgain) {
     struct Case {
