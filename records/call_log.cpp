@@ -42,6 +42,22 @@ bool RefusedForItsContent(DbStatus status) {
            status == CSqlCursor::kValueTooLong;
 }
 
+// How deep this thread is in loggings: a message box shown during one (a
+// database question) runs the event loop, and a call that ends meanwhile is
+// logged inside it. Only the outermost logging writes the waiting rows: an
+// inner one would write the row the outer one is writing, and the rows it
+// has read but not written yet, a second time.
+thread_local int loggingDepth = 0;
+
+class Logging {
+public:
+    Logging() { ++loggingDepth; }
+    ~Logging() { --loggingDepth; }
+    Logging(const Logging&) = delete;
+    Logging& operator=(const Logging&) = delete;
+    static bool Outermost() { return loggingDepth == 1; }
+};
+
 // Puts the rows held in memory into the spool, oldest first, as far as it
 // takes them.
 void SpoolUnkept(Spool& spool, std::vector<CallLogRow>* unkept) {
@@ -50,6 +66,8 @@ void SpoolUnkept(Spool& spool, std::vector<CallLogRow>* unkept) {
     while (kept < unkept->size() && !spool.Append((*unkept)[kept]).empty()) ++kept;
     unkept->erase(unkept->begin(), unkept->begin() + static_cast<std::ptrdiff_t>(kept));
 }
+
+int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept);
 
 }  // namespace
 
@@ -109,7 +127,8 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
     // dialer of the same user on this machine waits for its answer before it
     // logs.
     const Spool::Hold hold(spool);
-    SpoolUnkept(spool, unkept);
+    const Logging logging;
+    if (Logging::Outermost()) SpoolUnkept(spool, unkept);
     const std::string id = spool.Append(row);
     if (Write(cursor, row)) {
         // A row that is still in the spool would be written again with the
@@ -118,7 +137,7 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
             win::OutputDebugString("MF: Call record could not be taken out of the spool.\n");
             return 1;
         }
-        WriteWaitingRows(cursor, unkept);
+        if (Logging::Outermost()) WriteWaiting(cursor, unkept);
         return 1;
     }
     if (id.empty() && unkept != nullptr) {
@@ -132,6 +151,14 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
 }
 
 int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
+    const Logging logging;
+    if (!Logging::Outermost()) return 0;
+    return WriteWaiting(cursor, unkept);
+}
+
+namespace {
+
+int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     if (!cursor.IsConnected()) return 0;
     Spool spool;
     // Held from the reading to the last removal (see LogCall).
@@ -165,19 +192,24 @@ int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     // Rows the spool still cannot take go straight to the database, unless
     // it has just refused one (its error has been shown once).
     if (unkept != nullptr && !stopped) {
-        for (auto it = unkept->begin(); it != unkept->end();) {
-            if (it->database != database || it->staffRep != user) {
-                ++it;
+        // By index: a call logged during a question of this writing may add
+        // a row meanwhile.
+        for (std::size_t i = 0; i < unkept->size();) {
+            const CallLogRow row = (*unkept)[i];
+            if (row.database != database || row.staffRep != user) {
+                ++i;
                 continue;
             }
-            if (!Write(cursor, *it)) break;
-            it = unkept->erase(it);
+            if (!Write(cursor, row)) break;
+            unkept->erase(unkept->begin() + static_cast<std::ptrdiff_t>(i));
             ++written;
         }
     }
     if (written > 0) win::TraceF("MF: %i Waiting Calls Logged.\n", written);
     return written;
 }
+
+}  // namespace
 
 std::vector<CallLogRow> WaitingRows() {
     std::vector<CallLogRow> rows;

@@ -124,6 +124,26 @@ TEST_F(SpoolTest, ARowNeitherWrittenNorSpooledIsHeldUntilItCanBeWritten) {
     }
 }
 
+// A call that ends while the waiting rows are written (inside a database
+// question's event loop, played here by the removal hook) is logged, and
+// leaves the waiting rows to the writing already under way.
+TEST_F(SpoolTest, ACallLoggedDuringTheWritingOfTheWaitingRowsWritesEachRowOnce) {
+    Refuse("A");
+    Refuse("B");
+    bool nested = false;
+    records::SetSpoolRemoveHook([&] {
+        if (nested) return;
+        nested = true;
+        EXPECT_EQ(records::LogCall(*cursor_, Row("C")), 1);
+    });
+    EXPECT_EQ(records::WriteWaitingRows(*cursor_), 2);
+    records::SetSpoolRemoveHook({});
+    EXPECT_TRUE(nested);
+    const std::map<std::string, int> once = {{"A", 1}, {"B", 1}, {"C", 1}};
+    EXPECT_EQ(Logged(), once);
+    EXPECT_TRUE(records::WaitingRows().empty());
+}
+
 TEST_F(SpoolTest, ARowWrittenWhileTheSpoolCannotBeRewrittenIsNotWrittenAgain) {
     struct Case {
         const char* name;
