@@ -3,7 +3,8 @@
 # display with a window manager (so the caption is the real one), taken
 # with ImageMagick's import and trimmed to the window.
 #   scripts/screenshot.sh [output.png] [dialer arguments...]
-# scripts/screenshot-incoming.sh uses it for the picture of an incoming call.
+# scripts/screenshot-incoming.sh and scripts/screenshot-call-log.sh use it
+# for the pictures of an incoming call and of the Call Log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
@@ -28,7 +29,7 @@ export QD_DATA_DIR="$work/data"
 mkdir -p "$QD_DATA_DIR"
 scripts/demo-setup.sh build/release >/dev/null
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -49,7 +50,19 @@ if [ -n "${QD_SCREENSHOT_SETUP:-}" ]; then
   sleep 1
 fi
 
-import -window root "$work/root.png"
 mkdir -p "$(dirname "$out")"
-convert "$work/root.png" -trim +repage -bordercolor black -border 6 "$out"
+# QD_SCREENSHOT_WINDOW: the title of another window to take, with its frame,
+# instead of the whole screen trimmed to the dialer.
+if [ -n "${QD_SCREENSHOT_WINDOW:-}" ]; then
+  if ! window=$(timeout 10 xdotool search --sync --name "$QD_SCREENSHOT_WINDOW" | head -n1); then
+    echo "no window \"$QD_SCREENSHOT_WINDOW\" appeared" >&2
+    exit 1
+  fi
+  sleep 1   # let the window manager frame and the window paint
+  import -frame -window "$window" "$work/window.png"
+  convert "$work/window.png" -bordercolor black -border 6 "$out"
+else
+  import -window root "$work/root.png"
+  convert "$work/root.png" -trim +repage -bordercolor black -border 6 "$out"
+fi
 echo "wrote $out"
