@@ -545,15 +545,12 @@ void OutputDebugString(const char* text) {
     if (r.traceObserver) r.traceObserver(std::string_view(text, n));
 }
 
-void TraceF(const char* format, ...) {
+void TraceV(const char* format, va_list args) {
     // A trace text is written whole, however long it is.
     char buffer[1024];
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     if (n >= static_cast<int>(sizeof buffer)) {
         std::string text(static_cast<std::size_t>(n), '\0');
         std::vsnprintf(text.data(), text.size() + 1, format, again);
@@ -563,6 +560,13 @@ void TraceF(const char* format, ...) {
     }
     va_end(again);
     if (n >= 0) OutputDebugString(buffer);
+}
+
+void TraceF(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    TraceV(format, args);
+    va_end(args);
 }
 
 bool SetTraceFile(const std::string& path) {

@@ -19,6 +19,7 @@ namespace {
 const Host kHost{
     .version = kModuleVersion,
     .outputDebugString = &win::OutputDebugString,
+    .traceV = &win::TraceV,
     .messageBox = &win::MessageBox,
     .putTextRaw = &PutTextRaw,
     .putCallParties = &PutCallParties,

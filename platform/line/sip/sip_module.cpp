@@ -6,7 +6,6 @@
 #include "platform/line/sip/sip_module.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "platform/line/sip/sip_provider.h"
 #include "platform/win/win_box.h"
@@ -32,23 +31,10 @@ namespace win {
 void OutputDebugString(const char* text) { host->outputDebugString(text); }
 
 void TraceF(const char* format, ...) {
-    // Formatted as the platform layer does: the text goes whole, however long.
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    host->traceV(format, args);
     va_end(args);
-    if (n >= static_cast<int>(sizeof buffer)) {
-        std::string text(static_cast<std::size_t>(n), '\0');
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
-        va_end(again);
-        host->outputDebugString(text.c_str());
-        return;
-    }
-    va_end(again);
-    if (n >= 0) host->outputDebugString(buffer);
 }
 
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {

@@ -10,6 +10,7 @@
 // those of the dialer.
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@ namespace line::sip {
 
 inline constexpr char kModuleName[] = "libqdline_sip.so";
 // Raised whenever Host or Module changes.
-inline constexpr int kModuleVersion = 1;
+inline constexpr int kModuleVersion = 2;
 inline constexpr char kModuleEntry[] = "QdLineSipModule";
 
 // The functions of the platform layer (win_trace.h, win_box.h) and of the
@@ -31,6 +32,7 @@ inline constexpr char kModuleEntry[] = "QdLineSipModule";
 struct Host {
     int version;
     void (*outputDebugString)(const char* text);
+    void (*traceV)(const char* format, va_list args);
     int (*messageBox)(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type);
     void (*putTextRaw)(void* base, DWORD total, DWORD* needed, DWORD* used, DWORD* sizeField, DWORD* offsetField,
                        std::string_view text);
