@@ -1,12 +1,12 @@
 #include "app/command_line_secrets.h"
 
 #include <string.h>
-#include <strings.h>
 
 #include <cstring>
 #include <string>
 
 #include "database/sql_cursor.h"
+#include "dialogs/login_dlg.h"
 #include "frame/main_frame.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // part when runs of "/" separate the parts, as the log-in piece is split.
 void HidePassword(char* begin, char* end) {
     if (end - begin < 2 || (begin[1] != 'L' && begin[1] != 'l')) return;
-    if (end - begin == 6 && ::strncasecmp(begin, "/Login", 6) == 0) return;
+    if (CLoginDlg::IsAutoLoginSwitch(std::string(begin, end))) return;
     int parts = 0;
     bool inPart = false;
     for (char* p = begin; p < end; ++p) {

@@ -146,12 +146,11 @@ bool WaitReady(PGconn* c, Clock::time_point deadline) {
 
 // The parameters that keep a connection from hanging on a dead peer: TCP
 // keepalives and a user time-out (ignored on a Unix socket, which has no
-// network to lose).
+// network to lose). The connect's own deadline is kept by Connect: libpq
+// leaves it to the caller when the connection is polled.
 std::vector<std::pair<std::string, std::string>> DeadPeerParams() {
     Timeouts t = CurrentTimeouts();
-    int seconds = std::max(1, (t.connectMs + 999) / 1000);
-    return {{"connect_timeout", std::to_string(std::max(2, seconds))},
-            {"keepalives", "1"},
+    return {{"keepalives", "1"},
             {"keepalives_idle", "10"},
             {"keepalives_interval", "5"},
             {"keepalives_count", "3"},
