@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -117,10 +116,11 @@ bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices,
     std::ifstream f(path, std::ios::binary);
     if (!f) return fail("cannot read it");
     // Read no further than the bound, whatever the file's size says.
-    std::string text(kMaxConfigBytes + 1, '\0');
+    std::string text(kMaxLineConfigSize + 1, '\0');
     f.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(f.gcount()));
-    if (text.size() > kMaxConfigBytes) return fail("larger than " + std::to_string(kMaxConfigBytes / 1024) + " KiB");
+    if (text.size() > kMaxLineConfigSize)
+        return fail("larger than " + std::to_string(kMaxLineConfigSize / 1024) + " KiB");
     std::vector<DeviceConfig> parsed;
     std::string why;
     if (!ParseConfig(text, &parsed, &why)) return fail(why);
@@ -421,6 +421,19 @@ std::string SimProvider::BusName() const { return BusActive() ? bus_->ServiceNam
 
 SimProvider* Current() { return dynamic_cast<SimProvider*>(ProviderInUse("sim")); }
 
+namespace {
+
+// The bus control, unless QD_LINE_SIM_BUS=0 turns it off. Without a session
+// bus the line still works; the user is told once why busctl cannot reach
+// the simulator.
+void StartBusUnlessOff(SimProvider& sim) {
+    const char* bus = std::getenv("QD_LINE_SIM_BUS");
+    if ((!bus || std::string(bus) != "0") && !sim.StartBus())
+        win::OutputDebugString("Line simulator: no session bus; its bus control is off.\n");
+}
+
+}  // namespace
+
 std::unique_ptr<Provider> CreateFromSections(const std::string& sections) {
     std::vector<DeviceConfig> devices;
     std::string error;
@@ -430,9 +443,7 @@ std::unique_ptr<Provider> CreateFromSections(const std::string& sections) {
     }
     if (devices.empty()) return nullptr;
     auto sim = std::make_unique<SimProvider>(std::move(devices));
-    const char* bus = std::getenv("QD_LINE_SIM_BUS");
-    if ((!bus || std::string(bus) != "0") && !sim->StartBus())
-        win::OutputDebugString("Line simulator: no session bus; its bus control is off.\n");
+    StartBusUnlessOff(*sim);
     return sim;
 }
 
@@ -447,11 +458,7 @@ std::unique_ptr<Provider> CreateFromEnvironment() {
             win::TraceF("line simulator: %s; using the default devices\n", error.c_str());
     }
     auto sim = std::make_unique<SimProvider>(std::move(devices));
-    const char* bus = std::getenv("QD_LINE_SIM_BUS");
-    // Without a session bus the line still works; the user is told once why
-    // busctl cannot reach the simulator.
-    if ((!bus || std::string(bus) != "0") && !sim->StartBus())
-        win::OutputDebugString("Line simulator: no session bus; its bus control is off.\n");
+    StartBusUnlessOff(*sim);
     return sim;
 }
 

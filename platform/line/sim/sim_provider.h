@@ -37,10 +37,9 @@ std::vector<DeviceConfig> DefaultDevices();
 // caps (readable/unreadable), properties (yes/no). On error *error names
 // the line.
 bool ParseConfig(std::string_view text, std::vector<DeviceConfig>* devices, std::string* error);
-// A device file is a regular file of at most kMaxConfigBytes that gives at
-// least one device; anything else is an error (and the caller falls back to
-// the default devices).
-inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
+// A device file is a regular file of at most kMaxLineConfigSize (the line
+// configuration file's limit) that gives at least one device; anything else
+// is an error (and the caller falls back to the default devices).
 bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices, std::string* error);
 // The modes' words as the configuration file writes them, comma-separated.
 std::string MediaNames(DWORD modes);
@@ -116,9 +115,9 @@ public:
     DWORD Ring(const Caller& caller);
     bool FarAnswer(DWORD call);  // the far end of an outgoing call answers
     bool FarHangUp(DWORD call);  // the far end hangs up
-    // The calls in progress and the latest finished ones: finished calls
-    // (deallocated by the application, else idle) beyond kCallHistory are
-    // forgotten, oldest first.
+    // At most kCallHistory calls: the calls in progress, then the latest
+    // finished ones (a new call forgets the oldest finished one, deallocated
+    // by the application, else idle).
     static constexpr std::size_t kCallHistory = 100;
     const std::vector<SimCall>& Calls() const { return calls_; }
     const SimCall* FindCall(DWORD call) const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line/config.h"
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
@@ -118,7 +119,7 @@ TEST_F(Simulator, AFileWithoutDevicesIsReportedAndTheDefaultsAreUsed) {
     const std::string huge = ::testing::TempDir() + "sim_huge.conf";
     std::ofstream(empty).close();
     std::ofstream(comments) << "# no devices yet\n\n# [device]\n";
-    std::ofstream(huge) << "[device]\n" << std::string(sim::kMaxConfigBytes, '#') << "\n";
+    std::ofstream(huge) << "[device]\n" << std::string(line::kMaxLineConfigSize, '#') << "\n";
     struct Case {
         std::string path, says;
     } cases[] = {
