@@ -175,14 +175,11 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
         const std::string name = console ? console->GetLogName() : std::string(records::kNameUnavailable);
         const records::CallLogRow row =
             OperatorsRow(records::MakeRow(name, number, callStart, callLength, entityType, entityId, callOrigin));
-        if (records::ShouldLog(row)) {
-            win::OutputDebugString("MF: Call Logged.\n");
-            if (cursor) records::LogCall(*cursor, row, &unkeptRows);
-        }
+        LogRow(row);
         callStart = callEnd;
     }
     ringing = 0;
-    callOrigin = 0;
+    callOrigin = records::kOriginOther;
     wasConnected = 0;
     entityType.clear();
     entityId.clear();
@@ -205,10 +202,7 @@ bool CMainFrame::EndWaitingCall(win::LPARAM lParam) {
     const std::string name = waiting.name.empty() ? std::string(records::kNameUnavailable) : waiting.name;
     const records::CallLogRow row =
         OperatorsRow(records::MakeRow(name, waiting.number, win::Now(), 0, "", "", records::kOriginIncoming));
-    if (records::ShouldLog(row)) {
-        win::OutputDebugString("MF: Call Logged.\n");
-        if (cursor) records::LogCall(*cursor, row, &unkeptRows);
-    }
+    LogRow(row);
     return true;
 }
 
@@ -227,6 +221,12 @@ void CMainFrame::EndCallAtExit() {
     // The line goes down without reporting the end of its calls.
     if (calls.waiting.call != 0) EndWaitingCall(calls.waiting.call);
     if (currentCall != 0 || ringing) OnCallIdle(0, currentCall);
+}
+
+void CMainFrame::LogRow(const records::CallLogRow& row) {
+    if (!records::ShouldLog(row)) return;
+    win::OutputDebugString("MF: Call Logged.\n");
+    if (cursor) records::LogCall(*cursor, row, &unkeptRows);
 }
 
 void CMainFrame::WriteWaitingCalls() {

@@ -232,7 +232,7 @@ int CMainFrame::DialNumber(const std::string& number) {
             return 1;
         }
     }
-    callOrigin = 1;
+    callOrigin = records::kOriginDialed;
     tapi->MakeCall(number);
     return 1;
 }

@@ -187,4 +187,6 @@ private:
                              const std::string& name);
     records::NumberFormat Format() const;
     records::CallLogRow OperatorsRow(records::CallLogRow row) const;
+    // Logs the row of a call that ended, unless it is never logged.
+    void LogRow(const records::CallLogRow& row);
 };

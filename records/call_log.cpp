@@ -153,6 +153,9 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
 int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     const Logging logging;
     if (!Logging::Outermost()) return 0;
+    Spool spool;
+    const Spool::Hold hold(spool);
+    SpoolUnkept(spool, unkept);
     return WriteWaiting(cursor, unkept);
 }
 
@@ -163,7 +166,6 @@ int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     Spool spool;
     // Held from the reading to the last removal (see LogCall).
     const Spool::Hold hold(spool);
-    SpoolUnkept(spool, unkept);
     const std::string database = CSqlCursor::GetLoginDatabase();
     const std::string user = CSqlCursor::GetLoginUser();
     int written = 0;

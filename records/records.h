@@ -53,8 +53,6 @@ std::string ReadAtomText(win::ATOM atom);
 // The leading whole number of a text (an optional "-" and digits), 0 when
 // there is none; clamped to the 64-bit range.
 std::int64_t LeadingNumber(std::string_view text);
-// At most `limit` bytes of a text.
-std::string Cut(std::string_view text, std::size_t limit);
 
 // ---------------------------------------------------------------- caller ID
 

@@ -76,8 +76,4 @@ std::int64_t LeadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string Cut(std::string_view text, std::size_t limit) {
-    return std::string(text.substr(0, limit < text.size() ? limit : text.size()));
-}
-
 }  // namespace records

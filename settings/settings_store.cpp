@@ -56,10 +56,7 @@ bool PutField(char* record, std::size_t offset, const char* text) {
 }
 
 // Clears a copy of the log-in record, which holds a password.
-void WipeRecord(char* record) {
-    volatile char* p = record;
-    for (std::size_t i = 0; i < kLoginRecordSize; ++i) p[i] = 0;
-}
+void WipeRecord(char* record) { ::explicit_bzero(record, kLoginRecordSize); }
 
 }  // namespace
 
