@@ -277,8 +277,6 @@ void COperView::LayoutSpeedDial() {
             if (label.empty()) {
                 button.SetWindowText(kUnusedSlot);
                 button.EnableWindow(false);
-            } else {
-                button.EnableWindow(true);
             }
         }
     }

@@ -6,10 +6,10 @@ CSpeedDialDlg::CSpeedDialDlg(const SpeedDialSlotSet& slotSet, ui::Wnd* parent)
     : ui::Dialog(IDD_SPEED_DIAL_SETUP, parent), source_(slotSet) {}
 
 void CSpeedDialDlg::DoDataExchange(ui::DataExchange& dx) {
-    dx.Text(IDC_SETUP_LABEL, label_);
-    dx.Text(IDC_SETUP_EXT, extension_);
-    dx.Text(IDC_SETUP_NAME, name_);
-    dx.Text(IDC_SETUP_NUMBER, number_);
+    dx.Text(IDC_SETUP_LABEL, fields_.label);
+    dx.Text(IDC_SETUP_EXT, fields_.extension);
+    dx.Text(IDC_SETUP_NAME, fields_.name);
+    dx.Text(IDC_SETUP_NUMBER, fields_.number);
 }
 
 void CSpeedDialDlg::SetSlotButtonText(int slot, const std::string& text) {
@@ -31,11 +31,7 @@ bool CSpeedDialDlg::OnInitDialog() {
 
 void CSpeedDialDlg::StoreCurrent() {
     if (currentSlot_ < 0) return;
-    SpeedDialSlotTexts& slot = slotCopies_[static_cast<std::size_t>(currentSlot_)];
-    slot.label = label_;
-    slot.name = name_;
-    slot.number = number_;
-    slot.extension = extension_;
+    slotCopies_[static_cast<std::size_t>(currentSlot_)] = fields_;
 }
 
 void CSpeedDialDlg::SelectSlot(int slot) {
@@ -43,13 +39,9 @@ void CSpeedDialDlg::SelectSlot(int slot) {
     UpdateData(true);
     if (currentSlot_ != -1) {
         StoreCurrent();
-        SetSlotButtonText(currentSlot_, label_);
+        SetSlotButtonText(currentSlot_, fields_.label);
     }
-    const SpeedDialSlotTexts& texts = slotCopies_[static_cast<std::size_t>(slot)];
-    label_ = texts.label;
-    name_ = texts.name;
-    number_ = texts.number;
-    extension_ = texts.extension;
+    fields_ = slotCopies_[static_cast<std::size_t>(slot)];
     currentSlot_ = slot;
     ShowFields();
 }
@@ -58,10 +50,7 @@ void CSpeedDialDlg::SelectSlot(int slot) {
 // another slot is selected, or by OK.
 void CSpeedDialDlg::ClearSlot() {
     if (currentSlot_ != -1) SetSlotButtonText(currentSlot_, "");
-    label_.clear();
-    name_.clear();
-    number_.clear();
-    extension_.clear();
+    fields_ = {};
     ShowFields();
 }
 

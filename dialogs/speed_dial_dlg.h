@@ -61,10 +61,7 @@ private:
     const SpeedDialSlotSet& source_;
     SpeedDialSlotSet slotCopies_;
     int currentSlot_ = -1;
-    std::string label_;
-    std::string extension_;
-    std::string name_;
-    std::string number_;
+    SpeedDialSlotTexts fields_;  // the four fields' texts
     // While the dialog itself fills the fields, their texts are not checked.
     bool showing_ = false;
     std::map<int, std::string> accepted_;  // each field's last accepted text
