@@ -130,6 +130,9 @@ struct Registry {
         std::uint16_t t = static_cast<std::uint16_t>(h >> 16);
         return t != 0 && t != tag;
     }
+    // The bridge that reaches a window of another process, or null for a
+    // handle of this process (HWND_BROADCAST's tag is 0) or without one.
+    Remote* RemoteFor(HWND h) const { return Foreign(h) ? remote : nullptr; }
     HWND NewHandle() {
         for (unsigned i = 0; i < 0xFFFF; ++i) {
             std::uint16_t idx = nextIndex;
@@ -240,7 +243,7 @@ bool IsLocalWindow(HWND hwnd) { return R().Find(hwnd) != nullptr; }
 bool IsWindow(HWND hwnd) {
     Registry& r = R();
     if (r.Find(hwnd)) return true;
-    if (r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote) return r.remote->IsWindow(hwnd);
+    if (Remote* remote = r.RemoteFor(hwnd)) return remote->IsWindow(hwnd);
     return false;
 }
 
@@ -266,7 +269,7 @@ bool ShowWindow(HWND hwnd, int cmd) {
     Registry& r = R();
     WindowRecord* rec = r.Find(hwnd);
     if (!rec) {
-        if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteShow, cmd);
+        if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteShow, cmd);
         return false;
     }
     bool was = rec->visible;
@@ -292,14 +295,14 @@ bool ShowWindow(HWND hwnd, int cmd) {
 bool IsWindowVisible(HWND hwnd) {
     Registry& r = R();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->visible;
-    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteIsVisible, 0);
+    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsVisible, 0);
     return false;
 }
 
 bool IsIconic(HWND hwnd) {
     Registry& r = R();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->visible && rec->iconic;
-    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteIsIconic, 0);
+    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsIconic, 0);
     return false;
 }
 
@@ -309,7 +312,7 @@ bool BringWindowToTop(HWND hwnd) {
         if (rec->host) rec->host->HostRaise();
         return true;
     }
-    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteRaise, 0);
+    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteRaise, 0);
     return false;
 }
 
@@ -321,7 +324,7 @@ HWND SetActiveWindow(HWND hwnd) {
         if (rec->host) rec->host->HostActivate();
         return previous;
     }
-    if (r.Foreign(hwnd) && r.remote) r.remote->Control(hwnd, kRemoteActivate, 0);
+    if (Remote* remote = r.RemoteFor(hwnd)) remote->Control(hwnd, kRemoteActivate, 0);
     return previous;
 }
 
@@ -334,7 +337,7 @@ bool FlashWindow(HWND hwnd, bool invert) {
         if (rec->host) rec->host->HostFlash(invert);
         return true;
     }
-    if (r.Foreign(hwnd) && r.remote) return r.remote->Control(hwnd, kRemoteFlash, invert ? 1 : 0);
+    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteFlash, invert ? 1 : 0);
     return false;
 }
 
@@ -355,7 +358,7 @@ HWND SetFocus(HWND hwnd) {
         if (rec->host) rec->host->HostFocus();
         return previous;
     }
-    if (r.Foreign(hwnd) && r.remote) r.remote->Control(hwnd, kRemoteFocus, 0);
+    if (Remote* remote = r.RemoteFor(hwnd)) remote->Control(hwnd, kRemoteFocus, 0);
     return previous;
 }
 
@@ -364,7 +367,7 @@ HWND GetFocus() { return R().focus; }
 bool SetWindowText(HWND hwnd, const std::string& text) {
     Registry& r = R();
     WindowRecord* rec = r.Find(hwnd);
-    if (!rec) return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote && r.remote->SetText(hwnd, text);
+    if (!rec) return r.RemoteFor(hwnd) && r.remote->SetText(hwnd, text);
     rec->title = text;
     if (rec->host) rec->host->HostSetTitle(text);
     return true;
@@ -373,13 +376,13 @@ bool SetWindowText(HWND hwnd, const std::string& text) {
 std::string GetWindowText(HWND hwnd) {
     Registry& r = R();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->title;
-    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->GetText(hwnd, false) : std::string();
+    return r.RemoteFor(hwnd) ? r.remote->GetText(hwnd, false) : std::string();
 }
 
 std::string GetClassName(HWND hwnd) {
     Registry& r = R();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->className;
-    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->GetText(hwnd, true) : std::string();
+    return r.RemoteFor(hwnd) ? r.remote->GetText(hwnd, true) : std::string();
 }
 
 HWND GetParent(HWND hwnd) {
@@ -441,9 +444,9 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (r.Find(hwnd)) return Deliver(hwnd, msg, wParam, lParam);
-    if (r.Foreign(hwnd) && r.remote) {
+    if (Remote* remote = r.RemoteFor(hwnd)) {
         LRESULT result = 0;
-        if (r.remote->Send(hwnd, msg, wParam, lParam, &result)) return result;
+        if (remote->Send(hwnd, msg, wParam, lParam, &result)) return result;
     }
     return 0;
 }
@@ -499,7 +502,7 @@ std::size_t LiveAtomCount() { return R().localAtoms.Count(); }
 void SetRemote(Remote* remote) { R().remote = remote; }
 std::uint64_t NativeWindowOf(HWND hwnd) {
     Registry& r = R();
-    return r.Foreign(hwnd) && hwnd != HWND_BROADCAST && r.remote ? r.remote->NativeWindow(hwnd) : 0;
+    return r.RemoteFor(hwnd) ? r.remote->NativeWindow(hwnd) : 0;
 }
 void SetProcessTag(std::uint16_t tag) {
     if (tag != 0 && tag != 0xFFFF) R().tag = tag;
