@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "database/schema.h"
+#include "database/sql_text.h"
 #include "platform/sqlclient/admin.h"
 
 namespace bench {
@@ -90,6 +91,11 @@ double RunShell(const std::string& command, const std::string& scriptPath) {
     auto b = Clock::now();
     if (rc != 0) std::fprintf(stderr, "shell failed: %s\n", full.c_str());
     return Ms(a, b);
+}
+
+std::string CallListStatement(const std::string& user) {
+    return "select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = '" + SqlEscapeText(user) +
+           "'  order by calldate desc, calltime desc";
 }
 
 }  // namespace bench

@@ -54,4 +54,7 @@ void CleanUp(Database* db, const char* user);
 // /dev/null; wall time in milliseconds.
 double RunShell(const std::string& command, const std::string& scriptPath);
 
+// The statement the Call Log runs when it opens, for the user's calls.
+std::string CallListStatement(const std::string& user);
+
 }  // namespace bench

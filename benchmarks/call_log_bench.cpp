@@ -84,12 +84,6 @@ bool Load(AdminBackend* admin) {
     return true;
 }
 
-// The statement the Call Log runs when it opens.
-std::string ListStatement() {
-    return std::string("select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = '") + kUser +
-           "'  order by calldate desc, calltime desc";
-}
-
 // Whether the list runs newest first: each line's "mm/dd/yy hh:mi" is not
 // later than the one before it.
 bool NewestFirst(const ui::ListBox& list) {
@@ -144,7 +138,7 @@ int main(int argc, char** argv) {
         std::ofstream(emptyScript) << db.prelude;
         std::ofstream lists(listScript);
         lists << db.prelude;
-        for (int i = 0; i < kShellListsPerRun; ++i) lists << ListStatement() << ";\n";
+        for (int i = 0; i < kShellListsPerRun; ++i) lists << bench::CallListStatement(kUser) << ";\n";
     }
 
     DbInit(DbInitCallback);

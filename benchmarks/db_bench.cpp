@@ -95,15 +95,6 @@ std::string LookupStatement(const std::string& number, const std::string& user =
     return records::CallerNameStatement(number, user);
 }
 
-std::string ListStatement(const std::string& user = CSqlCursor::GetLoginUser()) {
-    char where[128];
-    std::snprintf(where, sizeof where, " where staff_rep = '%s'", SqlEscapeText(user).c_str());
-    char statement[2048];
-    std::snprintf(statement, sizeof statement, "select name, phnum, calldate, calltime, calllen from calllog %s %s",
-                  where, " order by calldate desc, calltime desc");
-    return statement;
-}
-
 // The caller-ID lookup: the most recent real name, else the line's.
 std::string Lookup(CSqlCursor& cursor, const std::string& number) {
     std::string name = "from the line";
@@ -116,7 +107,7 @@ std::vector<std::string> List(CSqlCursor& cursor) {
     std::vector<std::string> lines;
     char kind[32] = {};
     DbGetParameter(cursor.Handle(), kParamServerKind, kind, sizeof kind);
-    cursor.ExecuteStatement(ListStatement().c_str());
+    cursor.ExecuteStatement(bench::CallListStatement(CSqlCursor::GetLoginUser()).c_str());
     cursor.CommitWithRetry();
     char name[64] = {}, phnum[64] = {};
     unsigned char date[12] = {}, time[12] = {};
@@ -195,7 +186,7 @@ int main(int argc, char** argv) {
         lists << prelude;
         for (int i = 0; i < kLookups; ++i)
             lookups << LookupStatement(probes[static_cast<std::size_t>(i)], kUser) << ";\n";
-        for (int i = 0; i < kShellLists; ++i) lists << ListStatement(kUser) << ";\n";
+        for (int i = 0; i < kShellLists; ++i) lists << bench::CallListStatement(kUser) << ";\n";
     }
     // Both shells are timed the same way: whole runs with the rows written
     // to /dev/null (the shell reads them and prints them, as the Call Log
