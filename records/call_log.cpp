@@ -23,16 +23,26 @@ std::tm LocalTime(std::time_t t) {
 
 std::string Literal(const std::string& text) { return SqlQuoteText(CleanUtf8(text)); }
 
-// The writing usage. After a failed insert nothing is committed: the
-// failed statement has rolled its transaction back, and a second statement
-// on a server that is gone would only show the same error again.
-bool Write(CSqlCursor& cursor, const CallLogRow& row) {
+// How a row's writing by the writing usage went.
+enum class Written { kYes, kInsertRefused, kNotCommitted };
+
+// The writing usage. The row is in calllog only when its insert and the
+// commit after it both succeeded: a failed commit has rolled the
+// transaction back, and the usage's "commit" that follows then commits an
+// empty one, so its success says nothing about the row. The one exception
+// is a locked record answered No, which keeps the transaction: that
+// "commit" commits the row. After a failed insert nothing is committed:
+// the failed statement has rolled its transaction back, and a second
+// statement on a server that is gone would only show the same error again.
+Written Write(CSqlCursor& cursor, const CallLogRow& row) {
     const std::string statement = InsertStatement(row);
-    if (cursor.ExecuteStatement(statement.c_str()) != 0) return false;
-    const DbStatus first = cursor.CommitWithRetry();
-    const DbStatus commit = cursor.ExecuteStatement("commit");
-    const DbStatus second = cursor.CommitWithRetry();
-    return first == 0 || (commit == 0 && second == 0);
+    if (cursor.ExecuteStatement(statement.c_str()) != 0) return Written::kInsertRefused;
+    const DbStatus commit = cursor.CommitWithRetry();
+    const DbStatus followUp = cursor.ExecuteStatement("commit");
+    const DbStatus followUpCommit = cursor.CommitWithRetry();
+    if (commit == 0) return Written::kYes;
+    const bool keptAndCommitted = commit == kDbRecordLocked && followUp == 0 && followUpCommit == 0;
+    return keptAndCommitted ? Written::kYes : Written::kNotCommitted;
 }
 
 // Statuses that say the statement itself is wrong, not that the database is
@@ -130,7 +140,7 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
     const Logging logging;
     if (Logging::Outermost()) SpoolUnkept(spool, unkept);
     const std::string id = spool.Append(row);
-    if (Write(cursor, row)) {
+    if (Write(cursor, row) == Written::kYes) {
         // A row that is still in the spool would be written again with the
         // waiting rows: they wait for the next call.
         if (!id.empty() && !spool.Remove(id)) {
@@ -172,10 +182,12 @@ int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     bool stopped = false;
     for (const Spool::Entry& entry : spool.Read()) {
         if (entry.row.database != database || entry.row.staffRep != user) continue;
-        if (!Write(cursor, entry.row)) {
-            // A row refused for what it holds would be refused again at
-            // every call: it is set aside (and kept), the others go on.
-            if (!RefusedForItsContent(cursor.Status()) || !spool.Reject(entry)) {
+        const Written how = Write(cursor, entry.row);
+        if (how != Written::kYes) {
+            // A row whose insert is refused for what it holds would be
+            // refused again at every call: it is set aside (and kept), the
+            // others go on.
+            if (how != Written::kInsertRefused || !RefusedForItsContent(cursor.Status()) || !spool.Reject(entry)) {
                 stopped = true;
                 break;
             }
@@ -202,7 +214,7 @@ int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
                 ++i;
                 continue;
             }
-            if (!Write(cursor, row)) break;
+            if (Write(cursor, row) != Written::kYes) break;
             unkept->erase(unkept->begin() + static_cast<std::ptrdiff_t>(i));
             ++written;
         }

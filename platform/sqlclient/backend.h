@@ -90,6 +90,9 @@ public:
     virtual bool Broken() const { return false; }
     // A transaction is open, holding work a new connection would not have.
     virtual bool InTransaction() const { return false; }
+    // Ends the open transaction, if any, without its work: what a failed
+    // commit does to it.
+    virtual void RollBack() {}
 };
 
 // One log-in, already split from the connect text.

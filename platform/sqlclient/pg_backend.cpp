@@ -420,7 +420,8 @@ private:
         return Failed(result.get(), failure);
     }
 
-    void RollBack() {
+public:
+    void RollBack() override {
         if (!inTransaction_) return;
         inTransaction_ = false;
         bool timedOut = timedOut_;
@@ -428,6 +429,7 @@ private:
         timedOut_ = timedOut;
     }
 
+private:
     ConnPtr conn_;
     bool inTransaction_ = false;
     bool timedOut_ = false;  // the last call gave up waiting for the server

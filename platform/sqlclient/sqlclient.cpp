@@ -47,7 +47,17 @@ struct Cursor {
 struct Fault {
     DbStatus status = kDbOk;
     int count = 0;
+    int after = 0;
     std::string message;
+};
+
+// The fault of FailNthCall: `left` calls of any operation to go before the
+// failing one (0: none chosen).
+struct NthFault {
+    int left = 0;
+    DbStatus status = kDbOk;
+    bool fromThenOn = false;
+    bool failed = false;
 };
 
 struct State {
@@ -55,6 +65,7 @@ struct State {
     std::map<DbHandle, Cursor> cursors;
     DbHandle lastHandle = 0;
     std::array<Fault, 5> faults;
+    NthFault nth;
 };
 
 std::mutex stateMutex;
@@ -101,10 +112,30 @@ std::string TextOf(const char* text, int length) {
     return std::string(text, strnlen(text, static_cast<std::size_t>(length)));
 }
 
+// Whether the call FailNthCall chose is this one (or, from then on, past).
+// Caller holds stateMutex.
+bool TakeNthFault(DbStatus* status) {
+    NthFault& n = state.nth;
+    if (n.failed) {
+        if (!n.fromThenOn) return false;
+    } else if (n.left <= 0 || --n.left > 0) {
+        return false;
+    }
+    n.failed = true;
+    *status = n.status;
+    detail::RecordFailure({n.status, DefaultText(n.status)});
+    return true;
+}
+
 // Takes an injected fault for op, if one is waiting. Caller holds stateMutex.
 bool TakeFault(FaultOp op, DbStatus* status) {
+    if (TakeNthFault(status)) return true;
     Fault& f = state.faults[static_cast<std::size_t>(op)];
     if (f.count <= 0) return false;
+    if (f.after > 0) {
+        --f.after;
+        return false;
+    }
     --f.count;
     *status = f.status;
     detail::RecordFailure({f.status, f.message.empty() ? DefaultText(f.status) : f.message});
@@ -388,7 +419,10 @@ DbStatus DbExecute(DbHandle handle, const char* statement, int length) {
     cursor->bindings.clear();
     if (statement == nullptr) return Fail(kDbBadArgument, "no statement");
     DbStatus injected;
-    if (TakeFault(FaultOp::Execute, &injected)) return injected;
+    if (TakeFault(FaultOp::Execute, &injected)) {
+        cursor->connection->RollBack();
+        return injected;
+    }
     std::string text = TextOf(statement, length);
     Failure failure;
     auto run = [&] {
@@ -463,7 +497,11 @@ DbStatus DbCommit(DbHandle handle) {
     Cursor* cursor = Find(handle);
     if (cursor == nullptr) return Fail(kDbBadHandle, DefaultText(kDbBadHandle));
     DbStatus injected;
-    if (TakeFault(FaultOp::Commit, &injected)) return injected;
+    if (TakeFault(FaultOp::Commit, &injected)) {
+        // A locked record keeps the transaction for another try.
+        if (injected != kDbRecordLocked) cursor->connection->RollBack();
+        return injected;
+    }
     Failure failure;
     DbStatus status = cursor->connection->Commit(&failure);
     if (status != kDbOk) {
@@ -541,14 +579,25 @@ DbStatus DbListDatabases(const char* server, char* area, int areaSize) {
     return kDbOk;
 }
 
-void InjectFault(FaultOp op, DbStatus status, int count, const std::string& message) {
+void InjectFault(FaultOp op, DbStatus status, int count, const std::string& message, int after) {
     std::lock_guard lock(stateMutex);
-    state.faults[static_cast<std::size_t>(op)] = Fault{status, count, message};
+    state.faults[static_cast<std::size_t>(op)] = Fault{status, count, after, message};
+}
+
+void FailNthCall(int n, DbStatus status, bool fromThenOn) {
+    std::lock_guard lock(stateMutex);
+    state.nth = NthFault{n, status, fromThenOn, false};
+}
+
+bool NthCallFailed() {
+    std::lock_guard lock(stateMutex);
+    return state.nth.failed;
 }
 
 void ClearFaults() {
     std::lock_guard lock(stateMutex);
     state.faults = {};
+    state.nth = {};
 }
 
 }  // namespace sqlclient

@@ -208,10 +208,12 @@ private:
         return Fail(failure, status, message);
     }
 
-    void RollBack() {
+public:
+    void RollBack() override {
         if (!sqlite3_get_autocommit(db_.get())) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
+private:
     static constexpr std::size_t kMaxReserve = 1 << 20;
 
     DbPtr db_;

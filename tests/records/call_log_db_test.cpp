@@ -109,6 +109,77 @@ TEST_P(CallLogDbTest, ARefusedRowWaitsAndIsWrittenOnceWithTheNext) {
     EXPECT_EQ(Names().size(), 2u);
 }
 
+// A row counts as written only when its insert and the commit after it
+// succeeded; the usage's "commit" that follows says nothing about it, but
+// for a locked record answered No, whose transaction it commits. A row not
+// written waits and is written once with the next call.
+TEST_P(CallLogDbTest, ARowIsWrittenOnlyWhenItsInsertAndItsCommitSucceeded) {
+    using sqlclient::FaultOp;
+    constexpr const char* kLost = "Database Error #3006\nconnection lost\n";
+    constexpr const char* kLocked =
+        "Another user is using the record you are trying to update.  Would you like to try again?";
+    struct Case {
+        const char* name;
+        FaultOp op;
+        int after;  // calls of op that succeed first
+        int count;  // calls of op that fail then
+        DbStatus status;
+        std::vector<std::pair<std::string, int>> boxes;  // text, answer
+        int written;
+    };
+    const Case cases[] = {
+        {"the insert fails", FaultOp::Execute, 0, 1, sqlclient::kDbServerUnavailable, {{kLost, win::IDOK}}, 0},
+        {"its commit fails", FaultOp::Commit, 0, 1, sqlclient::kDbServerUnavailable, {{kLost, win::IDOK}}, 0},
+        {"its commit times out four times",
+         FaultOp::Commit,
+         0,
+         4,
+         kDbTimeout,
+         {{"Database timeout error,\n", win::IDOK}},
+         0},
+        {"its commit and the follow-up commit fail",
+         FaultOp::Commit,
+         0,
+         2,
+         sqlclient::kDbServerUnavailable,
+         {{kLost, win::IDOK}, {kLost, win::IDOK}},
+         0},
+        {"the usage's \"commit\" fails",
+         FaultOp::Execute,
+         1,
+         1,
+         sqlclient::kDbServerUnavailable,
+         {{kLost, win::IDOK}},
+         1},
+        {"the follow-up commit fails", FaultOp::Commit, 1, 1, sqlclient::kDbServerUnavailable, {{kLost, win::IDOK}}, 1},
+        {"a locked record answered No, then committed",
+         FaultOp::Commit,
+         0,
+         1,
+         kDbRecordLocked,
+         {{kLocked, win::IDNO}},
+         1},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("Call ") + std::to_string(++calls);
+        for (const auto& [text, answer] : c.boxes) boxes->Expect(text, answer);
+        sqlclient::InjectFault(c.op, c.status, c.count, "connection lost", c.after);
+        EXPECT_EQ(records::LogCall(*cursor, Row(name, "6125550123", "3/5/2007", "9:5")), c.written);
+        EXPECT_TRUE(boxes->Done());
+        sqlclient::ClearFaults();
+        EXPECT_EQ(records::WaitingRows().size(), c.written == 1 ? 0u : 1u);
+        EXPECT_EQ(Names().size(), static_cast<std::size_t>(c.written));
+        // The next call writes the waiting row with its own, each once.
+        EXPECT_EQ(records::LogCall(*cursor, Row("Next", "6125550124", "3/5/2007", "9:6")), 1);
+        EXPECT_EQ(Names(), (std::vector<std::string>{name, "Next"}));
+        EXPECT_TRUE(records::WaitingRows().empty());
+        std::string error;
+        ASSERT_TRUE(database.RunAsOwner({"delete from calllog"}, &error)) << error;
+    }
+}
+
 TEST_P(CallLogDbTest, ARowRefusedForWhatItHoldsIsSetAsideNotTriedAtEveryCall) {
     for (const char* name : {"Bad", "Good"}) {
         boxes->Expect("Database Error #3006\nconnection lost\n");
