@@ -1,5 +1,7 @@
 #include "database/schema.h"
 
+#include <iterator>
+
 namespace {
 
 // Text columns of calllog are unbounded on purpose: a call record must never
@@ -23,7 +25,8 @@ std::string CallLog(SchemaBackend b) {
            "entity_type text not null default '', "
            "entity_id numeric not null default 0, "
            "origin integer not null default 0, "
-           "calllen integer not null default 0)";
+           "calllen integer not null default 0, "
+           "call_id text)";
 }
 
 // The dialer inserts only the calling-card columns; the number-format
@@ -86,6 +89,14 @@ const char* kIndexes[] = {
     "create index phonenumbers_entity on phonenumbers (id, entitytype)",
 };
 
+// A call's id, made when it ends, is unique: a row written again (its
+// commit went through but the dialer did not live to take it out of its
+// spool) is skipped. Rows written without one (NULL) are all allowed.
+const char* kCallIdStatements[] = {
+    "alter table calllog add column call_id text",
+    "create unique index calllog_call_id on calllog (call_id)",
+};
+
 }  // namespace
 
 const std::vector<std::string>& SchemaTables() {
@@ -97,5 +108,8 @@ const std::vector<std::string>& SchemaTables() {
 std::vector<std::string> SchemaStatements(SchemaBackend backend) {
     std::vector<std::string> out = {CallLog(backend), kDfltPhone, kPhoneNumbers, kPersons, kCompany, kUserSettings};
     for (const char* index : kIndexes) out.emplace_back(index);
+    out.emplace_back(kCallIdStatements[1]);
     return out;
 }
+
+std::vector<std::string> CallIdStatements() { return {std::begin(kCallIdStatements), std::end(kCallIdStatements)}; }

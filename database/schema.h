@@ -19,3 +19,9 @@ const std::vector<std::string>& SchemaTables();
 
 // The statements that create every table and index, in order.
 std::vector<std::string> SchemaStatements(SchemaBackend backend);
+
+// The column of a call's id in calllog (unique where it is not NULL).
+inline constexpr const char* kCallIdColumn = "call_id";
+// The statements that give a calllog made before the call id its column
+// and unique index, the same on both backends.
+std::vector<std::string> CallIdStatements();

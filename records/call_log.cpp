@@ -1,14 +1,24 @@
 // The calllog row of a finished call and its writing, with the spool for
 // rows the database would not take.
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 
+#include "database/schema.h"
 #include "database/sql_cursor.h"
+#include "database/sql_library.h"
 #include "database/sql_text.h"
 #include "records/records.h"
 #include "records/spool.h"
+#include "records/spool_testing.h"
 #include "telephony/basic_tapi.h"
 
 namespace records {
@@ -23,6 +33,24 @@ std::tm LocalTime(std::time_t t) {
 
 std::string Literal(const std::string& text) { return SqlQuoteText(CleanUtf8(text)); }
 
+// Whether calllog has the call id column, by database name; a database not
+// listed has not been looked at yet.
+std::mutex callIdMutex;
+std::map<std::string, bool> callIdColumns;
+
+// Runs a statement of its own on the cursor's handle, shown to nobody, and
+// ends its transaction: the checks below are the dialer's business, not the
+// user's.
+DbStatus Quietly(CSqlCursor& cursor, const std::string& statement) {
+    const DbStatus status = DbExecute(cursor.Handle(), statement.c_str(), 0);
+    DbCommit(cursor.Handle());
+    return status;
+}
+
+DbStatus ProbeCallId(CSqlCursor& cursor) {
+    return Quietly(cursor, std::string("select ") + kCallIdColumn + " from calllog where 0 = 1");
+}
+
 // How a row's writing by the writing usage went.
 enum class Written { kYes, kInsertRefused, kNotCommitted };
 
@@ -34,8 +62,10 @@ enum class Written { kYes, kInsertRefused, kNotCommitted };
 // "commit" commits the row. After a failed insert nothing is committed:
 // the failed statement has rolled its transaction back, and a second
 // statement on a server that is gone would only show the same error again.
-Written Write(CSqlCursor& cursor, const CallLogRow& row) {
-    const std::string statement = InsertStatement(row);
+Written Write(CSqlCursor& cursor, const CallLogRow& row, bool withCallId) {
+    CallLogRow written = row;
+    if (!withCallId) written.callId.clear();
+    const std::string statement = InsertStatement(written);
     if (cursor.ExecuteStatement(statement.c_str()) != 0) return Written::kInsertRefused;
     const DbStatus commit = cursor.CommitWithRetry();
     const DbStatus followUp = cursor.ExecuteStatement("commit");
@@ -95,6 +125,57 @@ std::string CallTime(std::time_t start) {
     return text;
 }
 
+bool CallIdColumn(CSqlCursor& cursor) {
+    if (!cursor.IsConnected()) return true;
+    const std::string database = CSqlCursor::GetLoginDatabase();
+    {
+        std::lock_guard lock(callIdMutex);
+        const auto it = callIdColumns.find(database);
+        if (it != callIdColumns.end()) return it->second;
+    }
+    DbStatus status = ProbeCallId(cursor);
+    if (status == kDbUnknownColumn) {
+        for (const std::string& statement : CallIdStatements()) {
+            if (Quietly(cursor, statement) != 0) break;
+        }
+        status = ProbeCallId(cursor);
+        if (status == 0) {
+            win::OutputDebugString("MF: calllog given its call_id column.\n");
+        } else if (status == kDbUnknownColumn) {
+            win::OutputDebugString("MF: calllog has no call_id column: calls are logged without their id.\n");
+        }
+    }
+    if (status != 0 && status != kDbUnknownColumn) return true;
+    std::lock_guard lock(callIdMutex);
+    callIdColumns[database] = status == 0;
+    return status == 0;
+}
+
+std::string NewCallId() {
+    unsigned char bytes[16] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < sizeof bytes) {
+        // No random bytes (a kernel without getrandom): the time, the
+        // process and a counter are unique on this machine.
+        static std::atomic<std::uint32_t> counter{0};
+        const std::uint64_t parts[2] = {static_cast<std::uint64_t>(win::Now()),
+                                        (static_cast<std::uint64_t>(::getpid()) << 32) | counter.fetch_add(1)};
+        std::memcpy(bytes, parts, sizeof bytes);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 0xf];
+    }
+    return id;
+}
+
 CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
                    const std::string& entityType, const std::string& entityId, int origin) {
     CallLogRow row;
@@ -109,6 +190,7 @@ CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std
     row.entityId = LeadingNumber(entityId);
     row.origin = origin;
     row.calllen = length < 0 ? 0 : length;
+    row.callId = NewCallId();
     return row;
 }
 
@@ -119,10 +201,17 @@ std::string InsertStatement(const CallLogRow& row) {
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "%" PRId64 ", %i, %i", row.entityId, row.origin,
                   static_cast<int>(length < 0 ? 0 : length));
-    return "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
-           "calllen) values (" +
-           Literal(row.staffRep) + ", " + Literal(row.name) + ", " + Literal(row.phnum) + ", " + Literal(row.calldate) +
-           ", " + Literal(row.calltime) + ", " + Literal(row.entityType) + ", " + numbers + ")";
+    const bool withId = !row.callId.empty();
+    // No conflict target: the call id's index is the table's only unique
+    // one, and a table whose owner added the column but not yet the index
+    // still takes the row.
+    return std::string(
+               "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, "
+               "origin, calllen") +
+           (withId ? std::string(", ") + kCallIdColumn : "") + ") values (" + Literal(row.staffRep) + ", " +
+           Literal(row.name) + ", " + Literal(row.phnum) + ", " + Literal(row.calldate) + ", " + Literal(row.calltime) +
+           ", " + Literal(row.entityType) + ", " + numbers +
+           (withId ? ", " + Literal(row.callId) + ") on conflict do nothing" : ")");
 }
 
 int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* unkept) {
@@ -140,7 +229,7 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
     const Logging logging;
     if (Logging::Outermost()) SpoolUnkept(spool, unkept);
     const std::string id = spool.Append(row);
-    if (Write(cursor, row) == Written::kYes) {
+    if (Write(cursor, row, CallIdColumn(cursor)) == Written::kYes) {
         // A row that is still in the spool would be written again with the
         // waiting rows: they wait for the next call.
         if (!id.empty() && !spool.Remove(id)) {
@@ -178,11 +267,12 @@ int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     const Spool::Hold hold(spool);
     const std::string database = CSqlCursor::GetLoginDatabase();
     const std::string user = CSqlCursor::GetLoginUser();
+    const bool withCallId = CallIdColumn(cursor);
     int written = 0;
     bool stopped = false;
     for (const Spool::Entry& entry : spool.Read()) {
         if (entry.row.database != database || entry.row.staffRep != user) continue;
-        const Written how = Write(cursor, entry.row);
+        const Written how = Write(cursor, entry.row, withCallId);
         if (how != Written::kYes) {
             // A row whose insert is refused for what it holds would be
             // refused again at every call: it is set aside (and kept), the
@@ -214,7 +304,7 @@ int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
                 ++i;
                 continue;
             }
-            if (Write(cursor, row) != Written::kYes) break;
+            if (Write(cursor, row, withCallId) != Written::kYes) break;
             unkept->erase(unkept->begin() + static_cast<std::ptrdiff_t>(i));
             ++written;
         }
@@ -224,6 +314,11 @@ int WriteWaiting(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
 }
 
 }  // namespace
+
+void ForgetCallIdColumns() {
+    std::lock_guard lock(callIdMutex);
+    callIdColumns.clear();
+}
 
 std::vector<CallLogRow> WaitingRows() {
     std::vector<CallLogRow> rows;

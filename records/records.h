@@ -96,24 +96,42 @@ struct CallLogRow {
     std::int64_t entityId = 0;
     int origin = 0;
     std::int64_t calllen = 0;
+    // Made when the call ends, unique: the row is written once with it,
+    // however often it is tried. Empty: a row written without one.
+    std::string callId;
 };
 
 // The call's date and time texts from its start, in local time.
 std::string CallDate(std::time_t start);
 std::string CallTime(std::time_t start);
+// Whether rows of the cursor's database carry their call id. The first
+// time for a database, calllog is looked at (LogCall does it at its first
+// call otherwise); one made before the call id is given its column and
+// unique index when the user may change the table. A database out of
+// reach is taken to have it, and looked at again next time: the insert
+// then says what is wrong.
+bool CallIdColumn(CSqlCursor& cursor);
+// A new call id: 32 random hexadecimal digits.
+std::string NewCallId();
 // The row of a call by the logged-in user: number reduced to keypad digits,
 // the date and time of start, the length (never negative), the entity id's
-// leading number.
+// leading number, and a new call id.
 CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
                    const std::string& entityType, const std::string& entityId, int origin);
 // Whether a call with this name and number is logged at all.
 bool ShouldLog(const CallLogRow& row);
-// The insert statement of a row; every text cleaned and quoted.
+// The insert statement of a row; every text cleaned and quoted. A row with
+// a call id names it, and the insert does nothing when a row with that id
+// is there already.
 std::string InsertStatement(const CallLogRow& row);
 
 // Writes the row by the writing usage. The row is first appended to the
 // spool; once it is in calllog it is taken out again, and the rows that
-// wait in the spool for this database and user follow, oldest first. A row
+// wait in the spool for this database and user follow, oldest first; a
+// waiting row already in calllog (by its call id) is skipped. A calllog
+// made before the call id gets its column and index the first time, where
+// the user may change the table; where not (a server's staff role), rows
+// are written without their id (traced). A row
 // that cannot be written stays in the spool (the cursor has shown the error
 // once) and the trace says how many wait. Returns 1 when the row was
 // written, 0 when it waits.

@@ -24,7 +24,9 @@ namespace {
 constexpr const char* kSpoolName = "calllog.spool";
 constexpr const char* kLockName = "calllog.spool.lock";
 constexpr const char* kRejectedName = "calllog.rejected";
-constexpr int kFields = 11;
+constexpr int kFields = 12;
+// A line written before rows had a call id lacks the last field.
+constexpr int kFieldsWithoutCallId = 11;
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
 // The first byte of the line of a row that has been written, put there in
@@ -165,7 +167,8 @@ std::string Line(const std::string& id, const CallLogRow& r) {
                                          r.entityType,
                                          std::to_string(r.entityId),
                                          std::to_string(r.origin),
-                                         std::to_string(r.calllen)};
+                                         std::to_string(r.calllen),
+                                         r.callId};
     std::string line;
     for (int i = 0; i < kFields; ++i) {
         if (i > 0) line += '\t';
@@ -195,7 +198,7 @@ bool ParseLine(const std::string& line, Spool::Entry* entry) {
         if (tab == std::string::npos) break;
         at = tab + 1;
     }
-    if (n != kFields || fields[0].empty()) return false;
+    if ((n != kFields && n != kFieldsWithoutCallId) || fields[0].empty()) return false;
     CallLogRow& r = entry->row;
     std::int64_t origin = 0;
     if (!WholeNumber(fields[8], &r.entityId) || !WholeNumber(fields[9], &origin) ||
@@ -210,6 +213,9 @@ bool ParseLine(const std::string& line, Spool::Entry* entry) {
     r.calltime = fields[6];
     r.entityType = fields[7];
     r.origin = static_cast<int>(origin);
+    // A row spooled without a call id takes its spool id, unique on this
+    // machine and the same at every try.
+    r.callId = n == kFields ? fields[11] : "spool-" + fields[0];
     return true;
 }
 

@@ -1,5 +1,6 @@
-// Test hooks of the call-log spool: fault injection in its rewrites and a
-// pause point in its removals. Only tests include this.
+// Test hooks of the call-log spool and writing: fault injection in the
+// spool's rewrites, a pause point in its removals, and what the call log
+// knows about the databases' tables. Only tests include this.
 #pragma once
 
 #include <functional>
@@ -16,5 +17,9 @@ void FailSpoolAppends(int count);
 // Called at the start of every removal of a row from the spool, before the
 // removal looks at the lock; an empty function ends it.
 void SetSpoolRemoveHook(std::function<void()> hook);
+
+// Forgets which databases' calllog has the call id column, for a test that
+// makes a database of a name used before.
+void ForgetCallIdColumns();
 
 }  // namespace records

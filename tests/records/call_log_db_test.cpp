@@ -3,6 +3,10 @@
 // a text must be valid UTF-8. The caller-ID lookup finds the most recent real
 // name, names survive quotes and bad bytes, and a refused row waits in the
 // spool until it is written once.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "database/sql_cursor.h"
 #include "platform/sqlclient/sqlclient_testing.h"
 #include "records/records.h"
+#include "records/spool_testing.h"
 #include "tests/support/backend_database.h"
 
 namespace {
@@ -18,7 +23,17 @@ using qdtest::Backend;
 
 class CallLogDbTest : public qdtest::BackendCursorTest {
 protected:
+    void SetUp() override {
+        // Each test's database is new, whatever its name.
+        records::ForgetCallIdColumns();
+        BackendCursorTest::SetUp();
+        // Looked at before a test counts the calls it makes fail.
+        if (cursor) {
+            EXPECT_TRUE(records::CallIdColumn(*cursor));
+        }
+    }
     void TearDown() override {
+        records::SetSpoolRemoveHook({});
         sqlclient::ClearFaults();
         BackendCursorTest::TearDown();
     }
@@ -199,6 +214,70 @@ TEST_P(CallLogDbTest, ARowRefusedForWhatItHoldsIsSetAsideNotTriedAtEveryCall) {
     EXPECT_NE(line.find("\tBad\t6125550123\t"), std::string::npos) << line;
     EXPECT_EQ(records::LogCall(*cursor, Row("Later", "6125550124", "3/5/2007", "9:6")), 1);
     EXPECT_EQ(Names().size(), 2u);
+}
+
+// The dialer is killed after a row's commit, before the row leaves the
+// spool: the next writing of the waiting rows finds the row's call id in
+// calllog and skips it.
+TEST_P(CallLogDbTest, ARowCommittedByADialerKilledBeforeItLeftTheSpoolIsWrittenOnce) {
+    const std::string db = database.Name(), user = CSqlCursor::GetLoginUser();
+    const std::string password = CSqlCursor::GetLoginPassword();
+    records::CallLogRow row = Row("Killed", "6125550123", "3/5/2007", "9:5");
+    row.callId = records::NewCallId();
+    // No connection is open across the fork: each process makes its own.
+    cursor.reset();
+    DbShutdown();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        records::SetSpoolRemoveHook([] { ::kill(::getpid(), SIGKILL); });
+        DbInit(DbInitCallback);
+        CSqlCursor own(db.c_str(), user.c_str(), password.c_str());
+        if (own.IsConnected()) records::LogCall(own, row);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    DbInit(DbInitCallback);
+    cursor = std::make_unique<CSqlCursor>();
+    ASSERT_TRUE(cursor->IsConnected());
+    ASSERT_EQ(records::WaitingRows().size(), 1u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Killed"});
+
+    records::WriteWaitingRows(*cursor);
+    EXPECT_TRUE(records::WaitingRows().empty());
+    EXPECT_EQ(Names(), std::vector<std::string>{"Killed"});
+    EXPECT_EQ(Single("select call_id from calllog"), row.callId);
+    // Each call's row has an id of its own.
+    ASSERT_EQ(records::LogCall(*cursor, records::MakeRow("Next", "6125550124", 0, 5, "", "", 2)), 1);
+    EXPECT_EQ(Read("select distinct call_id from calllog", 1).size(), 2u);
+}
+
+// A calllog made before the call id: where the user may change the table
+// (a SQLite file) it gets the column and its index at the first call; on a
+// server only its owner may, and rows go in without their id until then.
+TEST_P(CallLogDbTest, ACallLogMadeBeforeTheCallIdStillTakesRows) {
+    std::string error;
+    ASSERT_TRUE(database.RunAsOwner({"drop index calllog_call_id", "alter table calllog drop column call_id"}, &error))
+        << error;
+    records::ForgetCallIdColumns();
+    records::CallLogRow row = Row("Older", "6125550123", "3/5/2007", "9:5");
+    row.callId = records::NewCallId();
+    EXPECT_EQ(records::LogCall(*cursor, row), 1);
+    EXPECT_EQ(records::LogCall(*cursor, Row("Plain", "6125550124", "3/5/2007", "9:6")), 1);
+    EXPECT_TRUE(boxes->Done());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Older", "Plain"}));
+    EXPECT_EQ(LookUp("6125550123"), "Older");
+    if (database.Pg()) {
+        EXPECT_TRUE(trace->Contains("MF: calllog has no call_id column: calls are logged without their id.\n"));
+        return;
+    }
+    EXPECT_TRUE(trace->Contains("MF: calllog given its call_id column.\n"));
+    EXPECT_EQ(Single("select call_id from calllog where name = 'Older'"), row.callId);
+    // The index is unique: the same call is not taken twice.
+    EXPECT_EQ(records::LogCall(*cursor, row), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Older", "Plain"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CallLogDbTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),

@@ -42,6 +42,9 @@ protected:
         DbInit(DbInitCallback);
         cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
         ASSERT_TRUE(cursor_->IsConnected());
+        // Looked at before a test counts the calls it makes fail.
+        records::ForgetCallIdColumns();
+        EXPECT_TRUE(records::CallIdColumn(*cursor_));
     }
     void TearDown() override {
         cursor_.reset();

@@ -130,9 +130,10 @@ std::vector<std::string> DemoDataStatements(std::time_t today) {
                 std::snprintf(
                     buf, sizeof buf,
                     "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, "
-                    "entity_id, origin, calllen) values ('%s', %s, %s, '%i/%i/%i', '%i:%i', %s, %.0f, %i, %i)",
+                    "entity_id, origin, calllen, call_id) values ('%s', %s, %s, '%i/%i/%i', '%i:%i', %s, %.0f, %i, "
+                    "%i, 'demo-%i')",
                     kDemoUsers[u], Q(c.name).c_str(), Q(c.phnum).c_str(), tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
-                    hour, minute, Q(c.type).c_str(), static_cast<double>(c.id), c.origin, seconds);
+                    hour, minute, Q(c.type).c_str(), static_cast<double>(c.id), c.origin, seconds, k);
                 out.emplace_back(buf);
             }
         }
