@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up everything, builds, and runs every test: once normally and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on
-# any failure.
-#   scripts/test.sh            both runs
+# Sets up everything, builds, and runs every test: once normally, once
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and once built with
+# Clang. Exits non-zero on any failure.
+#   scripts/test.sh            all three runs
 #   scripts/test.sh release    only the normal run
 #   scripts/test.sh asan       only the sanitizer run
+#   scripts/test.sh clang      only the Clang run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,7 +13,7 @@ root=$(pwd)
 scripts/install-deps.sh
 
 kinds=("$@")
-[ ${#kinds[@]} -eq 0 ] && kinds=(release asan)
+[ ${#kinds[@]} -eq 0 ] && kinds=(release asan clang)
 
 # A throwaway PostgreSQL cluster for the database tests, stopped on exit.
 if [ -x scripts/pg-test.sh ]; then
