@@ -7,7 +7,9 @@
 
 #include "app/command_line_secrets.h"
 #include "app/dialer_app.h"
+#include "frame/main_frame.h"
 #include "platform/bus/window_bus.h"
+#include "platform/ui/ui_session.h"
 
 #ifndef QD_VERSION
 #error "the build names the program's version"
@@ -35,5 +37,17 @@ int main(int argc, char** argv) {
     // session bus. Without one the dialer runs on its own.
     bus::WindowBus windowBus;
     windowBus.Start();
+    // The end of the session (SIGTERM, SIGHUP) closes as Exit does, asking
+    // nothing; a lost display ends the program with the call logged.
+    ui::OnEndRequest([] {
+        if (auto* frame = dynamic_cast<CMainFrame*>(theApp.MainWnd())) {
+            frame->CloseWithoutQuestion();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
+    ui::OnExitInsideLoop([] {
+        if (auto* frame = dynamic_cast<CMainFrame*>(theApp.MainWnd())) frame->EndWithoutDisplay();
+    });
     return theApp.Run(argc, args.data());
 }

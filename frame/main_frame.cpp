@@ -253,7 +253,7 @@ void CMainFrame::OnClose() {
         }
         return;
     }
-    if (currentCall != 0) {
+    if (currentCall != 0 && !closingUnasked) {
         int answer = win::MessageBox(
             Handle(), "If you exit, the active call may get disconnected.\nAre you sure you want to exit now?",
             "Exit QM Operator", win::MB_YESNO);
@@ -267,6 +267,17 @@ void CMainFrame::OnClose() {
     Settings().settingsOpen = 0;
     win::CoUninitialize();
     ui::FrameWnd::OnClose();
+}
+
+void CMainFrame::CloseWithoutQuestion() {
+    Switches().startHidden = 0;
+    closingUnasked = true;
+    OnClose();
+}
+
+void CMainFrame::EndWithoutDisplay() {
+    EndCallAtExit();
+    tapi->ShutdownTapi();
 }
 
 void CMainFrame::OnDestroy() {

@@ -125,6 +125,8 @@ public:
     // Call-log rows that could be neither written nor kept in the spool (a
     // full disk): held until the spool or the database takes them.
     std::vector<records::CallLogRow> unkeptRows;
+    // The close asks nothing (CloseWithoutQuestion).
+    bool closingUnasked = false;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id) override;
@@ -132,6 +134,13 @@ public:
 
     // The close command (WM_CLOSE, menu Exit, UWM_EXIT_DIALER).
     void OnClose() override;
+    // The close when the program is asked to end (the session ends): no
+    // question, also in start-hidden mode. The call is logged and the line
+    // shut down; the window goes, and with it the program.
+    void CloseWithoutQuestion();
+    // The end when the display is gone: the call in progress is logged and
+    // the line shut down; no window is touched any more.
+    void EndWithoutDisplay();
 
     // ---- call records and dial requests (handlers of the private messages)
     win::LRESULT OnCallOffering(win::WPARAM wParam, win::LPARAM lParam);

@@ -695,7 +695,7 @@ int App::Run(int argc, char** argv) {
         FlushDeletes();
         return -1;
     }
-    if (rc == 0) exitCode_ = QApplication::exec();
+    if (rc == 0) exitCode_ = detail::ExecLoop();
     int code = Shutdown();
     template_.reset();
     FlushDeletes();

@@ -15,6 +15,10 @@ namespace ui::detail {
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string S(const QString& s) { return s.toStdString(); }
 
+// Qt's event loop as App::Run runs it, watched for an exit made inside it
+// (ui_session.h).
+int ExecLoop();
+
 // The window object that owns exactly this widget (no walk to parents).
 Wnd* OwnerOf(const QWidget* widget);
 // Sends WM_COMMAND (id, code, control) from a control to its parent window.
