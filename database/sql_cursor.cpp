@@ -56,6 +56,29 @@ const char* StatementTooLongText() {
     return text.c_str();
 }
 
+// While the database is out of reach (the server gone, not answering),
+// one box tells the user; the errors after it are only traced, counted,
+// until a call reaches it again.
+struct Outage {
+    bool shown = false;
+    int unshown = 0;
+};
+
+Outage& CurrentOutage() {
+    static Outage outage;
+    return outage;
+}
+
+bool OutOfReach(DbStatus status) { return status == sqlclient::kDbServerUnavailable || status == kDbTimeout; }
+
+// A call reached the database: an outage, if there was one, is over.
+void Reached() {
+    Outage& outage = CurrentOutage();
+    if (!outage.shown) return;
+    if (outage.unshown > 0) win::TraceF("Database reached again, errors not shown: %i\n", outage.unshown);
+    outage = Outage{};
+}
+
 constexpr const char* kLockedQuestion =
     "Another user is using the record you are trying to update.  Would you like to try again?";
 
@@ -126,6 +149,7 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
         return false;
     }
     win::OutputDebugString("Cursor Successfully Connected.\n");
+    Reached();
     ::DbSetCursorMode(handle, 2);
     status = ::DbSetIsolation(handle, "RL");
     char name[kConnectionNameSize];
@@ -180,6 +204,7 @@ DbStatus CSqlCursor::ExecuteStatement(const char* text, const std::string& secre
         ReportError(true);
     } else {
         lastStatementSucceeded = true;
+        Reached();
     }
     return status;
 }
@@ -191,7 +216,10 @@ DbStatus CSqlCursor::CommitWithRetry() {
     for (;;) {
         status = ::DbCommit(handle);
         ++attempts;
-        if (status == 0) return 0;
+        if (status == 0) {
+            Reached();
+            return 0;
+        }
         if (status == kDbRecordLocked) {
             if (win::MessageBox(0, kLockedQuestion, "", win::MB_YESNO) == win::IDYES) continue;
             return status;
@@ -225,10 +253,14 @@ DbStatus CSqlCursor::ReportError(bool show) {
         break;
     }
     message = Hide(message);
-    if (show) win::MessageBox(0, message, "", win::MB_OK);
+    Outage& outage = CurrentOutage();
+    const bool unshown = show && OutOfReach(status) && outage.shown;
+    if (show && OutOfReach(status)) outage.shown = true;
+    if (show && !unshown) win::MessageBox(0, message, "", win::MB_OK);
     win::OutputDebugString(message.c_str());
     win::OutputDebugString(statement);
     win::OutputDebugString("\n");
+    if (unshown) win::TraceF("Database out of reach, errors not shown: %i\n", ++outage.unshown);
     return status;
 }
 
@@ -248,4 +280,7 @@ std::string CSqlCursor::GetLoginUser() { return Login().user; }
 std::string CSqlCursor::GetLoginPassword() { return Login().password; }
 bool CSqlCursor::LoginValid() { return Login().valid; }
 
-void ForgetCursorLoginForTests() { Login() = RememberedLogin{}; }
+void ForgetCursorLoginForTests() {
+    Login() = RememberedLogin{};
+    CurrentOutage() = Outage{};
+}

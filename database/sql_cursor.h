@@ -63,7 +63,10 @@ public:
     // try again, a time-out is retried up to four attempts in all.
     DbStatus CommitWithRetry();
     // Builds the message for the current status, shows it if asked, traces
-    // it with the statement; returns the status.
+    // it with the statement; returns the status. While the database is out
+    // of reach (3006, 1805) only the first such message is shown, for every
+    // cursor; the rest are traced with their count until a connect,
+    // statement or commit succeeds again.
     DbStatus ReportError(bool show);
 
     static std::string GetLoginDatabase();

@@ -29,6 +29,7 @@ inline constexpr int kDateTimeSize = sqlclient::kDateTimeSize;
 
 inline constexpr int kParamServerKind = sqlclient::kParamServerKind;
 inline constexpr int kParamConnectionName = sqlclient::kParamConnectionName;
+inline constexpr int kParamAnswerWait = sqlclient::kParamAnswerWait;
 
 // The server kind that needs its own handling (string concatenation with
 // nulls, floating-point call lengths).

@@ -227,6 +227,7 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
     // logs.
     const Spool::Hold hold(spool);
     const Logging logging;
+    const InteractiveWait wait(cursor);
     if (Logging::Outermost()) SpoolUnkept(spool, unkept);
     const std::string id = spool.Append(row);
     if (Write(cursor, row, CallIdColumn(cursor)) == Written::kYes) {
@@ -254,6 +255,7 @@ int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     if (!Logging::Outermost()) return 0;
     Spool spool;
     const Spool::Hold hold(spool);
+    const InteractiveWait wait(cursor);
     SpoolUnkept(spool, unkept);
     return WriteWaiting(cursor, unkept);
 }

@@ -1,12 +1,32 @@
 // Caller ID: the atom's fields, the punctuated number, the name last logged
 // for the caller's number, the notice about a second call.
 #include <algorithm>
+#include <string>
 
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
 #include "records/records.h"
 
 namespace records {
+
+namespace {
+// Interactive waits open on this thread: only the outermost sets and
+// clears the cursor's wait (a call logged during a question of another
+// logging nests one).
+thread_local int interactiveWaits = 0;
+}  // namespace
+
+InteractiveWait::InteractiveWait(CSqlCursor& cursor) : cursor_(cursor) {
+    if (interactiveWaits++ > 0 || !cursor_.IsConnected()) return;
+    const std::string ms = std::to_string(kInteractiveWaitMs);
+    set_ = DbSetParameter(cursor_.Handle(), kParamAnswerWait, ms.c_str(), 0) == 0;
+}
+
+InteractiveWait::~InteractiveWait() {
+    --interactiveWaits;
+    // The cursor may have been replaced meanwhile; a handle gone is no harm.
+    if (set_ && cursor_.IsConnected()) DbSetParameter(cursor_.Handle(), kParamAnswerWait, "0", 0);
+}
 
 CallerId ParseCallerId(std::string_view text) {
     std::string fields[2];
@@ -39,6 +59,7 @@ std::string CallerNameStatement(const std::string& number, const std::string& st
 
 bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string* name) {
     const std::string statement = CallerNameStatement(number, CSqlCursor::GetLoginUser());
+    const InteractiveWait wait(cursor);
     cursor.ExecuteStatement(statement.c_str());
     cursor.CommitWithRetry();
     char found[kLogNameLimit + 1] = {};

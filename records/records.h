@@ -54,6 +54,24 @@ std::string ReadAtomText(win::ATOM atom);
 // there is none; clamped to the 64-bit range.
 std::int64_t LeadingNumber(std::string_view text);
 
+// While it lives, the cursor's statements and commits wait at most
+// kInteractiveWaitMs for the server (a connection made again included): the
+// operator waits for the caller-ID lookup and for a call's logging, and a
+// stalled server gives up the statement (1805) instead of holding the
+// window.
+inline constexpr int kInteractiveWaitMs = 2000;
+class InteractiveWait {
+public:
+    explicit InteractiveWait(CSqlCursor& cursor);
+    ~InteractiveWait();
+    InteractiveWait(const InteractiveWait&) = delete;
+    InteractiveWait& operator=(const InteractiveWait&) = delete;
+
+private:
+    CSqlCursor& cursor_;
+    bool set_ = false;
+};
+
 // ---------------------------------------------------------------- caller ID
 
 struct NumberFormat {
@@ -78,7 +96,8 @@ std::string ShownNumber(const std::string& number, const NumberFormat& format);
 std::string CallerNameStatement(const std::string& number, const std::string& staffRep);
 // The name of the most recent call this user logged for the number that
 // has a real name (not empty, not kNameUnavailable). False when there is
-// none or the statement failed (its error has been shown).
+// none or the statement failed (its error has been shown); an interactive
+// wait.
 bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string* name);
 // The notice about a call that rings while another one is connected.
 std::string AnotherCallNotice(const std::string& name, const std::string& shownNumber);

@@ -127,7 +127,27 @@ struct Timeouts {
 // client gives the statement up itself: the server's own time-out comes
 // first whenever the server still answers.
 inline constexpr int kClientGraceMs = 1000;
+// The time-outs configured for the process (what a connection is set up
+// with), and those in force on this thread: the configured ones, each cut to
+// the wait of the cursor whose call is running (WaitCap).
+Timeouts ConfiguredTimeouts();
 Timeouts CurrentTimeouts();
+// How long a client waits for a server's answer before it gives the
+// statement up itself: the statement time-out and the grace, or the
+// cursor's wait when that is shorter.
+int AnswerWaitMs();
+// While it lives, this thread's calls wait at most `ms` for a server, its
+// connects included (0: no cap).
+class WaitCap {
+public:
+    explicit WaitCap(int ms);
+    ~WaitCap();
+    WaitCap(const WaitCap&) = delete;
+    WaitCap& operator=(const WaitCap&) = delete;
+
+private:
+    int saved_;
+};
 
 std::unique_ptr<Connection> OpenSqlite(const Login& login, Failure* failure);
 // PostgreSQL through the backend module, opened at the first use; a module

@@ -149,7 +149,7 @@ bool WaitReady(PGconn* c, Clock::time_point deadline) {
 // network to lose). The connect's own deadline is kept by Connect: libpq
 // leaves it to the caller when the connection is polled.
 std::vector<std::pair<std::string, std::string>> DeadPeerParams() {
-    Timeouts t = CurrentTimeouts();
+    Timeouts t = ConfiguredTimeouts();
     return {{"keepalives", "1"},
             {"keepalives_idle", "10"},
             {"keepalives_interval", "5"},
@@ -195,13 +195,12 @@ bool LooksLikeQuery(const std::string& statement) {
 
 class PgConnection : public Connection {
 public:
-    explicit PgConnection(ConnPtr conn) : conn_(std::move(conn)) {
-        Timeouts t = CurrentTimeouts();
-        answerMs_ = t.statementMs + kClientGraceMs;
-    }
+    explicit PgConnection(ConnPtr conn) : conn_(std::move(conn)) {}
 
+    // With the configured time-outs, whatever the cursor that makes the
+    // connection may wait: they stay with the connection.
     DbStatus Setup(Failure* failure) {
-        Timeouts t = CurrentTimeouts();
+        Timeouts t = ConfiguredTimeouts();
         // Month-first dates whatever the server's locale, and backslashes as
         // ordinary characters in literals whatever the server's default, so
         // that a value can never end the literal it is written in.
@@ -317,7 +316,8 @@ public:
 private:
     static ExecStatusType Status(const ResultPtr& r) { return r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR; }
 
-    Clock::time_point AnswerDeadline() const { return Clock::now() + std::chrono::milliseconds(answerMs_); }
+    // Read at each call: the cursor whose call this is may wait less.
+    Clock::time_point AnswerDeadline() const { return Clock::now() + std::chrono::milliseconds(AnswerWaitMs()); }
 
     // The next result of what was sent, or nullptr once there is none. A
     // server that gives no answer before the deadline loses the connection.
@@ -433,7 +433,6 @@ private:
     ConnPtr conn_;
     bool inTransaction_ = false;
     bool timedOut_ = false;  // the last call gave up waiting for the server
-    int answerMs_ = 0;
 };
 
 std::unique_ptr<Connection> Open(const ServiceEntry& service, const Login& login, Failure* failure) {

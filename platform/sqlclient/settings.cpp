@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -155,11 +156,34 @@ std::string Scrub(std::string text, const std::string& secret) {
     return text;
 }
 
-Timeouts CurrentTimeouts() {
+namespace {
+thread_local int waitCapMs = 0;
+}  // namespace
+
+WaitCap::WaitCap(int ms) : saved_(waitCapMs) {
+    if (ms > 0) waitCapMs = ms;
+}
+WaitCap::~WaitCap() { waitCapMs = saved_; }
+
+Timeouts ConfiguredTimeouts() {
     std::lock_guard lock(settingsMutex);
     if (timeouts) return *timeouts;
     return {EnvInt("QD_LOCK_TIMEOUT_MS", 3000), EnvInt("QD_STATEMENT_TIMEOUT_MS", 30000),
             EnvInt("QD_CONNECT_TIMEOUT_MS", 10000)};
+}
+
+Timeouts CurrentTimeouts() {
+    Timeouts t = ConfiguredTimeouts();
+    if (waitCapMs > 0) {
+        t.statementMs = std::min(t.statementMs, waitCapMs);
+        t.connectMs = std::min(t.connectMs, waitCapMs);
+    }
+    return t;
+}
+
+int AnswerWaitMs() {
+    const int configured = CurrentTimeouts().statementMs + kClientGraceMs;
+    return waitCapMs > 0 ? std::min(configured, waitCapMs) : configured;
 }
 
 std::vector<ServiceEntry> AllServices() {

@@ -38,6 +38,7 @@ struct Cursor {
     // is also kept out of error texts.
     detail::Login login;
     std::string name;                    // the connection name given by DbSetParameter
+    int answerWaitMs = 0;                // kParamAnswerWait; 0: the configured time-outs
     std::unique_ptr<detail::Rows> rows;  // none: a statement without rows
     std::size_t next = 0;
     std::vector<Binding> bindings;  // by column from 1; type 0: not bound
@@ -389,6 +390,15 @@ DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int le
     std::lock_guard lock(stateMutex);
     Cursor* cursor = Find(handle);
     if (cursor == nullptr) return Fail(kDbBadHandle, DefaultText(kDbBadHandle));
+    if (parameter == kParamAnswerWait) {
+        const std::string value = TextOf(text, length);
+        char* end = nullptr;
+        const long ms = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || ms < 0 || ms > std::numeric_limits<int>::max())
+            return Fail(kDbBadArgument, "not a wait in milliseconds: \"" + value + "\"");
+        cursor->answerWaitMs = static_cast<int>(ms);
+        return kDbOk;
+    }
     if (parameter != kParamConnectionName)
         return Fail(kDbBadArgument, "unknown parameter " + std::to_string(parameter));
     Failure failure;
@@ -424,6 +434,7 @@ DbStatus DbExecute(DbHandle handle, const char* statement, int length) {
         return injected;
     }
     std::string text = TextOf(statement, length);
+    const detail::WaitCap cap(cursor->answerWaitMs);
     Failure failure;
     auto run = [&] {
         return IsCommit(text) ? cursor->connection->Commit(&failure)
@@ -502,6 +513,7 @@ DbStatus DbCommit(DbHandle handle) {
         if (injected != kDbRecordLocked) cursor->connection->RollBack();
         return injected;
     }
+    const detail::WaitCap cap(cursor->answerWaitMs);
     Failure failure;
     DbStatus status = cursor->connection->Commit(&failure);
     if (status != kDbOk) {

@@ -71,6 +71,11 @@ inline constexpr std::uint8_t kHasTime = 2;
 // Parameters.
 inline constexpr int kParamServerKind = 1003;      // DbGetParameter: first byte is the kind
 inline constexpr int kParamConnectionName = 3024;  // DbSetParameter: names the connection
+// DbSetParameter: the longest the cursor's statements and commits wait for a
+// server, a connection made again for them included, in milliseconds as
+// decimal text; "0" (the start) leaves the configured time-outs. A
+// statement not answered in time gives 1805, its connection dropped.
+inline constexpr int kParamAnswerWait = 3025;
 
 // Server kinds (first byte of DbGetParameter 1003). Never 31.
 inline constexpr char kServerKindSqlite = 1;

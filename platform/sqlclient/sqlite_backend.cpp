@@ -105,7 +105,7 @@ DbStatus OpenFile(const std::string& name, DbPtr* out, Failure* failure) {
             std::string("cannot open database \"") + name + "\": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
     }
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), CurrentTimeouts().lockWaitMs);
+    sqlite3_busy_timeout(db.get(), ConfiguredTimeouts().lockWaitMs);
     if (RegisterCollations(db.get()) != SQLITE_OK) {
         return Fail(failure, kDbIoError, sqlite3_errmsg(db.get()));
     }
@@ -126,7 +126,7 @@ DbStatus Exec(sqlite3* db, const char* sql, Failure* failure) {
 class SqliteConnection : public Connection {
 public:
     explicit SqliteConnection(DbPtr db) : db_(std::move(db)) {
-        statementMs_ = CurrentTimeouts().statementMs;
+        statementMs_ = ConfiguredTimeouts().statementMs;
         sqlite3_progress_handler(db_.get(), 1000, &SqliteConnection::Progress, this);
     }
 

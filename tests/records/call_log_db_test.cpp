@@ -107,12 +107,13 @@ TEST_P(CallLogDbTest, ARefusedRowWaitsAndIsWrittenOnceWithTheNext) {
     sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
     EXPECT_EQ(records::LogCall(*cursor, Row("First", "6125550123", "3/5/2007", "9:5")), 0);
     EXPECT_TRUE(boxes->Done());
-    // A row of another user waits for that user.
+    // A row of another user waits for that user. The database is still out
+    // of reach: the error is traced, not shown again.
     records::CallLogRow other = Row("Theirs", "6125550124", "3/5/2007", "9:6");
     other.staffRep = "FRONTDESK";
-    boxes->Expect("Database Error #3006\nconnection lost\n");
     sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
     EXPECT_EQ(records::LogCall(*cursor, other), 0);
+    EXPECT_TRUE(trace->Contains("Database out of reach, errors not shown: 1\n"));
     ASSERT_EQ(records::WaitingRows().size(), 2u);
     EXPECT_TRUE(Names().empty());
 
@@ -197,7 +198,8 @@ TEST_P(CallLogDbTest, ARowIsWrittenOnlyWhenItsInsertAndItsCommitSucceeded) {
 
 TEST_P(CallLogDbTest, ARowRefusedForWhatItHoldsIsSetAsideNotTriedAtEveryCall) {
     for (const char* name : {"Bad", "Good"}) {
-        boxes->Expect("Database Error #3006\nconnection lost\n");
+        // One box for the outage.
+        if (std::string(name) == "Bad") boxes->Expect("Database Error #3006\nconnection lost\n");
         sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
         EXPECT_EQ(records::LogCall(*cursor, Row(name, "6125550123", "3/5/2007", "9:5")), 0);
     }

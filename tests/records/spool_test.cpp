@@ -70,9 +70,10 @@ protected:
         row.origin = records::kOriginIncoming;
         return row;
     }
-    // A call the database refuses: it waits in the spool.
-    void Refuse(const std::string& name) {
-        boxes->Expect(kRefused);
+    // A call the database refuses: it waits in the spool. Its error is
+    // shown when it is the first of an outage.
+    void Refuse(const std::string& name, bool shown = true) {
+        if (shown) boxes->Expect(kRefused);
         sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
         ASSERT_EQ(records::LogCall(*cursor_, Row(name)), 0);
         ASSERT_TRUE(boxes->Done());
@@ -132,7 +133,7 @@ TEST_F(SpoolTest, ARowNeitherWrittenNorSpooledIsHeldUntilItCanBeWritten) {
 // leaves the waiting rows to the writing already under way.
 TEST_F(SpoolTest, ACallLoggedDuringTheWritingOfTheWaitingRowsWritesEachRowOnce) {
     Refuse("A");
-    Refuse("B");
+    Refuse("B", false);
     bool nested = false;
     records::SetSpoolRemoveHook([&] {
         if (nested) return;
