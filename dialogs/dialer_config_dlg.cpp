@@ -176,11 +176,15 @@ bool CDialerConfigDlg::StoreSettings(int device) {
 void CDialerConfigDlg::StoreCallingCard(int sequence) {
     const std::string user = SqlEscapeText(CSqlCursor::GetLoginUser());
     const std::string lookup = "select staff_rep from dfltphone where staff_rep = '" + user + "'";
-    cursor_.ExecuteStatement(lookup.c_str());
+    // A lookup that failed says nothing about the row (its error has been
+    // shown): an insert could meet a row that is there.
+    if (cursor_.ExecuteStatement(lookup.c_str()) != 0) return;
     cursor_.CommitWithRetry();
     char found[kStaffRepBufferSize] = {};
     DbBindColumn(cursor_.Handle(), 1, kBindText, found, sizeof found, 0, nullptr, nullptr);
-    const bool exists = DbFetch(cursor_.Handle()) == 0;
+    const DbStatus fetched = DbFetch(cursor_.Handle());
+    if (fetched != 0 && fetched != kDbNoMoreRows) return;
+    const bool exists = fetched == 0;
 
     const std::string access = SqlEscapeText(accessNumber);
     const std::string number = SqlEscapeText(cardNumber);

@@ -226,7 +226,12 @@ void CMainFrame::EndCallAtExit() {
 void CMainFrame::LogRow(const records::CallLogRow& row) {
     if (!records::ShouldLog(row)) return;
     win::OutputDebugString("MF: Call Logged.\n");
-    if (cursor) records::LogCall(*cursor, row, &unkeptRows);
+    // Without a connection the row waits for the next log-in.
+    if (cursor) {
+        records::LogCall(*cursor, row, &unkeptRows);
+    } else {
+        records::KeepCall(row, &unkeptRows);
+    }
 }
 
 void CMainFrame::WriteWaitingCalls() {

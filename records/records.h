@@ -161,6 +161,11 @@ std::string InsertStatement(const CallLogRow& row);
 // first tries to put them in the spool, and writes them when the database
 // takes rows but the spool still cannot.
 int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* unkept = nullptr);
+// Keeps the row of a call made without a database connection (no log-in
+// succeeded) in the spool, or in `unkept`, for the next log-in of its
+// database and user to write. A row of no log-in at all (the placeholders
+// of the remembered log-in) is not kept. Returns 0: nothing was written.
+int KeepCall(const CallLogRow& row, std::vector<CallLogRow>* unkept = nullptr);
 // Writes the rows waiting for the cursor's database and user, oldest
 // first, each taken out of the spool once written; stops at the first
 // failure (to write a row or to take it out). A row the database refuses for what it holds (not for being out
