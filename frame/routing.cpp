@@ -140,6 +140,11 @@ int CMainFrame::AnswerCurrentCall() {
 }
 
 int CMainFrame::HangUpCurrentCall() {
+    // The call to drop is the one the console shows: a caller who waited
+    // and rings there now, though the engine may have heard from another
+    // call since.
+    if (currentCall == 0 && ringing && calls.offeredCall != 0 && tapi->operatorCall == 0)
+        tapi->hCall = calls.offeredCall;
     tapi->HangupCall();
     return 1;
 }
