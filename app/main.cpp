@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,17 @@
 #include "app/dialer_app.h"
 #include "platform/bus/window_bus.h"
 
+#ifndef QD_VERSION
+#error "the build names the program's version"
+#endif
+
 int main(int argc, char** argv) {
+    // Asked by packagers and scripts; no switch of the dialer starts with
+    // "--", so this never hides one.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quillmont-dialer %s\n", QD_VERSION);
+        return 0;
+    }
     // The application reads its own copy of the arguments; the passwords in
     // the process's argument area, which any local user can read, go at once.
     std::vector<std::string> copies(argv, argv + argc);
