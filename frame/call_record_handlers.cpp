@@ -121,7 +121,9 @@ win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
     const records::CallerId caller = records::ParseCallerId(records::ReadAtomText(static_cast<win::ATOM>(wParam)));
     const std::string shown = records::ShownNumber(caller.number, Format());
     std::string name = caller.name;
-    if (cursor) records::LookUpCallerName(*cursor, caller.number, &name);
+    // A caller without a number is logged without one: looked up, the
+    // empty number would find the label of any other such call.
+    if (cursor && records::IsCallerNumber(caller.number)) records::LookUpCallerName(*cursor, caller.number, &name);
     if (waiting != nullptr) {
         AnnounceAnotherCall(*waiting, caller, shown, name);
         return 0;

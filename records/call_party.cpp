@@ -7,17 +7,13 @@
 
 namespace records {
 
-namespace {
-
-bool HasDigit(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool IsCallerNumber(const std::string& number) {
+    return std::any_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-
-}  // namespace
 
 CallParty IncomingParty(const std::string& number, const std::string& name) {
     CallParty party;
-    if (HasDigit(number)) {
+    if (IsCallerNumber(number)) {
         party.number = number;
         party.name = name;
     } else {

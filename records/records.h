@@ -102,6 +102,8 @@ struct CallParty {
 // all): the call is logged with an empty number and, as its name, the
 // label the console shows for it.
 CallParty IncomingParty(const std::string& number, const std::string& name);
+// Whether a caller ID's number is a number at all: it holds a digit.
+bool IsCallerNumber(const std::string& number);
 // The number a row logs: the number's keypad digits and, when there is an
 // extension, "x" and its digits ("5550100x12").
 std::string LogNumber(const std::string& number, const std::string& extension);

@@ -417,8 +417,13 @@ TEST_P(CallRowTest, ACallerWithoutANumberIsLoggedWithItsLabelAndNoNumber) {
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
-        ClearRows();
+        // One such call logged before: its label is no name for the next.
+        Sql({"delete from calllog",
+             "insert into calllog (staff_rep, name, phnum, calldate, calltime, entity_type, entity_id, origin, "
+             "calllen) values ('" +
+                 user_ + "', 'Earlier Label', '', '3/1/2007', '10:0', '', 0, 2, 0)"});
         const line::DWORD call = Ring(c.number, c.name, c.flags);
+        EXPECT_EQ(Field(IDC_NAME), "");
         if (c.answer) {
             ClickControl(IDC_ANSWER);
             ClickControl(IDC_HANG_UP);
@@ -426,7 +431,9 @@ TEST_P(CallRowTest, ACallerWithoutANumberIsLoggedWithItsLabelAndNoNumber) {
             sim->FarHangUp(call);
             Pump();
         }
-        EXPECT_EQ(Rows(), (std::vector<Row>{{c.logged, "", "2", "0", "", "0"}}));
+        std::vector<Row> expected = {{"Earlier Label", "", "2", "0", "", "0"}, {c.logged, "", "2", "0", "", "0"}};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Rows(), expected);
         const std::size_t before = sim->Calls().size();
         RedialFromCallLog(c.logged);
         EXPECT_EQ(sim->Calls().size(), before);
