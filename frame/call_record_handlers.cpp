@@ -26,6 +26,15 @@ void AlertPause() {
     while (counted < kAlertPauseCount) counted = counted + 1;
 }
 
+// Audible Alert: the console flashes and the dialer beeps three times.
+void Alert(COperView* console) {
+    for (int i = 0; i < kAlertTimes; ++i) {
+        if (console) win::FlashWindow(console->Handle(), false);
+        win::MessageBeep(win::MB_ICONASTERISK);
+        AlertPause();
+    }
+}
+
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -101,13 +110,7 @@ win::LRESULT CMainFrame::OnCallOffering(win::WPARAM, win::LPARAM lParam) {
     party.entityId = entityId;
     COperView* console = Console();
     if (console) console->ClearCallFields();
-    if (audibleRing) {
-        for (int i = 0; i < kAlertTimes; ++i) {
-            if (console) win::FlashWindow(console->Handle(), false);
-            win::MessageBeep(win::MB_ICONASTERISK);
-            AlertPause();
-        }
-    }
+    if (audibleRing) Alert(console);
     return 0;
 }
 
@@ -249,7 +252,9 @@ void CMainFrame::PresentWaitingCall() {
     party = records::IncomingParty(waiting.number, waiting.name);
     party.entityType = entityType;
     party.entityId = entityId;
-    if (COperView* console = Console()) console->ShowCallParty(waiting.name, waiting.shownNumber, "");
+    COperView* console = Console();
+    if (console) console->ShowCallParty(waiting.name, waiting.shownNumber, "");
+    if (audibleRing) Alert(console);
 }
 
 void CMainFrame::EndCallAtExit() {

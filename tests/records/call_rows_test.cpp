@@ -499,86 +499,42 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
 // each rings on the console in turn, where Answer and Hang Up act on it;
 // each is logged once, whichever way and order the calls end.
 TEST_P(CallRowTest, WaitingCallersRingInTurnAndEachIsLoggedOnce) {
-    enum Op { kRing, kAnswer, kHangUp, kFarHangUp, kShows };
-    struct Step {
-        Op op;
-        char who;  // 'A', 'B', 'C'; for kShows, who the console shows
-    };
     struct Case {
         const char* name;
-        std::vector<Step> steps;
+        // Steps, each an action and a caller: R rings, A the operator's
+        // Answer, H the operator's Hang Up, F the far end hangs up; checks:
+        // S the console shows the caller, W the caller's call still rings,
+        // B the step before rang on the console for the caller (the
+        // Audible Alert's beeps).
+        const char* steps;
         std::vector<std::pair<char, bool>> logged;  // who, answered
     };
     const Case cases[] = {
         {"two: the first hung up, the second answered",
-         {{kRing, 'A'},
-          {kAnswer, 'A'},
-          {kRing, 'B'},
-          {kShows, 'A'},
-          {kHangUp, 'A'},
-          {kShows, 'B'},
-          {kAnswer, 'B'},
-          {kHangUp, 'B'}},
-         {{'A', true}, {'B', true}}},
-        {"two: the second gives up while waiting",
-         {{kRing, 'A'}, {kAnswer, 'A'}, {kRing, 'B'}, {kFarHangUp, 'B'}, {kShows, 'A'}, {kHangUp, 'A'}},
-         {{'A', true}, {'B', false}}},
+         "Ra Ba Aa Rb Sa Aa Wb Ha Bb Sb Ab Hb",
+         {{'a', true}, {'b', true}}},
+        {"two: the second gives up while waiting", "Ra Aa Rb Fb Sa Ha", {{'a', true}, {'b', false}}},
         {"two: the first ends far away, the second is refused with Hang Up",
-         {{kRing, 'A'}, {kAnswer, 'A'}, {kRing, 'B'}, {kFarHangUp, 'A'}, {kShows, 'B'}, {kHangUp, 'B'}},
-         {{'A', true}, {'B', false}}},
-        {"two: the second gives up while it rings on the console",
-         {{kRing, 'A'}, {kAnswer, 'A'}, {kRing, 'B'}, {kHangUp, 'A'}, {kShows, 'B'}, {kFarHangUp, 'B'}},
-         {{'A', true}, {'B', false}}},
+         "Ra Aa Rb Fa Sb Hb",
+         {{'a', true}, {'b', false}}},
+        {"two: the second gives up while it rings on the console", "Ra Aa Rb Ha Sb Fb", {{'a', true}, {'b', false}}},
         {"three: each answered in arrival order",
-         {{kRing, 'A'},
-          {kAnswer, 'A'},
-          {kRing, 'B'},
-          {kRing, 'C'},
-          {kHangUp, 'A'},
-          {kShows, 'B'},
-          {kAnswer, 'B'},
-          {kHangUp, 'B'},
-          {kShows, 'C'},
-          {kAnswer, 'C'},
-          {kHangUp, 'C'}},
-         {{'A', true}, {'B', true}, {'C', true}}},
+         "Ra Aa Rb Rc Ha Sb Ab Hb Sc Ac Hc",
+         {{'a', true}, {'b', true}, {'c', true}}},
         {"three: the last gives up first, the second is refused",
-         {{kRing, 'A'},
-          {kAnswer, 'A'},
-          {kRing, 'B'},
-          {kRing, 'C'},
-          {kFarHangUp, 'C'},
-          {kHangUp, 'A'},
-          {kShows, 'B'},
-          {kHangUp, 'B'}},
-         {{'A', true}, {'B', false}, {'C', false}}},
+         "Ra Aa Rb Rc Fc Ha Sb Hb",
+         {{'a', true}, {'b', false}, {'c', false}}},
         {"three: the third rings while the second rings on the console",
-         {{kRing, 'A'},
-          {kAnswer, 'A'},
-          {kRing, 'B'},
-          {kHangUp, 'A'},
-          {kShows, 'B'},
-          {kRing, 'C'},
-          {kShows, 'B'},
-          {kHangUp, 'B'},
-          {kShows, 'C'},
-          {kFarHangUp, 'C'}},
-         {{'A', true}, {'B', false}, {'C', false}}},
+         "Ra Aa Rb Ha Sb Rc Sb Hb Bc Sc Fc",
+         {{'a', true}, {'b', false}, {'c', false}}},
         {"three: the second gives up, the first ends far away, the third is answered",
-         {{kRing, 'A'},
-          {kAnswer, 'A'},
-          {kRing, 'B'},
-          {kRing, 'C'},
-          {kFarHangUp, 'B'},
-          {kFarHangUp, 'A'},
-          {kShows, 'C'},
-          {kAnswer, 'C'},
-          {kFarHangUp, 'C'}},
-         {{'A', true}, {'B', false}, {'C', true}}},
+         "Ra Aa Rb Rc Fb Fa Sc Ac Fc",
+         {{'a', true}, {'b', false}, {'c', true}}},
     };
     const std::map<char, std::pair<std::string, std::string>> callers = {
-        {'A', {"Ann Smith", "6125550123"}}, {'B', {"Bob Stone", "6125550199"}}, {'C', {"Cy Young", "6125550144"}}};
+        {'a', {"Ann Smith", "6125550123"}}, {'b', {"Bob Stone", "6125550199"}}, {'c', {"Cy Young", "6125550144"}}};
     Start();
+    Frame()->audibleRing = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearRows();
@@ -586,30 +542,39 @@ TEST_P(CallRowTest, WaitingCallersRingInTurnAndEachIsLoggedOnce) {
         std::map<char, line::DWORD> calls;
         std::map<char, std::time_t> answeredAt;
         std::map<char, std::string> lengths;
-        for (const Step& step : c.steps) {
+        int beepsOfStep = 0;
+        for (const char* step = c.steps; step[0] != '\0' && step[1] != '\0'; step += step[2] == ' ' ? 3 : 2) {
+            const char op = step[0];
+            const char who = step[1];
+            SCOPED_TRACE(std::string(1, op) + who);
+            const int beepsBefore = win::BeepCount();
             Later(10);
-            switch (step.op) {
-            case kRing:
-                calls[step.who] = Ring(callers.at(step.who).second, callers.at(step.who).first,
-                                       line::LINECALLPARTYID_ADDRESS | line::LINECALLPARTYID_NAME);
+            switch (op) {
+            case 'R':
+                calls[who] = Ring(callers.at(who).second, callers.at(who).first,
+                                  line::LINECALLPARTYID_ADDRESS | line::LINECALLPARTYID_NAME);
                 break;
-            case kAnswer:
+            case 'A':
                 ClickControl(IDC_ANSWER);
-                EXPECT_EQ(sim->FindCall(calls[step.who])->state, line::LINECALLSTATE_CONNECTED) << step.who;
-                answeredAt[step.who] = win::Now();
+                EXPECT_EQ(sim->FindCall(calls[who])->state, line::LINECALLSTATE_CONNECTED);
+                if (!answeredAt.count(who)) answeredAt[who] = win::Now();
                 break;
-            case kHangUp:
+            case 'H':
                 ClickControl(IDC_HANG_UP);
-                EXPECT_EQ(sim->FindCall(calls[step.who])->state, line::LINECALLSTATE_IDLE) << step.who;
+                EXPECT_EQ(sim->FindCall(calls[who])->state, line::LINECALLSTATE_IDLE);
                 break;
-            case kFarHangUp:
-                sim->FarHangUp(calls[step.who]);
+            case 'F':
+                sim->FarHangUp(calls[who]);
                 Pump();
                 break;
-            case kShows: EXPECT_EQ(Field(IDC_NAME), callers.at(step.who).first); break;
+            case 'S': EXPECT_EQ(Field(IDC_NAME), callers.at(who).first); break;
+            case 'W': EXPECT_EQ(sim->FindCall(calls[who])->state, line::LINECALLSTATE_OFFERING); break;
+            case 'B': EXPECT_EQ(beepsOfStep, 3); break;
+            default: FAIL() << "no such step";
             }
-            if ((step.op == kHangUp || step.op == kFarHangUp) && answeredAt.count(step.who))
-                lengths[step.who] = std::to_string(win::Now() - answeredAt[step.who]);
+            if (std::string("RAHF").find(op) != std::string::npos) beepsOfStep = win::BeepCount() - beepsBefore;
+            if ((op == 'H' || op == 'F') && answeredAt.count(who))
+                lengths[who] = std::to_string(win::Now() - answeredAt[who]);
         }
         EXPECT_TRUE(AllCallsIdle());
         EXPECT_EQ(Field(IDC_NAME), "");
