@@ -98,7 +98,7 @@ win::LRESULT CMainFrame::OnCallOffering(win::WPARAM, win::LPARAM lParam) {
         calls.Add(call);
         return 0;
     }
-    if (!FollowsCall(lParam) && !calls.Ended(call)) return 0;
+    // A handle the line gives again is a new call.
     calls.Forget(call);
     win::OutputDebugString("MF: Call Offered.\n");
     ringing = 1;
