@@ -468,6 +468,10 @@ public:
         if (parent && !parent->isVisible()) parent = nullptr;
         QMessageBox box(icon, Q(caption), Q(text), buttons, parent);
         FitCaption(box);
+        // Return presses the default button (OK or Yes), Esc answers Cancel
+        // or No, or closes a box that has only OK.
+        box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+        box.setEscapeButton(yesNo ? QMessageBox::No : okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
         switch (box.exec()) {
         case QMessageBox::Yes: return win::IDYES;
         case QMessageBox::No: return win::IDNO;

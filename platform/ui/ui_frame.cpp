@@ -142,14 +142,24 @@ std::unique_ptr<QWindow> OwnByForeignWindow(QWidget* frame, HWND owner) {
 // (so no shortcut and no widget acts on it) and the command runs on the key
 // press. Matching the key press itself keeps the numeric keypad's flag,
 // which the shortcut machinery of some platforms drops.
+//
+// As on the old platform, where a menu and a message box each run a loop of
+// their own, the frame's accelerators act only on the frame's own keys:
+// the key's window is the frame itself (not a menu, a message box or a
+// dialog it owns), the frame is the active window, and no menu, popup or
+// modal window is open. Esc then closes a menu and Return chooses its
+// item; a box takes both for its buttons.
 class AcceleratorFilter : public QObject {
 public:
     bool eventFilter(QObject* obj, QEvent* event) override {
         QEvent::Type t = event->type();
         if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress) return false;
         if (!obj->isWidgetType()) return false;
-        auto* frame = dynamic_cast<FrameWnd*>(Wnd::FromWidget(static_cast<QWidget*>(obj)->window()));
+        QWidget* window = static_cast<QWidget*>(obj)->window();
+        auto* frame = dynamic_cast<FrameWnd*>(OwnerOf(window));
         if (!frame || frame->Handle() == 0) return false;
+        if (QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr) return false;
+        if (QApplication::activeWindow() != window) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         unsigned vk = 0, flags = 0;
         KeyOf(key, &vk, &flags);
