@@ -182,6 +182,20 @@ TEST_F(X11Keys, LineEventsReachTheFrameWhileABoxIsOpen) {
     EXPECT_EQ(CallLogRows(), 1);
 }
 
+// "&Hang Up" and "&Help" share H: the console's button wins, and a letter
+// no control has still opens its menu.
+TEST_F(X11Keys, AControlsMnemonicWinsOverAMenuTitle) {
+    StartConfigured();
+    const line::DWORD call = ConnectedCall();
+    XKey("alt+h");
+    EXPECT_TRUE(SpinUntil([&] { return sim->FindCall(call)->state == line::LINECALLSTATE_IDLE; }))
+        << "Alt+H did not hang up";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+    XKey("alt+u");
+    EXPECT_TRUE(SpinUntil([&] { return SetupMenu()->isVisible(); })) << "Alt+U did not open Setup";
+    XKey("Escape");
+}
+
 TEST_F(X11Keys, EveryBoxOfACallTakesReturnAndEscForItsButtons) {
     StartConfigured();
     const line::DWORD first = ConnectedCall();
