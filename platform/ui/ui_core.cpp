@@ -383,7 +383,11 @@ void Wnd::HostSetTitle(const std::string& title) {
 }
 
 void Wnd::HostRaise() {
-    if (widget_) widget_->raise();
+    if (!widget_) return;
+    // A minimised window brought to the top is shown again: raising alone
+    // leaves it an icon.
+    if (widget_->isWindow() && widget_->isMinimized()) widget_->showNormal();
+    widget_->raise();
 }
 
 void Wnd::HostActivate() {
@@ -406,6 +410,11 @@ void Wnd::HostFlash(bool) {
 }
 
 void Wnd::HostDestroy() { DropWidget(); }
+
+int Wnd::HostIconic() {
+    if (!widget_ || !widget_->isWindow()) return -1;
+    return widget_->isMinimized() ? 1 : 0;
+}
 
 void EnableWindow(HWND hwnd, bool enable) {
     if (Wnd* w = Wnd::FromHandle(hwnd)) w->EnableWindow(enable);

@@ -301,7 +301,13 @@ bool IsWindowVisible(HWND hwnd) {
 
 bool IsIconic(HWND hwnd) {
     Registry& r = R();
-    if (WindowRecord* rec = r.Find(hwnd)) return rec->visible && rec->iconic;
+    if (WindowRecord* rec = r.Find(hwnd)) {
+        if (rec->host) {
+            const int shown = rec->host->HostIconic();
+            if (shown >= 0) rec->iconic = shown != 0;
+        }
+        return rec->visible && rec->iconic;
+    }
     if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsIconic, 0);
     return false;
 }

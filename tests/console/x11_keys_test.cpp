@@ -196,6 +196,42 @@ TEST_F(X11Keys, AControlsMnemonicWinsOverAMenuTitle) {
     XKey("Escape");
 }
 
+// The window manager's WM_STATE of a window: "Normal", "Iconic" or "Withdrawn".
+std::string WmState(QWidget* w) {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("WM_STATE")});
+    EXPECT_TRUE(p.waitForFinished(5000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const int at = out.indexOf(QStringLiteral("window state: "));
+    return at < 0 ? std::string() : out.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+}
+
+// With Open on Caller ID a ring brings a minimised dialer back: the window
+// manager shows it again, and the layer no longer takes it for iconic.
+TEST_F(X11Keys, ACallerBringsBackAMinimisedDialer) {
+    Setting("OpenOnCallerID", "1");
+    StartConfigured();
+    QWidget* window = Frame()->Widget();
+    ASSERT_EQ(WmState(window), "Normal");
+    Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window->winId())});
+    ASSERT_TRUE(SpinUntil([&] { return WmState(window) == "Iconic"; })) << "the window manager did not iconify it";
+    EXPECT_TRUE(SpinUntil([&] { return win::IsIconic(Frame()->Handle()); })) << "the layer did not see it minimised";
+
+    const line::DWORD call = sim->Ring(line::sim::Caller{"6125550123", "Ann Smith"});
+    ASSERT_TRUE(SpinUntil([&] { return Text(IDC_NAME) == "Ann Smith"; }));
+    EXPECT_TRUE(SpinUntil([&] { return WmState(window) == "Normal"; })) << "still " << WmState(window);
+    EXPECT_FALSE(win::IsIconic(Frame()->Handle()));
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(sim->FarHangUp(call));
+    SpinUntil([&] { return Frame()->ringing == 0; });
+
+    // Brought to the top by the layer, a minimised window is shown again.
+    Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window->winId())});
+    ASSERT_TRUE(SpinUntil([&] { return WmState(window) == "Iconic"; }));
+    win::BringWindowToTop(Frame()->Handle());
+    EXPECT_TRUE(SpinUntil([&] { return WmState(window) == "Normal"; })) << "still " << WmState(window);
+}
+
 TEST_F(X11Keys, EveryBoxOfACallTakesReturnAndEscForItsButtons) {
     StartConfigured();
     const line::DWORD first = ConnectedCall();
