@@ -244,4 +244,11 @@ std::string DialUser(std::string_view destination) {
     return out;
 }
 
+std::string AccountSummary(const Account& a, const std::string& registration) {
+    const char* transport = a.transport == Transport::Tcp ? "TCP" : a.transport == Transport::Tls ? "TLS" : "UDP";
+    return (a.name.empty() ? a.identity : a.name) + "\n" + a.identity +
+           "\nRegistrar: " + (a.registrar.empty() ? "sip:" + DomainOf(a.identity) : a.registrar) + " (" + transport +
+           ")\n" + registration + "\n\nThe account is set up in the line configuration file.";
+}
+
 }  // namespace line::sip

@@ -31,6 +31,9 @@ struct Settings {
     int pauseMs = 2000;  // one "," of a dialed string
 };
 
+// The permanent line id of device 0; the others follow it.
+inline constexpr unsigned kFirstPermanentLineId = 0x5A000;
+
 // Parses the "[sip]" sections; other lines must not be there. On error
 // *error names the line and nothing is returned.
 bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error);
@@ -70,5 +73,9 @@ void SplitDialString(std::string_view dialed, std::string* destination, std::str
 // The user part dialed for a destination: the dialable characters, without
 // the blanks and punctuation of a written number.
 std::string DialUser(std::string_view destination);
+
+// What the line's properties say of the account: its names, registrar and
+// transport, and the registration text.
+std::string AccountSummary(const Account& account, const std::string& registration);
 
 }  // namespace line::sip

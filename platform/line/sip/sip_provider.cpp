@@ -573,7 +573,7 @@ LONG SipProvider::GetDevCaps(DWORD device, LINEDEVCAPS* caps) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;
     const Account& a = d_->devices[device].account;
     std::string address = UserOf(a.identity) + "@" + DomainOf(a.identity);
-    caps->dwPermanentLineID = 0x5A000 + device;
+    caps->dwPermanentLineID = kFirstPermanentLineId + device;
     caps->dwStringFormat = STRINGFORMAT_ASCII;
     caps->dwNumAddresses = 1;
     caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
@@ -729,12 +729,7 @@ LONG SipProvider::GetCallInfo(DWORD call, LINECALLINFO* info) {
 
 LONG SipProvider::ConfigDialog(DWORD device, win::HWND owner) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;
-    const Account& a = d_->devices[device].account;
-    const char* transport = a.transport == Transport::Tcp ? "TCP" : a.transport == Transport::Tls ? "TLS" : "UDP";
-    std::string text = (a.name.empty() ? a.identity : a.name) + "\n" + a.identity +
-                       "\nRegistrar: " + (a.registrar.empty() ? "sip:" + DomainOf(a.identity) : a.registrar) + " (" +
-                       transport + ")\n" + RegistrationText(device) +
-                       "\n\nThe account is set up in the line configuration file.";
+    std::string text = AccountSummary(d_->devices[device].account, RegistrationText(device));
     win::MessageBox(owner, text, "", win::MB_OK | win::MB_ICONASTERISK);
     return 0;
 }

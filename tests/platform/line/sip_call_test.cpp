@@ -13,7 +13,9 @@
 
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
+#include "platform/line/registry.h"
 #include "platform/line/sip/sip_provider.h"
+#include "platform/line/sip/sip_supervisor.h"
 #include "telephony/basic_tapi.h"
 #include "telephony/call_messages.h"
 #include "tests/platform/line/sipp_harness.h"
@@ -438,6 +440,117 @@ TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
         EXPECT_EQ(configuration.entries[static_cast<std::size_t>(sipAt)], "Quillmont SIP: dialer@127.0.0.1");
         EXPECT_EQ(engine.FindDeviceByName("Quillmont SIP: dialer@127.0.0.1"), sipAt);
     }
+}
+
+// The SIP lines as the dialer has them: the stack in its own process.
+class SupervisedSipCalls : public SipCalls {
+protected:
+    void SetUp() override {
+        SipCalls::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        line::RegisterBuiltinProviders();
+    }
+    // The engine on the lines of this configuration, its stack running.
+    void StartSupervised(const std::string& config) {
+        ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", config).c_str(), 1);
+        tapi = std::make_unique<cBasicTapi>();
+        ASSERT_NE(frame.Create("Frame", "frame"), 0u);
+        ASSERT_EQ(tapi->RegisterWindow(frame.Handle()), 1);
+        stack = line::sip::CurrentSupervised();
+        ASSERT_NE(stack, nullptr);
+        ASSERT_TRUE(SpinUntil([&] { return stack->StackReady(); })) << Traces();
+    }
+    std::string Traces() const {
+        std::string all;
+        for (const std::string& t : trace->Lines()) all += t;
+        return all;
+    }
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& t : trace->Lines()) n += t == text;
+        return n;
+    }
+    // The caller rings, is answered and hangs up.
+    void AnOrdinaryCall(Sipp& caller, TempDir& run) {
+        frame.seen.clear();
+        ASSERT_TRUE(
+            caller.Start(run, CallerScenario("\"Ann Smith\"", ""), {"127.0.0.1:" + std::to_string(kDialerPort)}));
+        ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << caller.Report() << Traces();
+        EXPECT_EQ(frame.atom, "trunk~Ann Smith");
+        EXPECT_GT(tapi->AnswerCall(), 0);
+        ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << caller.Report();
+        EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID,
+                                                      UWM_CALL_CONNECTED, UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
+        EXPECT_EQ(caller.Wait(), 0) << caller.Report();
+    }
+
+    line::sip::SupervisedProvider* stack = nullptr;
+};
+
+// The stack ends in the middle of a call: the call ends as disconnected,
+// the end is traced once, and the stack starts again and registers.
+TEST_F(SupervisedSipCalls, AStackThatEndsTakesItsCallsButNotTheDialerAndComesBackRegistered) {
+    std::string config = SipAccountSection();
+    config.replace(config.find("register = no"), 13, "register = yes");
+    {
+        Sipp registrar;
+        ASSERT_TRUE(registrar.Start(dir, RegistrarScenario(), {}));
+        StartSupervised(config);
+        const std::string registered = "SIP: account dialer@127.0.0.1 registered.\n";
+        ASSERT_TRUE(SpinUntil([&] { return Count(registered) == 1; })) << registrar.Report() << Traces();
+        EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+    }
+    {
+        TempDir run;
+        Sipp caller;
+        std::string scenario = CallerScenario("\"Ann Smith\"", "");
+        scenario.replace(scenario.find("<pause milliseconds=\"500\"/>"), 28, "<pause milliseconds=\"30000\"/>");
+        ASSERT_TRUE(caller.Start(run, scenario, {"127.0.0.1:" + std::to_string(kDialerPort)}));
+        ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << caller.Report();
+        EXPECT_GT(tapi->AnswerCall(), 0);
+        ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << caller.Report();
+    }
+    TempDir again;
+    Sipp registrar;
+    ASSERT_TRUE(registrar.Start(again, RegistrarScenario(), {}));
+    pid_t first = stack->StackProcess();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGSEGV), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << Traces();
+    EXPECT_TRUE(frame.Saw(UWM_CALL_DISCONNECTED));
+    EXPECT_EQ(tapi->hCall, 0u);
+    EXPECT_EQ(Count("SIP: the SIP stack ended (signal SIGSEGV); 1 call ended with it; it starts again.\n"), 1)
+        << Traces();
+    ASSERT_TRUE(SpinUntil([&] { return Count("SIP: account dialer@127.0.0.1 registered.\n") == 2; }))
+        << registrar.Report() << Traces();
+    EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+    EXPECT_NE(stack->StackProcess(), first);
+    EXPECT_EQ(stack->Restarts(), 1);
+}
+
+// An INVITE whose From display name is far longer than any real one never
+// ends the dialer; the next ordinary call rings and is answered.
+TEST_F(SupervisedSipCalls, AnOverLongDisplayNameLeavesTheLineTakingCalls) {
+    StartSupervised(SipAccountSection());
+    {
+        TempDir run;
+        Sipp attacker;
+        std::string scenario = CallerScenario("\"" + std::string(2048, 'A') + "\"", "");
+        scenario = scenario.substr(0, scenario.find("<recv response=\"100\""));
+        scenario += "<pause milliseconds=\"300\"/>\n</scenario>\n";
+        ASSERT_TRUE(attacker.Start(run, scenario, {"127.0.0.1:" + std::to_string(kDialerPort)}));
+        EXPECT_EQ(attacker.Wait(), 0) << attacker.Report();
+    }
+    SpinUntil([] { return false; }, 2 * line::sip::kFirstRestartMs);
+    ASSERT_TRUE(SpinUntil([&] { return stack->StackReady(); })) << Traces();
+    EXPECT_FALSE(frame.Saw(UWM_CALL_OFFERING));
+    EXPECT_EQ(Count("SIP: the SIP stack ended (signal SIGSEGV); 0 calls ended with it; it starts again.\n") +
+                  stack->Restarts(),
+              2 * stack->Restarts())
+        << Traces();
+    TempDir run;
+    Sipp caller;
+    AnOrdinaryCall(caller, run);
 }
 
 }  // namespace
