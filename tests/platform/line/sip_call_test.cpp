@@ -528,26 +528,57 @@ TEST_F(SupervisedSipCalls, AStackThatEndsTakesItsCallsButNotTheDialerAndComesBac
     EXPECT_EQ(stack->Restarts(), 1);
 }
 
-// An INVITE whose From display name is far longer than any real one never
-// ends the dialer; the next ordinary call rings and is answered.
-TEST_F(SupervisedSipCalls, AnOverLongDisplayNameLeavesTheLineTakingCalls) {
+// A request as a far end at 127.0.0.1:kSippPort sends it.
+std::string Request(const std::string& method, const std::string& fromDisplay, int n) {
+    std::string id = std::to_string(n);
+    return method + " sip:dialer@127.0.0.1:" + std::to_string(kDialerPort) +
+           " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(kSippPort) + ";branch=z9hG4bK-raw" + id +
+           "\r\nFrom: " + fromDisplay + " <sip:trunk@127.0.0.1>;tag=raw" + id +
+           "\r\nTo: <sip:dialer@127.0.0.1>\r\nCall-ID: raw-" + id + "@127.0.0.1\r\nCSeq: 1 " + method +
+           "\r\nContact: <sip:trunk@127.0.0.1:" + std::to_string(kSippPort) +
+           ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+}
+
+// INVITEs whose From display name is far longer than any real one, each
+// right behind an ordinary request, are refused before the stack reads
+// them (traced once each, answered 400), while the requests around them
+// are answered; the stack keeps running and the next call rings.
+TEST_F(SupervisedSipCalls, OverLongHeadersAreRefusedBeforeTheStackAndTheLineKeepsTakingCalls) {
     StartSupervised(SipAccountSection());
-    {
-        TempDir run;
-        Sipp attacker;
-        std::string scenario = CallerScenario("\"" + std::string(2048, 'A') + "\"", "");
-        scenario = scenario.substr(0, scenario.find("<recv response=\"100\""));
-        scenario += "<pause milliseconds=\"300\"/>\n</scenario>\n";
-        ASSERT_TRUE(attacker.Start(run, scenario, {"127.0.0.1:" + std::to_string(kDialerPort)}));
-        EXPECT_EQ(attacker.Wait(), 0) << attacker.Report();
-    }
-    SpinUntil([] { return false; }, 2 * line::sip::kFirstRestartMs);
-    ASSERT_TRUE(SpinUntil([&] { return stack->StackReady(); })) << Traces();
+    int far = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(far, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(kSippPort);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(far, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    sockaddr_in dialer = at;
+    dialer.sin_port = htons(kDialerPort);
+    const int rounds = 3;
+    for (int i = 0; i < rounds; ++i)
+        for (const std::string& m :
+             {Request("OPTIONS", "\"Ann\"", 2 * i), Request("INVITE", "\"" + std::string(2048, 'A') + "\"", 2 * i + 1)})
+            ASSERT_GT(::sendto(far, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&dialer), sizeof dialer), 0);
+    const std::string refused = "SIP: a message from 127.0.0.1:" + std::to_string(kSippPort) +
+                                " was refused: the From header's display name is longer than 256 characters.\n";
+    int ok = 0, bad = 0;
+    // The traces come from the stack's process, after its answers.
+    SpinUntil([&] {
+        char answer[70000];
+        ssize_t n;
+        while ((n = ::recv(far, answer, sizeof answer, MSG_DONTWAIT)) > 0) {
+            std::string_view a(answer, static_cast<std::size_t>(n));
+            ok += a.rfind("SIP/2.0 200 ", 0) == 0;
+            bad += a.rfind("SIP/2.0 400 Bad Request\r\n", 0) == 0;
+        }
+        return ok == rounds && bad == rounds && Count(refused) == rounds;
+    });
+    ::close(far);
+    EXPECT_EQ(ok, rounds);
+    EXPECT_EQ(bad, rounds);
+    EXPECT_EQ(Count(refused), rounds) << Traces();
+    EXPECT_EQ(stack->Restarts(), 0) << Traces();
     EXPECT_FALSE(frame.Saw(UWM_CALL_OFFERING));
-    EXPECT_EQ(Count("SIP: the SIP stack ended (signal SIGSEGV); 0 calls ended with it; it starts again.\n") +
-                  stack->Restarts(),
-              2 * stack->Restarts())
-        << Traces();
     TempDir run;
     Sipp caller;
     AnOrdinaryCall(caller, run);
