@@ -360,6 +360,13 @@ struct SipProvider::Impl {
             call->decline(linphone::Reason::TemporarilyUnavailable);
             return;
         }
+        // A line offers one call at a time: while one rings unanswered, a
+        // further caller hears busy rather than taking its place.
+        for (const SipCall& c : calls)
+            if (c.incoming && !c.ended && c.device == static_cast<DWORD>(device) && c.state == LINECALLSTATE_OFFERING) {
+                call->decline(linphone::Reason::Busy);
+                return;
+            }
         auto from = call->getRemoteAddress();
         std::string asserted, privacy;
         if (auto rp = call->getRemoteParams()) {

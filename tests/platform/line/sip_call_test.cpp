@@ -6,8 +6,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -528,16 +530,67 @@ TEST_F(SupervisedSipCalls, AStackThatEndsTakesItsCallsButNotTheDialerAndComesBac
     EXPECT_EQ(stack->Restarts(), 1);
 }
 
-// A request as a far end at 127.0.0.1:kSippPort sends it.
+// A request as a far end at 127.0.0.1:kSippPort sends it, the n-th of its
+// calls, each from a number of its own.
 std::string Request(const std::string& method, const std::string& fromDisplay, int n) {
     std::string id = std::to_string(n);
     return method + " sip:dialer@127.0.0.1:" + std::to_string(kDialerPort) +
            " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(kSippPort) + ";branch=z9hG4bK-raw" + id +
-           "\r\nFrom: " + fromDisplay + " <sip:trunk@127.0.0.1>;tag=raw" + id +
+           "\r\nFrom: " + fromDisplay + " <sip:" + std::to_string(6125550100 + n) + "@127.0.0.1>;tag=raw" + id +
            "\r\nTo: <sip:dialer@127.0.0.1>\r\nCall-ID: raw-" + id + "@127.0.0.1\r\nCSeq: 1 " + method +
            "\r\nContact: <sip:trunk@127.0.0.1:" + std::to_string(kSippPort) +
            ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
 }
+
+// A far end of raw datagrams at 127.0.0.1:kSippPort: sends requests to the
+// dialer and counts the answers that begin with a text.
+class FarEnd {
+public:
+    FarEnd() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(kSippPort);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        dialer_ = at;
+        dialer_.sin_port = htons(kDialerPort);
+    }
+    ~FarEnd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Ready() const { return bound_; }
+    bool Send(const std::string& m) {
+        return ::sendto(fd_, m.data(), m.size(), 0, reinterpret_cast<const sockaddr*>(&dialer_), sizeof dialer_) > 0;
+    }
+    // Reads what has come; how many answers so far begin with the text.
+    int Answers(const std::string& start) {
+        char answer[70000];
+        ssize_t n;
+        while ((n = ::recv(fd_, answer, sizeof answer, MSG_DONTWAIT)) > 0) answers_.emplace_back(answer, n);
+        int count = 0;
+        for (const std::string& a : answers_) count += a.rfind(start, 0) == 0;
+        return count;
+    }
+
+    // How many calls (by Call-ID) got an answer that begins with the text:
+    // an answer the far end does not acknowledge comes again.
+    int Calls(const std::string& start) {
+        Answers(start);
+        std::set<std::string> ids;
+        for (const std::string& a : answers_) {
+            std::size_t at = a.find("\r\nCall-ID: ");
+            if (a.rfind(start, 0) == 0 && at != std::string::npos) ids.insert(a.substr(at, a.find('\r', at + 2) - at));
+        }
+        return static_cast<int>(ids.size());
+    }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+    sockaddr_in dialer_{};
+    std::vector<std::string> answers_;
+};
 
 // INVITEs whose From display name is far longer than any real one, each
 // right behind an ordinary request, are refused before the stack reads
@@ -545,43 +598,49 @@ std::string Request(const std::string& method, const std::string& fromDisplay, i
 // are answered; the stack keeps running and the next call rings.
 TEST_F(SupervisedSipCalls, OverLongHeadersAreRefusedBeforeTheStackAndTheLineKeepsTakingCalls) {
     StartSupervised(SipAccountSection());
-    int far = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(far, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(kSippPort);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(far, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    sockaddr_in dialer = at;
-    dialer.sin_port = htons(kDialerPort);
-    const int rounds = 3;
-    for (int i = 0; i < rounds; ++i)
-        for (const std::string& m :
-             {Request("OPTIONS", "\"Ann\"", 2 * i), Request("INVITE", "\"" + std::string(2048, 'A') + "\"", 2 * i + 1)})
-            ASSERT_GT(::sendto(far, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&dialer), sizeof dialer), 0);
-    const std::string refused = "SIP: a message from 127.0.0.1:" + std::to_string(kSippPort) +
-                                " was refused: the From header's display name is longer than 256 characters.\n";
-    int ok = 0, bad = 0;
-    // The traces come from the stack's process, after its answers.
-    SpinUntil([&] {
-        char answer[70000];
-        ssize_t n;
-        while ((n = ::recv(far, answer, sizeof answer, MSG_DONTWAIT)) > 0) {
-            std::string_view a(answer, static_cast<std::size_t>(n));
-            ok += a.rfind("SIP/2.0 200 ", 0) == 0;
-            bad += a.rfind("SIP/2.0 400 Bad Request\r\n", 0) == 0;
+    {
+        FarEnd far;
+        ASSERT_TRUE(far.Ready());
+        const int rounds = 3;
+        for (int i = 0; i < rounds; ++i) {
+            ASSERT_TRUE(far.Send(Request("OPTIONS", "\"Ann\"", 2 * i)));
+            ASSERT_TRUE(far.Send(Request("INVITE", "\"" + std::string(2048, 'A') + "\"", 2 * i + 1)));
         }
-        return ok == rounds && bad == rounds && Count(refused) == rounds;
-    });
-    ::close(far);
-    EXPECT_EQ(ok, rounds);
-    EXPECT_EQ(bad, rounds);
-    EXPECT_EQ(Count(refused), rounds) << Traces();
+        const std::string refused = "SIP: a message from 127.0.0.1:" + std::to_string(kSippPort) +
+                                    " was refused: the From header's display name is longer than 256 characters.\n";
+        // The traces come from the stack's process, after its answers.
+        SpinUntil([&] {
+            return far.Answers("SIP/2.0 200 ") == rounds && far.Answers("SIP/2.0 400 Bad Request\r\n") == rounds &&
+                   Count(refused) == rounds;
+        });
+        EXPECT_EQ(far.Answers("SIP/2.0 200 "), rounds);
+        EXPECT_EQ(far.Answers("SIP/2.0 400 Bad Request\r\n"), rounds);
+        EXPECT_EQ(Count(refused), rounds) << Traces();
+    }
     EXPECT_EQ(stack->Restarts(), 0) << Traces();
     EXPECT_FALSE(frame.Saw(UWM_CALL_OFFERING));
     TempDir run;
     Sipp caller;
     AnOrdinaryCall(caller, run);
+}
+
+// While one caller rings unanswered, the others of a burst hear busy: one
+// call is offered, and hanging it up declines it.
+TEST_F(SipCalls, FurtherCallersHearBusyWhileACallIsOffered) {
+    StartEngine(SipAccountSection());
+    FarEnd far;
+    ASSERT_TRUE(far.Ready());
+    const int burst = 20;
+    for (int i = 0; i < burst; ++i) ASSERT_TRUE(far.Send(Request("INVITE", "\"Caller " + std::to_string(i) + "\"", i)));
+    ASSERT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 486 Busy") == burst - 1; })) << far.Calls("SIP/2.0 486 ");
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID));
+    EXPECT_EQ(frame.atom, "6125550100~Caller 0");
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 603 ") == 1; }));
+    EXPECT_EQ(std::count(frame.seen.begin(), frame.seen.end(), UWM_CALL_OFFERING), 1);
+    EXPECT_EQ(far.Calls("SIP/2.0 486 "), burst - 1);
+    EXPECT_EQ(far.Calls("SIP/2.0 180 "), 1);
 }
 
 }  // namespace
