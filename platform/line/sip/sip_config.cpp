@@ -227,7 +227,7 @@ void SplitDialString(std::string_view dialed, std::string* destination, std::str
     // A leading apostrophe is the engine's mark of a string dialed as typed:
     // no prefixes were added, and it is not part of the address.
     if (!d.empty() && d[0] == '\'') d.erase(0, 1);
-    if (IsSipUri(d)) {
+    if (IsAddressText(d)) {
         *destination = d;
         afterConnect->clear();
         return;
@@ -235,6 +235,17 @@ void SplitDialString(std::string_view dialed, std::string* destination, std::str
     std::size_t comma = d.find(',');
     *destination = d.substr(0, comma);
     *afterConnect = comma == std::string::npos ? std::string() : d.substr(comma);
+}
+
+std::string AddressUri(std::string_view address, std::string_view domain) {
+    if (IsSipUri(address)) return std::string(address);
+    if (Lower(address.substr(0, 4)) == "tel:") {
+        std::string user = DialUser(UserOf(address));
+        return user.empty() ? std::string() : "sip:" + user + "@" + std::string(domain) + ";user=phone";
+    }
+    std::size_t at = address.find('@');
+    if (at == 0 || at == std::string_view::npos || at + 1 == address.size()) return {};
+    return "sip:" + std::string(address);
 }
 
 std::string DialUser(std::string_view destination) {

@@ -152,6 +152,8 @@ std::size_t CharCount(std::string_view text) {
 std::string RefusalOf(std::string_view message) {
     if (message.size() > kMaxMessageBytes)
         return "the message is longer than " + std::to_string(kMaxMessageBytes) + " bytes";
+    // Line ends alone are the keep-alives of a connection (RFC 5626).
+    if (!message.empty() && message.find_first_not_of("\r\n") == std::string_view::npos) return {};
     std::string why;
     std::vector<Header> headers = Headers(message, &why);
     if (!why.empty()) return why;

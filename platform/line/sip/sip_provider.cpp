@@ -639,6 +639,7 @@ LONG SipProvider::GetDevCaps(DWORD device, LINEDEVCAPS* caps) {
     caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
     caps->dwGenerateDigitModes = LINEDIGITMODE_DTMF;
     caps->dwMaxNumActiveCalls = 1;
+    caps->dwAddressTypes = LINEADDRESSTYPE_PHONENUMBER | LINEADDRESSTYPE_DOMAINNAME;
     PutText(caps, &LINEDEVCAPS::dwProviderInfoSize, &LINEDEVCAPS::dwProviderInfoOffset,
             std::string(kProviderName) + ": " + address);
     PutText(caps, &LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, RegistrationText(device));
@@ -675,8 +676,10 @@ LONG SipProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     std::string where, after;
     SplitDialString(destination, &where, &after);
     std::shared_ptr<linphone::Address> to;
-    if (IsSipUri(where)) {
-        to = linphone::Factory::get()->createAddress(where);
+    if (IsAddressText(where)) {
+        std::string uri = AddressUri(where, DomainOf(d.account.identity));
+        if (uri.empty()) return LINEERR_INVALADDRESS;
+        to = linphone::Factory::get()->createAddress(uri);
     } else {
         std::string user = DialUser(where);
         if (user.empty()) return LINEERR_INVALADDRESS;

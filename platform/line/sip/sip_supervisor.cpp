@@ -332,6 +332,7 @@ LONG SupervisedProvider::GetDevCaps(DWORD device, LINEDEVCAPS* caps) {
     caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
     caps->dwGenerateDigitModes = LINEDIGITMODE_DTMF;
     caps->dwMaxNumActiveCalls = 1;
+    caps->dwAddressTypes = LINEADDRESSTYPE_PHONENUMBER | LINEADDRESSTYPE_DOMAINNAME;
     PutText(caps, &LINEDEVCAPS::dwProviderInfoSize, &LINEDEVCAPS::dwProviderInfoOffset,
             std::string(kProviderName) + ": " + address);
     PutText(caps, &LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, d_->RegistrationText(device));
@@ -360,7 +361,9 @@ LONG SupervisedProvider::MakeCall(DWORD device, const std::string& destination, 
     if (device >= d_->devices.size() || !d_->devices[device].open || d_->unavailable) return LINEERR_OPERATIONFAILED;
     std::string where, after;
     SplitDialString(destination, &where, &after);
-    if (!IsSipUri(where) && DialUser(where).empty()) return LINEERR_INVALADDRESS;
+    const Account& a = d_->devices[device].account;
+    if (IsAddressText(where) ? AddressUri(where, DomainOf(a.identity)).empty() : DialUser(where).empty())
+        return LINEERR_INVALADDRESS;
     StackCall c;
     c.id = d_->nextOutgoing;
     d_->nextOutgoing += 2;

@@ -241,16 +241,32 @@ TEST_F(SipCalls, ABusyFarEndGivesBusyThenDisconnected) {
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
 }
 
-// A number typed with a leading apostrophe goes out as typed: a SIP address
-// is called as it is, whatever the case of its scheme.
-TEST_F(SipCalls, AnAddressDialedAsTypedIsCalledAsItIs) {
+// An address is called as an address, never turned into digits, whatever
+// the case of its scheme and with or without the leading apostrophe of a
+// string dialed as typed.
+TEST_F(SipCalls, AnAddressIsCalledAsAnAddress) {
     StartEngine(SipAccountSection());
-    ASSERT_TRUE(sipp.Start(dir, BusyScenario(), {}));
-    EXPECT_GT(tapi->MakeCall("'SIP:reception@127.0.0.1"), 0);
-    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
-    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
-    std::string wire = sipp.Trace();
-    EXPECT_NE(wire.find("INVITE sip:reception@127.0.0.1"), std::string::npos) << wire;
+    struct Row {
+        const char* dialed;
+        const char* invite;
+    } rows[] = {
+        {"sip:2000@127.0.0.1", "INVITE sip:2000@127.0.0.1 SIP/2.0"},
+        {"'SIP:reception@127.0.0.1", "INVITE sip:reception@127.0.0.1 SIP/2.0"},
+        {"2000@127.0.0.1", "INVITE sip:2000@127.0.0.1 SIP/2.0"},
+        {"tel:+1-612-555-0123", "INVITE sip:+16125550123@127.0.0.1;user=phone SIP/2.0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dialed);
+        frame.seen.clear();
+        TempDir run;
+        Sipp far;
+        ASSERT_TRUE(far.Start(run, BusyScenario(), {}));
+        EXPECT_GT(tapi->MakeCall(r.dialed), 0);
+        ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << far.Report();
+        EXPECT_EQ(far.Wait(), 0) << far.Report();
+        EXPECT_NE(far.Trace().find(r.invite), std::string::npos) << far.Trace();
+    }
+    EXPECT_TRUE(boxes->Shown().empty());
 }
 
 TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
@@ -517,11 +533,11 @@ TEST_F(SupervisedSipCalls, AStackThatEndsTakesItsCallsButNotTheDialerAndComesBac
     ASSERT_TRUE(registrar.Start(again, RegistrarScenario(), {}));
     pid_t first = stack->StackProcess();
     ASSERT_GT(first, 0);
-    ASSERT_EQ(::kill(first, SIGSEGV), 0);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << Traces();
     EXPECT_TRUE(frame.Saw(UWM_CALL_DISCONNECTED));
     EXPECT_EQ(tapi->hCall, 0u);
-    EXPECT_EQ(Count("SIP: the SIP stack ended (signal SIGSEGV); 1 call ended with it; it starts again.\n"), 1)
+    EXPECT_EQ(Count("SIP: the SIP stack ended (signal SIGKILL); 1 call ended with it; it starts again.\n"), 1)
         << Traces();
     ASSERT_TRUE(SpinUntil([&] { return Count("SIP: account dialer@127.0.0.1 registered.\n") == 2; }))
         << registrar.Report() << Traces();

@@ -125,6 +125,30 @@ TEST(SipDialString, PausesAndWhatFollowsGoAfterTheAnswerAndAUriIsDialedAsIs) {
     }
 }
 
+TEST(SipDialString, AnAddressIsCalledAtItsOwnUriAndOneThatNamesNobodyIsNot) {
+    struct Row {
+        const char* dialed;
+        const char* uri;
+    } rows[] = {
+        {"SIPS:reception@pbx.example.com", "SIPS:reception@pbx.example.com"},
+        {"'2000@10.0.0.5", "sip:2000@10.0.0.5"},
+        {"tel:+1-612-555-0123;phone-context=example.com", "sip:+16125550123@pbx.example.com;user=phone"},
+        {"tel:", ""},
+        {"@pbx.example.com", ""},
+        {"2000@", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dialed);
+        ASSERT_TRUE(IsAddressText(r.dialed));
+        std::string destination, after;
+        SplitDialString(r.dialed, &destination, &after);
+        EXPECT_EQ(after, "");
+        EXPECT_EQ(AddressUri(destination, "pbx.example.com"), r.uri);
+    }
+    EXPECT_FALSE(IsAddressText("telephone 555-0123"));
+    EXPECT_FALSE(IsAddressText("(715) 555-0123 x22"));
+}
+
 class LineConfigFile : public qdtest::WinTest {};
 
 TEST_F(LineConfigFile, ProvidersComeInTheOrderTheFileFirstNamesThemAndKeepTheirLineNumbers) {
@@ -183,6 +207,7 @@ TEST(SipHeaders, RefusesWhatNoRealCallerSendsAndCountsCharactersNotBytes) {
         {Invite("\"" + manyE + "\" <sip:a@pbx>"), ""},
         {Invite("<sip:a@pbx>", "P-Asserted-Identity: \"Ann\"\r\n <sip:1@pbx>\r\n"), ""},  // a folded line
         {"SIP/2.0 180 Ringing\r\nVia: x\r\n\r\n", ""},
+        {"\r\n\r\n", ""},  // a keep-alive
         {Invite("\"" + std::string(257, 'A') + "\" <sip:a@pbx>"),
          "the From header's display name is longer than 256 characters"},
         {Invite("<sip:a@pbx>", "t: \"" + std::string(1015, 'B') + "\" <sip:b@pbx>\r\n"),
@@ -194,6 +219,7 @@ TEST(SipHeaders, RefusesWhatNoRealCallerSendsAndCountsCharactersNotBytes) {
         {Invite("<sip:a@pbx>", std::string("X-Nul: a\0b\r\n", 13)), "a header holds a NUL byte"},
         {"HELLO THERE\r\n\r\n", "not a SIP request or response"},
         {"", "not a SIP request or response"},
+        {"\r\nINVITE\r\n\r\n", "not a SIP request or response"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.message.substr(0, 80));
