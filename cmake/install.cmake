@@ -11,8 +11,6 @@ include(GNUInstallDirs)
 
 set(QD_INSTALL_PRIVATE_DIR ${CMAKE_INSTALL_LIBDIR}/quillmont)
 set(QD_PROGRAMS quillmont-dialer quillmont-admin quillmont-peer)
-# The SIP stack's own process, started by the dialer from its folder.
-set(QD_HELPER_PROGRAMS qdline-sip-stack)
 
 # Each installed file finds the database client beside itself (or one
 # folder up, from siblings/); the build tree keeps its own paths.
@@ -20,7 +18,11 @@ set_target_properties(${QD_PROGRAMS} qd_sqlclient qd_sqlclient_pg qd_line_sip_mo
                       PROPERTIES INSTALL_RPATH "$ORIGIN")
 set_target_properties(qd_qmparse qd_qmsec PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 
-install(TARGETS ${QD_PROGRAMS} ${QD_HELPER_PROGRAMS} RUNTIME DESTINATION ${QD_INSTALL_PRIVATE_DIR})
+install(TARGETS ${QD_PROGRAMS} RUNTIME DESTINATION ${QD_INSTALL_PRIVATE_DIR})
+# The SIP stack's own process, which the dialer starts from its own folder
+# and which opens the SIP module there: beside them, not on the PATH.
+set_target_properties(qdline-sip-stack PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS qdline-sip-stack RUNTIME DESTINATION ${QD_INSTALL_PRIVATE_DIR})
 install(TARGETS qd_sqlclient LIBRARY DESTINATION ${QD_INSTALL_PRIVATE_DIR} NAMELINK_SKIP)
 install(TARGETS qd_sqlclient_pg qd_line_sip_module qd_sqlite_collations LIBRARY DESTINATION ${QD_INSTALL_PRIVATE_DIR})
 install(TARGETS qd_qmparse qd_qmsec LIBRARY DESTINATION ${QD_INSTALL_PRIVATE_DIR}/siblings)

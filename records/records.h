@@ -69,8 +69,9 @@ struct CallerId {
     std::string number;
     std::string name;
 };
-// The first and second runs of characters other than "~" (empty runs are
-// skipped); a missing field is empty.
+// The text before the first "~" is the number, the text after it (up to
+// any further "~") the name; a missing field is empty, so "~Ann Smith" is
+// a caller with a name and no number.
 CallerId ParseCallerId(std::string_view text);
 // A number of exactly ten characters as arealead, 3, areatrail, 3,
 // basepunc, 4; any other number as received.

@@ -1,5 +1,6 @@
 #include "telephony/basic_tapi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -377,6 +378,9 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         // digits of area code and local number.
         if (number.size() == kFullFormLength)
             number = number.substr(kAreaCodeAt, kAreaCodeLength) + number.substr(kLocalAt, kLocalLength);
+        // The separator is the engine's: a "~" the caller sent is not one.
+        std::replace(number.begin(), number.end(), '~', '-');
+        std::replace(name.begin(), name.end(), '~', '-');
         char text[kCallerIdTextSize];
         std::snprintf(text, sizeof text, "%s~%s", number.c_str(), name.c_str());
         atom = win::GlobalAddAtom(text);

@@ -659,4 +659,33 @@ TEST_F(SipCalls, FurtherCallersHearBusyWhileACallIsOffered) {
     EXPECT_EQ(far.Calls("SIP/2.0 180 "), 1);
 }
 
+// What a caller sends never splits the caller-ID text: a "~" in the user
+// part or the display name is not the separator, and a caller without a
+// number keeps its name as the name.
+TEST_F(SipCalls, TheCallerIdTextIsTheNumberAndTheNameWhateverTheCallerSends) {
+    StartEngine(SipAccountSection());
+    struct Row {
+        const char* from;
+        const char* atom;
+    } rows[] = {
+        {"\"Ann~Smith\" <sip:612~5550123@127.0.0.1>", "612-5550123~Ann-Smith"},
+        {"\"Ann Smith\" <sip:127.0.0.1>", "~Ann Smith"},
+    };
+    FarEnd far;
+    ASSERT_TRUE(far.Ready());
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.from);
+        frame.seen.clear();
+        std::string invite = Request("INVITE", "\"x\"", n++);
+        std::size_t from = invite.find("From: ");
+        invite.replace(from + 6, invite.find(";tag=", from) - from - 6, r.from);
+        ASSERT_TRUE(far.Send(invite));
+        ASSERT_TRUE(SpinFor(UWM_CALLER_ID));
+        EXPECT_EQ(frame.atom, r.atom);
+        EXPECT_EQ(tapi->HangupCall(), 1);
+        ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    }
+}
+
 }  // namespace
