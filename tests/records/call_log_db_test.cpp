@@ -252,7 +252,8 @@ TEST_P(CallLogDbTest, ARowCommittedByADialerKilledBeforeItLeftTheSpoolIsWrittenO
     EXPECT_EQ(Names(), std::vector<std::string>{"Killed"});
     EXPECT_EQ(Single("select call_id from calllog"), row.callId);
     // Each call's row has an id of its own.
-    ASSERT_EQ(records::LogCall(*cursor, records::MakeRow("Next", "6125550124", 0, 5, "", "", 2)), 1);
+    ASSERT_EQ(
+        records::LogCall(*cursor, records::MakeRow(records::CallParty{"Next", "6125550124", "", "", ""}, 0, 5, 2)), 1);
     EXPECT_EQ(Read("select distinct call_id from calllog", 1).size(), 2u);
 }
 

@@ -75,7 +75,8 @@ private:
 class StalledServerTest : public qdtest::BackendCursorTest {
 protected:
     records::CallLogRow Row(const std::string& name) const {
-        return records::MakeRow(name, "6125550123", 1173085500, 30, "", "", records::kOriginIncoming);
+        return records::MakeRow(records::CallParty{name, "6125550123", "", "", ""}, 1173085500, 30,
+                                records::kOriginIncoming);
     }
 };
 
