@@ -24,6 +24,7 @@ struct RememberedLogin {
     std::string user = kNoUser;
     std::string password = kNoPassword;
     bool valid = false;
+    bool given = false;  // the texts are a log-in's, not the placeholders
 };
 
 RememberedLogin& Login() {
@@ -77,6 +78,7 @@ CSqlCursor::CSqlCursor(const char* database, const char* user, const char* passw
     login.user = Upper(user ? user : "");
     explicit_bzero(login.password.data(), login.password.size());
     login.password = Upper(password ? password : "");
+    login.given = true;
     if (complete) {
         connected = Connect(login.database.c_str(), login.user.c_str(), login.password.c_str());
     } else {
@@ -247,5 +249,25 @@ std::string CSqlCursor::GetLoginDatabase() { return Login().database; }
 std::string CSqlCursor::GetLoginUser() { return Login().user; }
 std::string CSqlCursor::GetLoginPassword() { return Login().password; }
 bool CSqlCursor::LoginValid() { return Login().valid; }
+bool CSqlCursor::LoginGiven() { return Login().given; }
+
+CSqlCursor::KeptLogin::KeptLogin()
+    : database(Login().database),
+      user(Login().user),
+      password(Login().password),
+      valid(Login().valid),
+      given(Login().given) {}
+
+CSqlCursor::KeptLogin::~KeptLogin() { explicit_bzero(password.data(), password.size()); }
+
+void CSqlCursor::KeptLogin::Restore() const {
+    RememberedLogin& login = Login();
+    login.database = database;
+    login.user = user;
+    explicit_bzero(login.password.data(), login.password.size());
+    login.password = password;
+    login.valid = valid;
+    login.given = given;
+}
 
 void ForgetCursorLoginForTests() { Login() = RememberedLogin{}; }

@@ -19,6 +19,10 @@ class CSqlCursor;
 class cBasicTapi;
 class COperView;
 
+// What the Log In command says during a call: the user changes only between
+// calls.
+inline constexpr const char* kCallInProgress = "A call is in progress.\nLog in as another user when it has ended.";
+
 class CMainFrame : public ui::FrameWnd, public ConsoleHost {
 public:
     static constexpr int kSpeedDialSlots = 24;
@@ -125,6 +129,11 @@ public:
     // Call-log rows that could be neither written nor kept in the spool (a
     // full disk): held until the spool or the database takes them.
     std::vector<records::CallLogRow> unkeptRows;
+    // The log-in of the operator who was on the call in progress when a
+    // log-in switch came: that call is logged for them. Empty: the call is
+    // the current log-in's.
+    std::string callOwnerDatabase;
+    std::string callOwnerUser;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id) override;
@@ -154,6 +163,15 @@ protected:
 private:
     // The Log In command (menu 32771).
     void OnLogIn();
+    // The Log In command while somebody is logged in: another user at the
+    // same desk logs in, and the dialer switches to them.
+    void ChangeUser();
+    // A call is up, being placed, or ringing on the console.
+    bool CallInProgress() const;
+    // Replaces the database log-in (the client library is started again
+    // for it); when it connects, everything per user becomes the new
+    // user's. True when it connected.
+    bool SwitchLogin(const std::string& database, const std::string& user, const std::string& password);
     // Opens the per-user settings store for the log-in just made and reads
     // what depends on it.
     void OpenUserSettings();

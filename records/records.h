@@ -124,6 +124,11 @@ std::string InsertStatement(const CallLogRow& row);
 // first tries to put them in the spool, and writes them when the database
 // takes rows but the spool still cannot.
 int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* unkept = nullptr);
+// Keeps the row of a call that belongs to another log-in than the one
+// held now (the operator who was on it before a log-in switch): it waits in
+// the spool, or in `unkept` when the spool cannot take it, and is written
+// when that user logs in to that database again. Nothing is written now.
+void KeepCall(const CallLogRow& row, std::vector<CallLogRow>* unkept = nullptr);
 // Writes the rows waiting for the cursor's database and user, oldest
 // first, each taken out of the spool once written; stops at the first
 // failure (to write a row or to take it out). A row the database refuses for what it holds (not for being out
