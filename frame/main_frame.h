@@ -29,9 +29,10 @@ public:
     static constexpr int kSlotTexts = 4;  // label, name, number, extension
     enum SlotText { kSlotLabel = 0, kSlotName = 1, kSlotNumber = 2, kSlotExtension = 3 };
     static constexpr int kRegisteredWindows = 16;
-    // Limits on reading a slot back: the whole value and each piece.
-    static constexpr std::size_t kSlotValueSize = 128;
-    static constexpr std::size_t kSlotPieceSize = 64;
+    // Limits on reading a slot back, in characters: the whole value and
+    // each piece.
+    static constexpr std::size_t kSlotValueLimit = 127;
+    static constexpr std::size_t kSlotPieceLimit = 63;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -79,9 +80,10 @@ public:
     int SetupSpeedDial();
     void SpeedDialSlot(int slot) override;
     std::string SpeedDialLabel(int slot) const override;
-    // Copies the text up to the separator (or its end) into out, at most
-    // outSize - 1 characters and a terminator; returns the characters
-    // consumed: the whole field plus one, 0 for an empty text.
+    // Copies the text up to the separator (or its end) into out: the
+    // characters that fit whole in outSize - 1 bytes, and a terminator;
+    // returns the bytes consumed: the whole field plus one, 0 for an empty
+    // text.
     static int SplitField(const char* text, char separator, char* out, std::size_t outSize);
 
     // ---- dialing configuration

@@ -35,6 +35,8 @@ inline constexpr std::size_t kEntityNameLimit = 81;
 inline constexpr std::size_t kHonorificLimit = 21;
 inline constexpr std::size_t kAreaCodeLimit = 11;
 inline constexpr std::size_t kLocalNumberLimit = 61;
+// A caller's number of this many characters is punctuated.
+inline constexpr std::size_t kPunctuatedLength = 10;
 // Origins of a logged call.
 inline constexpr int kOriginOther = 0;
 inline constexpr int kOriginDialed = 1;
@@ -72,7 +74,7 @@ struct CallerId {
 // skipped); a missing field is empty.
 CallerId ParseCallerId(std::string_view text);
 // A number of exactly ten characters as arealead, 3, areatrail, 3,
-// basepunc, 4; any other number as received.
+// basepunc, 4; any other number as received. Characters, not bytes.
 std::string ShownNumber(const std::string& number, const NumberFormat& format);
 // The lookup's statement for a number and a staff member.
 std::string CallerNameStatement(const std::string& number, const std::string& staffRep);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/win/win_text.h"
 #include "settings/settings_session.h"
 #include "telephony/call_messages.h"
 
@@ -251,9 +252,9 @@ int cBasicTapi::LoadSettings() {
         {"LongDistance", &longDistance},         {"International", &international},
     };
     for (const auto& s : kLocation) {
-        char buffer[32] = {};
+        char buffer[win::BufferSizeFor(kLocationLimit)] = {};
         if (api.GetQMSettingFromDB(user, s.key, nullptr, buffer, sizeof buffer) == 0)
-            *s.field = std::string(buffer, strnlen(buffer, sizeof buffer - 1));
+            *s.field = win::BufferText(buffer, sizeof buffer, kLocationLimit);
     }
     privilege = api.GetQMSettingFromDBInt(user, "Privilege", static_cast<int>(LINECALLPRIVILEGE_OWNER));
     mediaMode = api.GetQMSettingFromDBInt(user, "MediaMode", 4);

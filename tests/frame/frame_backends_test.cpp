@@ -730,6 +730,73 @@ TEST_P(FrameBackendTest, ALogInSwitchTakesTheRememberedPartsItLeavesEmpty) {
     EXPECT_TRUE(f->cursor->IsConnected());
 }
 
+// ---------------------------------------------------------------- characters
+
+std::string Times(int n, const std::string& character) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += character;
+    return out;
+}
+
+// Every length, position and cut counts characters and never splits one:
+// the punctuated ten-character number, the exchange and line, the read
+// limits of the looked-up columns, of the dialing configuration and of the
+// atom; each text comes back whole at its limit.
+TEST_P(FrameBackendTest, LengthsAndCutsCountCharactersNotBytes) {
+    const std::string e = "\xC3\xA9", a = "\xC3\x84", five = "\xEF\xBC\x95", dash = "\xE2\x80\x93";
+    const std::string local = five + five + five + "0" + five + "23";  // seven full-width characters
+    const std::string loggedName = "Zo" + e + Times(60, e);            // 63 characters
+    Setting("ID", "0");
+    Setting("International", Times(kLocationLimit, e));
+    Sql({"insert into dfltphone (staff_rep, ccaccesscode, arealead, areatrail, basepunc) values ('" + user_ + "', '" +
+             Times(254, e) + "', '" + a + "', '" + a + " ', '" + dash + "')",
+         "insert into company (id, name) values (42, '" + Times(81, a) + "')",
+         "insert into phonenumbers values (42, '$COM$', 2, '" + five + "', '" + local + "', '', 'B" + e + "ro')",
+         "insert into calllog (staff_rep, name, phnum, calldate, calltime) values ('" + user_ + "', '" + loggedName +
+             "', '6125550199', '3/1/2026', '9:0')"});
+    ASSERT_EQ(Start(LoginLine()), 0);
+    CMainFrame* f = Frame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->tapi->international, Times(kLocationLimit, e));
+    EXPECT_EQ(f->tapi->cardAccessCode, Times(254, e));
+    EXPECT_EQ(f->basepunc, dash);
+
+    const auto field = [&](int id) { return Console()->Item<ui::Edit>(id)->GetText(); };
+    struct Ringing {
+        std::string number, name;
+        std::string shownNumber, shownName;
+    };
+    const Ringing callers[] = {
+        {"Zo" + e + " Smith", "", "Zo" + e + " Smith", ""},  // nine characters, ten bytes: as received
+        {a + a + a + "1234567", "", Times(5, a) + " 123" + dash + "4567", ""},
+        {"6125550199", "Net", a + "612" + a + " 555" + dash + "0199", loggedName},
+    };
+    for (const Ringing& c : callers) {
+        SCOPED_TRACE(c.number);
+        line::sim::Caller caller{c.number, c.name};
+        const line::DWORD call = sim->Ring(caller);
+        Pump();
+        EXPECT_EQ(field(IDC_NUMBER), c.shownNumber);
+        EXPECT_EQ(field(IDC_NAME), c.shownName);
+        sim->FarHangUp(call);
+        Pump();
+    }
+
+    // The company shown whole, its number as exchange and line.
+    EXPECT_EQ(SendText(UWM_DIAL_REQUEST, "~~~~~~~42~$COM$~"), 1);
+    EXPECT_EQ(field(IDC_NAME), Times(81, a));
+    EXPECT_EQ(field(IDC_NUMBER), "(" + five + ") " + five + five + five + "-0" + five + "23");
+
+    // The atom is read to 254 characters: the entity type in the row is the
+    // whole characters up to there.
+    const std::string head = "~~~5550123~~~Atom~7~";  // 20 characters
+    EXPECT_EQ(SendText(UWM_DIAL_REQUEST, head + Times(235, e)), 1);
+    Pump();
+    Click(IDC_HANG_UP);
+    EXPECT_EQ(qdtest::SelectText("select entity_type from calllog where entity_id = 7", "DEMO/" + user_ + "/SECRET"),
+              Times(234, e));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, FrameBackendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          qdtest::BackendName);
 
