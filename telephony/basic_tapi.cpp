@@ -376,8 +376,9 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         // A 16-character number is a North American number in its full
         // international form, "+1 (AAA) NNNNNNN": the frame gets the ten
         // digits of area code and local number.
-        if (number.size() == kFullFormLength)
-            number = number.substr(kAreaCodeAt, kAreaCodeLength) + number.substr(kLocalAt, kLocalLength);
+        if (win::CharCount(number) == kFullFormLength)
+            number = std::string(win::MidChars(number, kAreaCodeAt, kAreaCodeLength)) +
+                     std::string(win::MidChars(number, kLocalAt, kLocalLength));
         char text[kCallerIdTextSize];
         std::snprintf(text, sizeof text, "%s~%s", number.c_str(), name.c_str());
         atom = win::GlobalAddAtom(text);

@@ -770,6 +770,8 @@ TEST_P(FrameBackendTest, LengthsAndCutsCountCharactersNotBytes) {
         {"Zo" + e + " Smith", "", "Zo" + e + " Smith", ""},  // nine characters, ten bytes: as received
         {a + a + a + "1234567", "", Times(5, a) + " 123" + dash + "4567", ""},
         {"6125550199", "Net", a + "612" + a + " 555" + dash + "0199", loggedName},
+        // The full international form of sixteen characters gives the ten.
+        {"+1 (" + five + "12) " + five + "550123", "", a + five + "12" + a + " " + five + "55" + dash + "0123", ""},
     };
     for (const Ringing& c : callers) {
         SCOPED_TRACE(c.number);
