@@ -8,6 +8,7 @@
 
 #include "database/sql_text.h"
 #include "platform/win/win.h"
+#include "platform/win/win_text.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ std::string Upper(const char* text) {
     return out;
 }
 
-// A log-in value needs at least two characters.
-bool LongEnough(const char* given) { return given != nullptr && std::strlen(given) >= 2; }
+// A log-in value needs at least two characters (not bytes).
+bool LongEnough(const char* given) { return given != nullptr && win::CharCount(given) >= 2; }
 
 // The refusals name the limits the checks use.
 const char* LoginTooLongText() {

@@ -702,6 +702,7 @@ TEST_P(FrameBackendTest, ALogInSwitchTakesTheRememberedPartsItLeavesEmpty) {
         {"demo~~", true, user_ + " - Quillmont Dialer", ""},
         {"~" + user + "~", true, user + " - Quillmont Dialer", ""},
         {"demo~x~secret", false, "", tooShort + "DEMO/X\n"},
+        {"demo~\xC3\xA9~secret", false, "", tooShort + "DEMO/\xC3\xA9\n"},  // one character of two bytes
         {"demo~" + user + "~s", false, "", tooShort + "DEMO/" + user_ + "\n"},
         {"d~" + user + "~secret", false, "", tooShort + "D/" + user_ + "\n"},
         // After a refusal the remembered log-in is still the one that worked.
@@ -722,8 +723,8 @@ TEST_P(FrameBackendTest, ALogInSwitchTakesTheRememberedPartsItLeavesEmpty) {
             Click(IDC_HANG_UP);
         }
     }
-    // The three calls made while unconnected were written at the last switch.
-    EXPECT_EQ(Logged(user_).size(), 3u);
+    // The calls made while unconnected were written at the last switch.
+    EXPECT_EQ(Logged(user_).size(), 4u);
     EXPECT_TRUE(records::WaitingRows().empty());
     // No log-in at all: the connection stays.
     EXPECT_EQ(win::SendMessage(f->Handle(), UWM_SWITCH_LOGIN, 0, 0), 1);
