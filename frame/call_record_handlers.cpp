@@ -39,11 +39,10 @@ void Wipe(std::string& text) {
 
 }  // namespace
 
-// A call is the operator's: after a log-in switch that named no user the
-// row is kept for the user the dialer shows, to be written when a log-in
+// A call is the operator's: a call that was in progress at a log-in switch
+// is logged for the operator who was on it; with no user remembered the row
+// is kept for the user the dialer shows, to be written when a log-in
 // connects again.
-// A call that was in progress at a log-in switch is the operator's who was
-// on it.
 records::CallLogRow CMainFrame::OperatorsRow(records::CallLogRow row) const {
     if (!callOwnerUser.empty()) {
         row.database = callOwnerDatabase;

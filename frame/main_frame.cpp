@@ -239,7 +239,7 @@ void CMainFrame::ChangeUser() {
         return;
     }
     std::string password = CSqlCursor::GetLoginPassword();
-    SwitchLogin(CSqlCursor::GetLoginDatabase(), CSqlCursor::GetLoginUser(), password);
+    if (!SwitchLogin(CSqlCursor::GetLoginDatabase(), CSqlCursor::GetLoginUser(), password)) previous.Restore();
     explicit_bzero(password.data(), password.size());
 }
 
