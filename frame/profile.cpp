@@ -107,10 +107,7 @@ int CMainFrame::SplitField(const char* text, char separator, char* out, std::siz
     std::size_t n = 0;
     while (text[n] != '\0' && text[n] != separator) ++n;
     if (out != nullptr && outSize > 0) {
-        const std::string_view field(text, n);
-        std::size_t copied = 0;
-        while (copied < n && copied + win::CharSize(field.substr(copied)) <= outSize - 1)
-            copied += win::CharSize(field.substr(copied));
+        const std::size_t copied = win::WithinBytes(std::string_view(text, n), outSize - 1).size();
         std::memcpy(out, text, copied);
         out[copied] = '\0';
     }

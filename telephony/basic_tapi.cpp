@@ -379,9 +379,9 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         if (win::CharCount(number) == kFullFormLength)
             number = std::string(win::MidChars(number, kAreaCodeAt, kAreaCodeLength)) +
                      std::string(win::MidChars(number, kLocalAt, kLocalLength));
-        char text[kCallerIdTextSize];
-        std::snprintf(text, sizeof text, "%s~%s", number.c_str(), name.c_str());
-        atom = win::GlobalAddAtom(text);
+        // Cut to the atom text's size at a character, never inside one.
+        const std::string full = number + "~" + name;
+        atom = win::GlobalAddAtom(std::string(win::WithinBytes(full, kCallerIdTextSize - 1)).c_str());
         wParam = atom;
     }
     if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall);

@@ -487,9 +487,7 @@ UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
         return 0;
     }
     // Cut at a character: the last one that fits whole.
-    std::size_t n = 0;
-    while (n < text.size() && n + CharSize(std::string_view(text).substr(n)) <= static_cast<std::size_t>(size - 1))
-        n += CharSize(std::string_view(text).substr(n));
+    const std::size_t n = WithinBytes(text, static_cast<std::size_t>(size - 1)).size();
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<UINT>(n);

@@ -51,6 +51,12 @@ std::size_t CharOffset(std::string_view s, std::size_t n) {
     return at;
 }
 
+std::string_view WithinBytes(std::string_view s, std::size_t bytes) {
+    std::size_t at = 0;
+    while (at < s.size() && at + CharSize(s.substr(at)) <= bytes) at += CharSize(s.substr(at));
+    return s.substr(0, at);
+}
+
 std::string_view FirstChars(std::string_view s, std::size_t n) { return s.substr(0, CharOffset(s, n)); }
 
 std::string_view LastChars(std::string_view s, std::size_t n) {

@@ -17,6 +17,8 @@ std::size_t CharCount(std::string_view text);
 // Where the character at index n begins (the text's size when it has no
 // more than n characters).
 std::size_t CharOffset(std::string_view text, std::size_t n);
+// The characters at the start of the text that fit whole in that many bytes.
+std::string_view WithinBytes(std::string_view text, std::size_t bytes);
 // The first n characters, the last n, and n from the character at index from.
 std::string_view FirstChars(std::string_view text, std::size_t n);
 std::string_view LastChars(std::string_view text, std::size_t n);
