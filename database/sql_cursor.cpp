@@ -131,9 +131,9 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
     win::OutputDebugString("Cursor Successfully Connected.\n");
     ::DbSetCursorMode(handle, 2);
     status = ::DbSetIsolation(handle, "RL");
-    char name[kConnectionNameSize];
-    std::snprintf(name, sizeof name, "QD_%s", user);  // cut at 47 characters
-    ::DbSetParameter(handle, kParamConnectionName, name, 0);
+    // Cut at 47 characters, never inside one.
+    const std::string name(win::FirstChars("QD_" + std::string(user), kConnectionNameSize - 1));
+    ::DbSetParameter(handle, kParamConnectionName, name.c_str(), 0);
     char area[kServerKindAreaSize] = {};
     ::DbGetParameter(handle, kParamServerKind, area, sizeof area);
     if (static_cast<unsigned char>(area[0]) == kServerKindSpecial) {
