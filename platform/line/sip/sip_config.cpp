@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/line/config.h"
+#include "platform/line/sip/sip_headers.h"
 
 namespace line::sip {
 namespace {
@@ -216,9 +217,9 @@ CallerId ClassifyCaller(std::string_view fromDisplayName, std::string_view fromU
     std::string assertedName;
     std::size_t lt = first.find('<');
     if (lt != std::string::npos) assertedName = Unquote(std::string_view(first).substr(0, lt));
-    id.number = !assertedNumber.empty() ? assertedNumber : std::string(fromUser);
-    id.name = Unquote(fromDisplayName);
-    if (id.name.empty()) id.name = assertedName;
+    id.number = ValidUtf8(!assertedNumber.empty() ? assertedNumber : std::string(fromUser));
+    id.name = ValidUtf8(Unquote(fromDisplayName));
+    if (id.name.empty()) id.name = ValidUtf8(assertedName);
     return id;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
 #include "platform/line/registry.h"
+#include "platform/line/sip/sip_headers.h"
 #include "platform/line/sip/sip_provider.h"
 #include "platform/line/sip/sip_supervisor.h"
 #include "telephony/basic_tapi.h"
@@ -670,6 +671,10 @@ TEST_F(SipCalls, TheCallerIdTextIsTheNumberAndTheNameWhateverTheCallerSends) {
     } rows[] = {
         {"\"Ann~Smith\" <sip:612~5550123@127.0.0.1>", "612-5550123~Ann-Smith"},
         {"\"Ann Smith\" <sip:127.0.0.1>", "~Ann Smith"},
+        {"\"\xff\xfe"
+         "Ann\" <sip:6125550123@127.0.0.1>",
+         "6125550123~\xEF\xBF\xBD\xEF\xBF\xBD"
+         "Ann"},
     };
     FarEnd far;
     ASSERT_TRUE(far.Ready());
@@ -686,6 +691,14 @@ TEST_F(SipCalls, TheCallerIdTextIsTheNumberAndTheNameWhateverTheCallerSends) {
         EXPECT_EQ(tapi->HangupCall(), 1);
         ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
     }
+    // The trace quotes the names as they are shown.
+    for (const std::string& t : trace->Lines()) EXPECT_EQ(line::sip::ValidUtf8(t), t);
+    const std::vector<std::string>& lines = trace->Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& t) {
+        return t.find(
+                   "CallerName -> '\xEF\xBF\xBD\xEF\xBF\xBD"
+                   "Ann'\n") != std::string::npos;
+    }));
 }
 
 }  // namespace
