@@ -73,7 +73,7 @@ std::string PercentDecode(std::string_view s) {
 bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error) {
     std::vector<Account> out;
     Settings set;
-    bool portSet = false, audioSet = false, pauseSet = false;
+    bool portSet = false, audioSet = false, pauseSet = false, retrySet = false;
     auto begin = [&](int line) {
         out.emplace_back();
         out.back().line = line;
@@ -136,6 +136,13 @@ bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settin
             if (ok && !pauseSet) {
                 set.pauseMs = ms;
                 pauseSet = true;
+            }
+        } else if (key == "retry") {
+            int seconds = 0;
+            ok = ParseInt(value, 1, kMaxRetryMs / 1000, &seconds);
+            if (ok && !retrySet) {
+                set.retryMs = seconds * 1000;
+                retrySet = true;
             }
         } else
             return Setting::kUnknownKey;
