@@ -777,4 +777,41 @@ TEST_F(SipCalls, ARegistrationIsWaitedForSlowlyAndTriedAgainAfterAFailure) {
     EXPECT_TRUE(SpinUntil([&] { return trace->Contains("SIP: account dialer@127.0.0.1 registered.\n"); }));
 }
 
+// Against another user agent: one call each way, answered, with touch
+// tones from the keypad (as SIP INFO, which the peer reports), hung up from
+// either side.
+TEST_F(SupervisedSipCalls, CallsEachWayWithAnotherUserAgentCarryTouchTones) {
+    if (QStandardPaths::findExecutable(QStringLiteral("baresip")).isEmpty()) {
+        if (std::getenv("QD_REQUIRE_SIP")) FAIL() << "baresip is not installed";
+        GTEST_SKIP() << "baresip is not installed";
+    }
+    Baresip peer;
+    ASSERT_TRUE(peer.Start(dir)) << peer.Output();
+    std::string config = SipAccountSection("dtmf = info\n");
+    config.replace(config.find(std::to_string(kSippPort)), 4, std::to_string(kBaresipPort));
+    StartSupervised(config);
+
+    // The dialer calls: the peer answers, hears the tones, and the dialer hangs up.
+    EXPECT_GT(tapi->MakeCall("sip:peer@127.0.0.1:" + std::to_string(kBaresipPort)), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << peer.Output() << Traces();
+    EXPECT_EQ(tapi->SendDigits("7"), 0);
+    EXPECT_TRUE(peer.SaysSoon("received DTMF: '7'")) << peer.Output();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_TRUE(peer.SaysSoon("session closed")) << peer.Output();
+
+    // The peer calls: the dialer answers, sends a tone, and the peer hangs up.
+    frame.seen.clear();
+    peer.Type("/dial sip:dialer@127.0.0.1:" + std::to_string(kDialerPort) + "\n");
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << peer.Output() << Traces();
+    EXPECT_EQ(frame.atom, "peer~");
+    EXPECT_GT(tapi->AnswerCall(), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << peer.Output();
+    EXPECT_EQ(tapi->SendDigits("4"), 0);
+    EXPECT_TRUE(peer.SaysSoon("received DTMF: '4'")) << peer.Output();
+    peer.Type("/hangup\n");
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << peer.Output();
+    EXPECT_TRUE(frame.Saw(UWM_CALL_DISCONNECTED));
+}
+
 }  // namespace
