@@ -45,6 +45,7 @@ appstreamcli validate --no-net --pedantic /usr/share/metainfo/com.quillmont.dial
 for page in quillmont-dialer quillmont-admin quillmont-peer; do
   [ -s /usr/share/man/man1/$page.1 ] || fail "no manual page for $page"
 done
+[ -x /usr/lib/quillmont/qdline-sip-stack ] && [ -s /usr/lib/quillmont/libqdline_sip.so ] || fail "no SIP stack beside the dialer"
 # The installed programs find their libraries and modules beside themselves.
 private=$(dirname "$(readlink -f /usr/bin/quillmont-dialer)")
 [ -x "$private/qdline-sip-stack" ] && [ -s "$private/libqdline_sip.so" ] \

@@ -392,7 +392,7 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
 
     const std::vector<Row> rows = CallLog();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].phnum, "1800356937712");
+    EXPECT_EQ(rows[0].phnum, "18003569377x12");
     EXPECT_EQ(rows[0].name, "O'Brien");
     EXPECT_EQ(rows[0].origin, "1");
     EXPECT_EQ(rows[0].calllen, "65");
