@@ -250,7 +250,7 @@ TEST_F(X11Keys, EveryBoxOfACallTakesReturnAndEscForItsButtons) {
         EXPECT_EQ(sim->FindCall(first)->state, line::LINECALLSTATE_CONNECTED);
         EXPECT_EQ(sim->FindCall(second)->state, line::LINECALLSTATE_OFFERING);
         ASSERT_TRUE(sim->FarHangUp(second));
-        ASSERT_TRUE(SpinUntil([&] { return Frame()->calls.waiting.call == 0; }));
+        ASSERT_TRUE(SpinUntil([&] { return Frame()->calls.Waiting().empty(); }));
     }
 
     // The Exit question: Esc answers No, and the dialer stays on the call.
