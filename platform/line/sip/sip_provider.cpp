@@ -265,10 +265,10 @@ struct SipProvider::Impl {
             else
                 ++it;
         }
-        std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
-        if (!dir) return;
-        int self = ::dirfd(dir.get());
-        while (dirent* e = ::readdir(dir.get())) {
+        std::unique_ptr<DIR, DirCloser> fds(::opendir("/proc/self/fd"));
+        if (!fds) return;
+        int self = ::dirfd(fds.get());
+        while (dirent* e = ::readdir(fds.get())) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
             int fd = std::atoi(e->d_name);
             if (fd == self) continue;
