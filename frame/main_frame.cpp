@@ -95,6 +95,7 @@ bool CMainFrame::ReadLoginSwitches(const std::string& commandLine, bool* request
 
 int CMainFrame::OnCreate() {
     if (ui::FrameWnd::OnCreate() == -1) return -1;
+    CreateStatusLine();
 
     bool goOn = false;
     if (loginRequested) {
@@ -127,6 +128,7 @@ int CMainFrame::OnCreate() {
     WriteWaitingCalls();
     LoadSpeedDials();
     tapi->RegisterWindow(Handle());
+    ShowCallStatus();
     NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
     return 0;
 }
@@ -259,7 +261,9 @@ int CMainFrame::DialNumber(const std::string& number) {
     // A call placed while the operator is on another one does not change
     // that call's row.
     if (currentCall == 0) TakeConsoleParty();
+    dialingNumber = number;
     tapi->MakeCall(number);
+    ShowCallStatus();
     return 1;
 }
 

@@ -147,8 +147,17 @@ public:
     std::string callOwnerUser;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
+    // The message map proper, without the status line.
+    win::LRESULT RouteMessage(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     bool OnCmdMsg(win::UINT id) override;
     bool OnUpdateCmdUI(ui::CmdUI& cmd) override;
+
+    // The status line: what the line does now, from the call record (a
+    // call that has just ended says so for a while), with the number of
+    // callers waiting.
+    void ShowCallStatus(bool callEnded = false);
+    // The number being dialed, for the status line until the call is up or over.
+    std::string dialingNumber;
 
     // The close command (WM_CLOSE, menu Exit, UWM_EXIT_DIALER).
     void OnClose() override;

@@ -610,6 +610,14 @@ void cBasicTapi::FillDeviceList(DeviceListControl& list, DeviceListing listing) 
     }
 }
 
+std::string cBasicTapi::OpenLineName() {
+    if (hLineApp == 0 || hLine == 0 || deviceId < 0) return {};
+    LineBuffer<LINEDEVCAPS> caps(kDevCapsBufferSize);
+    if (lineGetDevCaps(hLineApp, static_cast<DWORD>(deviceId), apiVersion, 0, caps.get()) != 0) return {};
+    std::string name = caps.Text(caps->dwLineNameOffset, caps->dwLineNameSize);
+    return name.empty() ? caps.Text(caps->dwProviderInfoOffset, caps->dwProviderInfoSize) : name;
+}
+
 int cBasicTapi::FindDeviceByName(const std::string& text) {
     if (hLineApp == 0) {
         win::OutputDebugString("No App Handle.\n");

@@ -91,6 +91,9 @@ public:
     // Device enumeration.
     void FillDeviceList(DeviceListControl& list, DeviceListing listing);
     int FindDeviceByName(const std::string& text);
+    // The open line's name (its provider's text when it has none); empty
+    // when no line is open or its capabilities cannot be read.
+    std::string OpenLineName();
     // The provider's configuration dialog for the device; a failure is shown.
     int ShowDeviceProperties(int device, win::HWND owner);
 
