@@ -362,11 +362,11 @@ struct SipProvider::Impl {
             d.retry->setSingleShot(true);
             const std::size_t at = static_cast<std::size_t>(&d - devices.data());
             QObject::connect(d.retry.get(), &QTimer::timeout, [this, at] {
-                Device& d = devices[at];
-                if (!Retries(d)) return;
-                win::TraceF("SIP: account %s registering again.\n", Who(d).c_str());
+                Device& device = devices[at];
+                if (!Retries(device)) return;
+                win::TraceF("SIP: account %s registering again.\n", Who(device).c_str());
                 registerPaceMs = kBusyIterateMs;
-                d.sip->refreshRegister();
+                device.sip->refreshRegister();
                 Pace();
             });
         }
