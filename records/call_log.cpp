@@ -251,20 +251,17 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
     return 0;
 }
 
-int KeepCall(const CallLogRow& row, std::vector<CallLogRow>* unkept) {
-    // The remembered log-in's placeholders cannot be valid names.
+void KeepCall(const CallLogRow& row, std::vector<CallLogRow>* unkept) {
+    // The remembered log-in's placeholders cannot be valid names: a call
+    // made before any log-in belongs to nobody.
     if (row.database.empty() || row.staffRep.empty() || row.database[0] == '?' || row.staffRep[0] == '?') {
         win::OutputDebugString("MF: Call Not Logged, no log-in.\n");
-        return 0;
+        return;
     }
     Spool spool;
     const Spool::Hold hold(spool);
-    if (spool.Append(row).empty() && unkept != nullptr) {
-        unkept->push_back(row);
-        win::OutputDebugString("MF: Call record kept in memory until it can be written.\n");
-    }
-    win::TraceF("MF: Call Not Logged, %zu waiting.\n", spool.Read().size() + (unkept ? unkept->size() : 0));
-    return 0;
+    if (spool.Append(row).empty() && unkept != nullptr) unkept->push_back(row);
+    win::OutputDebugString("MF: Call record kept for the user who was on the call.\n");
 }
 
 int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
