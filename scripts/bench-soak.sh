@@ -6,12 +6,13 @@
 # random moments of a call and started again, and the PostgreSQL server is
 # restarted now and then. It checks that every finished call has exactly one
 # row (in the second mode: no call has two, and only calls under way at a
-# kill have none), that the resident memory stays flat (what it gains after
+# kill, or ending as it came, have none), that the resident memory stays flat (what it gains after
 # the first 100 calls, it gains in the first half of the run) and that the
 # dialer's descriptors (database connections, files, sockets) do not grow; it prints the figures as a Markdown table. The dial
 # requests come from one quillmont-peer that lives through the whole run,
 # as the main application does.
 #   scripts/bench-soak.sh [CALLS]      (default 10000 per backend and mode)
+#   QD_SOAK_MODES=kills scripts/bench-soak.sh    (one mode only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 calls=${1:-10000}
@@ -139,6 +140,12 @@ soak() {
       wait "$pid" 2>/dev/null || true
       kills=$((kills + 1))
       [ "$kind" -ne 2 ] && echo "$number" >>"$maybe"
+      # The call before may still be ending in the dialer (its hang-up not
+      # handled yet): it is under way at the kill too.
+      if [ -s "$expected" ] && [ "$(tail -n1 "$expected")" = "$(printf '61255%05d' $((i - 1)))" ]; then
+        tail -n1 "$expected" >>"$maybe"
+        sed -i '$d' "$expected"
+      fi
       nextkill=$((i + 50 + RANDOM % 100))
       start_dialer
       continue
@@ -202,5 +209,5 @@ coproc PEER { exec "$peer" listen; }
 echo "| Backend | Mode | Calls | Rows expected | Twice | Missing | Lost at a kill | RSS at call 100 / half / last | Descriptors | ms a call | Held |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for backend in sqlite postgresql; do
-  for mode in steady kills; do soak "$backend" "$mode"; done
+  for mode in ${QD_SOAK_MODES:-steady kills}; do soak "$backend" "$mode"; done
 done
