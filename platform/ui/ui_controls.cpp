@@ -1,6 +1,7 @@
 // The controls: static texts, frames and icons, edits, buttons (push,
 // default, check, radio, owner-drawn bitmap), list boxes and combo boxes.
 #include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -485,6 +486,77 @@ int SortedPosition(const QStringList& items, const QString& text) {
 
 QListWidget* List(const Wnd* w) { return qobject_cast<QListWidget*>(w->Widget()); }
 
+// The lines of a no-data list: its count, and each line from the owner's
+// source. A line the source has not at hand is shown empty for a moment
+// and read right after the paint that wanted it, then shown.
+class SourceModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : count_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || source_ == nullptr || index.row() >= count_) return {};
+        std::string line;
+        if (source_->LineAtHand(index.row(), &line)) return Q(line);
+        missing_.push_back(index.row());
+        if (!posted_) {
+            posted_ = true;
+            auto* self = const_cast<SourceModel*>(this);
+            QMetaObject::invokeMethod(
+                self, [self] { self->ReadMissing(); }, Qt::QueuedConnection);
+        }
+        return QString();
+    }
+    void Reset(LineSource* source, int count) {
+        beginResetModel();
+        source_ = source;
+        count_ = std::max(count, 0);
+        missing_.clear();
+        endResetModel();
+    }
+    void SetSource(LineSource* source) { Reset(source, count_); }
+    void SetCount(int count) { Reset(source_, count); }
+    int Count() const { return count_; }
+    std::string Line(int row) const {
+        return source_ != nullptr && row >= 0 && row < count_ ? source_->Line(row) : std::string();
+    }
+
+private:
+    void ReadMissing() {
+        posted_ = false;
+        std::vector<int> rows;
+        rows.swap(missing_);
+        int first = count_, last = -1;
+        for (int row : rows) {
+            if (source_ == nullptr || row >= count_) continue;
+            source_->Line(row);
+            first = std::min(first, row);
+            last = std::max(last, row);
+        }
+        if (last >= 0) emit dataChanged(index(first), index(last), {Qt::DisplayRole});
+    }
+
+    LineSource* source_ = nullptr;
+    int count_ = 0;
+    mutable std::vector<int> missing_;
+    mutable bool posted_ = false;
+};
+
+// The view of a no-data list. Typing a line's first letters would have it
+// read every line to find one: like the system's own no-data lists, it does
+// not search.
+class NoDataView : public QListView {
+public:
+    using QListView::QListView;
+    void keyboardSearch(const QString&) override {}
+};
+
+QListView* ListView(const Wnd* w) { return qobject_cast<QListView*>(w->Widget()); }
+SourceModel* Source(const Wnd* w) {
+    QListView* v = ListView(w);
+    return v ? dynamic_cast<SourceModel*>(v->model()) : nullptr;
+}
+
 QStringList Items(const QListWidget* l) {
     QStringList out;
     if (l)
@@ -496,6 +568,7 @@ QStringList Items(const QListWidget* l) {
 
 bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     if (!parent || !parent->Widget()) return false;
+    if (t.flags & kNoData) return CreateNoData(t, parent, px);
     auto* l = new QListWidget(parent->Widget());
     l->setGeometry(ToQ(px));
     l->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -525,9 +598,54 @@ bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     return true;
 }
 
+bool ListBox::CreateNoData(const ControlTemplate& t, Wnd* parent, const Rect& px) {
+    noData_ = true;
+    auto* v = new NoDataView(parent->Widget());
+    v->setModel(new SourceModel(v));
+    v->setGeometry(ToQ(px));
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setVerticalScrollBarPolicy((t.flags & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setItemDelegate(new TabStopDelegate(v));
+    v->setUniformItemSizes(true);
+    if (t.flags & kNotify) {
+        QObject::connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, v,
+                         [this, v](const QModelIndex& current, const QModelIndex&) {
+                             if (quiet_) return;
+                             // Told once the current line is selected, as in a list of lines.
+                             if (current.isValid() && !v->selectionModel()->isSelected(current)) {
+                                 quiet_ = true;
+                                 v->selectionModel()->select(current, QItemSelectionModel::Select);
+                                 quiet_ = false;
+                             }
+                             Notify(v, LBN_SELCHANGE);
+                         });
+        QObject::connect(v, &QAbstractItemView::doubleClicked, v, [v](const QModelIndex&) { Notify(v, LBN_DBLCLK); });
+    }
+    if (CreateWithWidget(v, kListBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    SetTabStops({});
+    ShowNew(*this, t.flags);
+    return true;
+}
+
+void ListBox::SetLineSource(LineSource* source) {
+    if (SourceModel* m = Source(this)) m->SetSource(source);
+}
+
+int ListBox::SetCount(int count) {
+    SourceModel* m = Source(this);
+    if (!m) return static_cast<int>(LB_ERR);
+    // Every line may be another now: the view forgets them all, and the
+    // selection with them.
+    quiet_ = true;
+    m->SetCount(count);
+    quiet_ = false;
+    return 0;
+}
+
 int ListBox::AddString(const std::string& text) {
     QListWidget* l = List(this);
-    if (!l) return static_cast<int>(LB_ERR);
+    if (!l) return static_cast<int>(LB_ERR);  // also a no-data list
     int at = sorted_ ? SortedPosition(Items(l), Q(text)) : l->count();
     return InsertString(at, text);
 }
@@ -568,6 +686,10 @@ int ListBox::DeleteString(int index) {
 }
 
 void ListBox::ResetContent() {
+    if (noData_) {
+        SetCount(0);
+        return;
+    }
     if (QListWidget* l = List(this)) {
         quiet_ = true;
         l->clear();
@@ -576,11 +698,21 @@ void ListBox::ResetContent() {
 }
 
 int ListBox::GetCount() const {
+    if (noData_) {
+        SourceModel* m = Source(this);
+        return m ? m->Count() : 0;
+    }
     QListWidget* l = List(this);
     return l ? l->count() : 0;
 }
 
 int ListBox::GetCurSel() const {
+    if (noData_) {
+        QListView* v = ListView(this);
+        if (!v) return static_cast<int>(LB_ERR);
+        const QModelIndex current = v->currentIndex();
+        return current.isValid() && v->selectionModel()->isSelected(current) ? current.row() : static_cast<int>(LB_ERR);
+    }
     QListWidget* l = List(this);
     if (!l) return static_cast<int>(LB_ERR);
     int row = l->currentRow();
@@ -588,6 +720,22 @@ int ListBox::GetCurSel() const {
 }
 
 int ListBox::SetCurSel(int index) {
+    if (noData_) {
+        QListView* v = ListView(this);
+        if (!v) return static_cast<int>(LB_ERR);
+        quiet_ = true;
+        if (index < 0 || index >= GetCount()) {
+            v->setCurrentIndex(QModelIndex());
+            v->clearSelection();
+            quiet_ = false;
+            return index < 0 ? 0 : static_cast<int>(LB_ERR);
+        }
+        const QModelIndex at = v->model()->index(index, 0);
+        v->setCurrentIndex(at);
+        v->scrollTo(at);
+        quiet_ = false;
+        return index;
+    }
     QListWidget* l = List(this);
     if (!l) return static_cast<int>(LB_ERR);
     quiet_ = true;
@@ -604,12 +752,17 @@ int ListBox::SetCurSel(int index) {
 }
 
 std::string ListBox::GetText(int index) const {
+    if (noData_) {
+        SourceModel* m = Source(this);
+        return m ? m->Line(index) : std::string();
+    }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return std::string();
     return S(l->item(index)->text());
 }
 
 int ListBox::FindString(int startAfter, const std::string& prefix) const {
+    if (noData_) return static_cast<int>(LB_ERR);
     return FindPrefix(Items(List(this)), startAfter, prefix, false);
 }
 
@@ -622,7 +775,7 @@ int ListBox::SelectString(int startAfter, const std::string& prefix) {
 
 void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
     tabStops_ = dialogUnits;
-    QListWidget* l = List(this);
+    QListView* l = ListView(this);
     if (!l) return;
     auto* d = dynamic_cast<TabStopDelegate*>(l->itemDelegate());
     if (!d) return;
@@ -631,7 +784,7 @@ void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
 }
 
 std::vector<int> ListBox::TabStopPixels() const {
-    QListWidget* l = List(this);
+    QListView* l = ListView(this);
     if (!l) return {};
     BaseUnits u = UnitsOf(l->font());
     std::vector<int> out;
@@ -644,6 +797,16 @@ std::vector<int> ListBox::TabStopPixels() const {
 }
 
 void ListBox::UserSelect(int index) {
+    if (noData_) {
+        QListView* v = ListView(this);
+        if (!v || index < 0 || index >= GetCount()) return;
+        if (v->currentIndex().row() == index) {
+            Notify(v, LBN_SELCHANGE);
+            return;
+        }
+        v->setCurrentIndex(v->model()->index(index, 0));  // notifies through currentRowChanged
+        return;
+    }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return;
     if (l->currentRow() == index) {
@@ -654,6 +817,13 @@ void ListBox::UserSelect(int index) {
 }
 
 void ListBox::UserDoubleClick(int index) {
+    if (noData_) {
+        QListView* v = ListView(this);
+        if (!v || index < 0 || index >= GetCount()) return;
+        UserSelect(index);
+        emit v->doubleClicked(v->model()->index(index, 0));
+        return;
+    }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return;
     UserSelect(index);
@@ -682,6 +852,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_FINDSTRING: return FindString(Index(wParam), lParam ? Text(lParam) : "");
     case LB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
+    case LB_SETCOUNT: return SetCount(Index(wParam));
     case LB_SETTABSTOPS: {
         std::vector<int> stops;
         const int* p = reinterpret_cast<const int*>(lParam);

@@ -313,19 +313,31 @@ TEST_P(SchemaTest, TheCallerLookupTakesItsIndexWithoutStatistics) {
     if (sqlite) EXPECT_EQ(Single("select count(*) from sqlite_master where name = 'sqlite_stat1'"), "1");
 }
 
-TEST_P(SchemaTest, TheCallListReadsTheUserIndexBackwards) {
-    std::string list =
-        "select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = " + SqlQuoteText(User()) +
-        " order by calldate desc, calltime desc";
-    if (GetParam() == Backend::kPostgres) {
+// The Call Log reads a page of its list at a time: in each order an index
+// gives the page without sorting the user's calls.
+TEST_P(SchemaTest, EachOrderOfTheCallListReadsItsPageFromAnIndex) {
+    const bool sqlite = GetParam() == Backend::kSqlite;
+    if (!sqlite) {
         // A tiny table is cheaper to scan and sort; ask for the plan a large one gets.
         Write("set enable_seqscan = off");
         Write("set enable_bitmapscan = off");
         Write("set enable_sort = off");
     }
-    const std::string plan = Plan(list);
-    EXPECT_NE(plan.find("calllog_staff_date"), std::string::npos) << plan;
-    EXPECT_EQ(plan.find(GetParam() == Backend::kSqlite ? "TEMP B-TREE" : "Sort"), std::string::npos) << plan;
+    const struct {
+        const char* order;
+        const char* index;
+    } cases[] = {
+        {" order by calldate desc, calltime desc", "calllog_staff_date"},
+        {" order by name", "calllog_staff_name"},
+        {" order by phnum", "calllog_caller"},
+    };
+    for (const auto& c : cases) {
+        const std::string plan = Plan(
+            "select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = " + SqlQuoteText(User()) +
+            " " + c.order + " limit 128 offset 256");
+        EXPECT_NE(plan.find(c.index), std::string::npos) << plan;
+        EXPECT_EQ(plan.find(sqlite ? "TEMP B-TREE" : "Sort"), std::string::npos) << plan;
+    }
 }
 
 // The row policy must not hide from the planner who the staff member is:

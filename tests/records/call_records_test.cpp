@@ -2,7 +2,7 @@
 // frame against a real SQLite database, the real sibling libraries and the
 // simulated line; the console is a real offscreen window; lengths come from
 // the manual clock; each test checks the calllog rows that result.
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 #include <cstdlib>
@@ -516,10 +516,10 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     LogBefore("O'Brien", "6125550123", "3/1/2007", "10:0");
     Start();
     ASSERT_EQ(Frame()->ShowCallLog(), 1);
-    auto* list = qobject_cast<QListWidget*>(Frame()->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
+    auto* list = qobject_cast<QListView*>(Frame()->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 1);
-    const QPoint at = list->visualItemRect(list->item(0)).center();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     Pump();

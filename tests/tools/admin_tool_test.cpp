@@ -284,13 +284,14 @@ TEST_P(AdminToolBackendTest, DemoDataTwiceSaysItIsThereAlready) {
 }
 
 // A database made by an earlier version: the caller-ID lookup's index was
-// (phnum, staff_rep), and the row policies compared with an expression. An
+// (phnum, staff_rep), the call list had an index by date only, and the row
+// policies compared with an expression. An
 // upgrade, which may run again, brings the current index and policies.
 TEST_P(AdminToolBackendTest, AnUpgradeBringsTheCurrentIndexesAndPolicies) {
     ASSERT_EQ(Tool(With({"create", db_})).exit, 0);
     const bool pg = GetParam() == Backend::kPostgres;
     std::unique_ptr<AdminBackend> owner = pg ? MakePgBackend(db_, server_) : MakeSqliteBackend(db_);
-    std::vector<std::string> earlier = {"drop index calllog_caller",
+    std::vector<std::string> earlier = {"drop index calllog_caller", "drop index calllog_staff_name",
                                         "create index calllog_phnum on calllog (phnum, staff_rep)"};
     if (pg) {
         earlier.insert(earlier.end(),
@@ -316,7 +317,8 @@ TEST_P(AdminToolBackendTest, AnUpgradeBringsTheCurrentIndexesAndPolicies) {
                                   : "select name from sqlite_master where type = 'index' and tbl_name = 'calllog' "
                                     "order by 1",
                                1),
-                  (std::vector<std::vector<std::string>>{{"calllog_caller"}, {"calllog_staff_date"}}));
+                  (std::vector<std::vector<std::string>>{
+                      {"calllog_caller"}, {"calllog_staff_date"}, {"calllog_staff_name"}}));
         if (pg) {
             EXPECT_EQ(qdtest::Read(cursor, "select qual from pg_policies where tablename = 'calllog'", 1),
                       (std::vector<std::vector<std::string>>{{"(staff_rep = quillmont_staff_rep())"}}));
