@@ -61,6 +61,13 @@ public:
     void RegisterOutsideWindow(win::HWND w);
     int UnregisterOutsideWindows(win::HWND w);
     win::LRESULT NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    // ---- the desktop: tel: links and later starts of the program
+    // Shows the link's number and extension on the console and dials them
+    // as the Dial button does; 0 (the operator told why) when the text is
+    // no telephone number or a call is in progress.
+    int DialLink(const std::string& text);
+    // Restores, shows and raises the frame window.
+    void BringForward();
 
     // ---- profile settings and speed dials
     void LoadSpeedDials();

@@ -14,6 +14,7 @@ packages=(
   sip-tester liblinphone-dev
   xvfb xdotool x11-utils openbox imagemagick
   fonts-dejavu-core
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

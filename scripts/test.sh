@@ -49,5 +49,12 @@ for kind in "${kinds[@]}"; do
   if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"${QD_JOBS:-$(nproc)}" --timeout 300; then
     status=1
   fi
+  if [ "$kind" = release ]; then
+    # The Debian package made from this tree installs, runs and removes.
+    echo "=== package ($kind)"
+    rc=0
+    scripts/package-test.sh "build/$kind" || rc=$?
+    if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then status=1; fi
+  fi
 done
 exit $status
