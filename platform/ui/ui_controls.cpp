@@ -1,7 +1,7 @@
 // The controls: static texts, frames and icons, edits, buttons (push,
 // default, check, radio, owner-drawn bitmap), list boxes and combo boxes.
 #include <QAbstractButton>
-#include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,8 +18,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextOption>
+
+#include <algorithm>
+#include <functional>
 
 #include "platform/ui/ui_internal.h"
 
@@ -486,76 +491,148 @@ int SortedPosition(const QStringList& items, const QString& text) {
 
 QListWidget* List(const Wnd* w) { return qobject_cast<QListWidget*>(w->Widget()); }
 
-// The lines of a no-data list: its count, and each line from the owner's
-// source. A line the source has not at hand is shown empty for a moment
-// and read right after the paint that wanted it, then shown.
-class SourceModel : public QAbstractListModel {
+// A no-data list: it holds the count, the current line and the first line
+// in view, and draws the lines in view, each from the owner's source, so
+// that it costs the same for ten lines as for a million (a list view would
+// lay out every line). The lines that come into view are read as they do
+// (scrolled to, the list made larger, a new count), never inside a paint,
+// where a statement's error message could not be shown.
+class NoDataList : public QAbstractScrollArea {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit NoDataList(QWidget* parent) : QAbstractScrollArea(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        viewport()->setBackgroundRole(QPalette::Base);
+        viewport()->setAutoFillBackground(true);
+        verticalScrollBar()->setSingleStep(1);
+    }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : count_; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid() || source_ == nullptr || index.row() >= count_) return {};
-        std::string line;
-        if (source_->LineAtHand(index.row(), &line)) return Q(line);
-        missing_.push_back(index.row());
-        if (!posted_) {
-            posted_ = true;
-            auto* self = const_cast<SourceModel*>(this);
-            QMetaObject::invokeMethod(
-                self, [self] { self->ReadMissing(); }, Qt::QueuedConnection);
-        }
-        return QString();
-    }
-    void Reset(LineSource* source, int count) {
-        beginResetModel();
+    std::function<void(UINT)> notify;  // LBN_SELCHANGE, LBN_DBLCLK
+    std::vector<int> stops;            // tab stops, pixels
+
+    void SetSource(LineSource* source) {
         source_ = source;
-        count_ = std::max(count, 0);
-        missing_.clear();
-        endResetModel();
+        ReadInView();
     }
-    void SetSource(LineSource* source) { Reset(source, count_); }
-    void SetCount(int count) { Reset(source_, count); }
+    void SetCount(int count) {
+        count_ = std::max(count, 0);
+        current_ = -1;
+        selected_ = false;
+        UpdateScrollBar();
+        verticalScrollBar()->setValue(0);
+        ReadInView();
+    }
     int Count() const { return count_; }
+    int CurSel() const { return selected_ ? current_ : -1; }
+    // Selects the line (none: -1) and brings it into view, telling nobody.
+    void Select(int row) {
+        current_ = row >= 0 && row < count_ ? row : -1;
+        selected_ = current_ >= 0;
+        if (selected_) ShowRow(current_);
+        viewport()->update();
+    }
     std::string Line(int row) const {
         return source_ != nullptr && row >= 0 && row < count_ ? source_->Line(row) : std::string();
     }
+    std::string Shown(int row) const {
+        std::string line;
+        return source_ != nullptr && row >= 0 && row < count_ && source_->LineAtHand(row, &line) ? line : std::string();
+    }
+    QRect RowRect(int row) const { return QRect(0, (row - Top()) * RowHeight(), viewport()->width(), RowHeight()); }
+    // What a user's click on a line does; a click on the selected line
+    // still reports it.
+    void Click(int row) {
+        if (row < 0 || row >= count_) return;
+        Select(row);
+        if (notify) notify(LBN_SELCHANGE);
+    }
+    void DoubleClick(int row) {
+        if (row < 0 || row >= count_) return;
+        Click(row);
+        if (notify) notify(LBN_DBLCLK);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(viewport());
+        const int height = RowHeight();
+        QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+        QList<qreal> tabs;
+        for (int stop : stops) tabs.append(stop);
+        option.setTabArray(tabs);
+        option.setWrapMode(QTextOption::NoWrap);
+        const int first = Top();
+        const int last = LastInView();
+        for (int row = first; row < last; ++row) {
+            const QRect r = RowRect(row);
+            std::string line;
+            if (source_ != nullptr) source_->LineAtHand(row, &line);
+            const bool highlighted = selected_ && row == current_;
+            if (highlighted) painter.fillRect(r, palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+            painter.drawText(r.adjusted(kTextMargin, 0, 0, 0), Q(line), option);
+        }
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QAbstractScrollArea::resizeEvent(e);
+        UpdateScrollBar();
+        ReadInView();
+    }
+    void scrollContentsBy(int, int) override { ReadInView(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) Click(RowAt(e->position().toPoint()));
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const int row = RowAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && row >= 0 && row < count_ && notify) notify(LBN_DBLCLK);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int page = std::max(1, viewport()->height() / RowHeight());
+        int row = current_;
+        switch (e->key()) {
+        case Qt::Key_Up: row = row < 0 ? 0 : row - 1; break;
+        case Qt::Key_Down: row = row + 1; break;
+        case Qt::Key_PageUp: row = row < 0 ? 0 : row - page; break;
+        case Qt::Key_PageDown: row = row + page; break;
+        case Qt::Key_Home: row = 0; break;
+        case Qt::Key_End: row = count_ - 1; break;
+        default: QAbstractScrollArea::keyPressEvent(e); return;
+        }
+        if (count_ == 0) return;
+        Click(std::clamp(row, 0, count_ - 1));
+    }
 
 private:
-    void ReadMissing() {
-        posted_ = false;
-        std::vector<int> rows;
-        rows.swap(missing_);
-        int first = count_, last = -1;
-        for (int row : rows) {
-            if (source_ == nullptr || row >= count_) continue;
-            source_->Line(row);
-            first = std::min(first, row);
-            last = std::max(last, row);
-        }
-        if (last >= 0) emit dataChanged(index(first), index(last), {Qt::DisplayRole});
+    static constexpr int kTextMargin = 2;  // pixels before a line's text
+
+    int RowHeight() const { return std::max(1, fontMetrics().height() + 2); }
+    int Top() const { return verticalScrollBar()->value(); }
+    int RowAt(const QPoint& at) const { return at.y() < 0 ? -1 : Top() + at.y() / RowHeight(); }
+    void UpdateScrollBar() {
+        const int rows = std::max(1, viewport()->height() / RowHeight());
+        verticalScrollBar()->setRange(0, std::max(0, count_ - rows));
+        verticalScrollBar()->setPageStep(rows);
+    }
+    void ShowRow(int row) {
+        const int rows = std::max(1, viewport()->height() / RowHeight());
+        if (row < Top()) verticalScrollBar()->setValue(row);
+        if (row >= Top() + rows) verticalScrollBar()->setValue(row - rows + 1);
+    }
+    // One past the last line in view (a part of a line counts).
+    int LastInView() const { return std::min(count_, Top() + viewport()->height() / RowHeight() + 2); }
+    void ReadInView() {
+        std::string line;
+        for (int row = Top(); source_ != nullptr && row < LastInView(); ++row)
+            if (!source_->LineAtHand(row, &line)) source_->Line(row);
+        viewport()->update();
     }
 
     LineSource* source_ = nullptr;
     int count_ = 0;
-    mutable std::vector<int> missing_;
-    mutable bool posted_ = false;
+    int current_ = -1;
+    bool selected_ = false;
 };
 
-// The view of a no-data list. Typing a line's first letters would have it
-// read every line to find one: like the system's own no-data lists, it does
-// not search.
-class NoDataView : public QListView {
-public:
-    using QListView::QListView;
-    void keyboardSearch(const QString&) override {}
-};
-
-QListView* ListView(const Wnd* w) { return qobject_cast<QListView*>(w->Widget()); }
-SourceModel* Source(const Wnd* w) {
-    QListView* v = ListView(w);
-    return v ? dynamic_cast<SourceModel*>(v->model()) : nullptr;
-}
+NoDataList* NoData(const Wnd* w) { return dynamic_cast<NoDataList*>(w->Widget()); }
 
 QStringList Items(const QListWidget* l) {
     QStringList out;
@@ -600,47 +677,43 @@ bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
 
 bool ListBox::CreateNoData(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     noData_ = true;
-    auto* v = new NoDataView(parent->Widget());
-    v->setModel(new SourceModel(v));
-    v->setGeometry(ToQ(px));
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setVerticalScrollBarPolicy((t.flags & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    v->setItemDelegate(new TabStopDelegate(v));
-    v->setUniformItemSizes(true);
-    if (t.flags & kNotify) {
-        QObject::connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, v,
-                         [this, v](const QModelIndex& current, const QModelIndex&) {
-                             if (quiet_) return;
-                             // Told once the current line is selected, as in a list of lines.
-                             if (current.isValid() && !v->selectionModel()->isSelected(current)) {
-                                 quiet_ = true;
-                                 v->selectionModel()->select(current, QItemSelectionModel::Select);
-                                 quiet_ = false;
-                             }
-                             Notify(v, LBN_SELCHANGE);
-                         });
-        QObject::connect(v, &QAbstractItemView::doubleClicked, v, [v](const QModelIndex&) { Notify(v, LBN_DBLCLK); });
-    }
-    if (CreateWithWidget(v, kListBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    auto* l = new NoDataList(parent->Widget());
+    l->setGeometry(ToQ(px));
+    l->setVerticalScrollBarPolicy((t.flags & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (t.flags & kNotify) l->notify = [l](UINT code) { Notify(l, code); };
+    if (CreateWithWidget(l, kListBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
     SetTabStops({});
     ShowNew(*this, t.flags);
     return true;
 }
 
 void ListBox::SetLineSource(LineSource* source) {
-    if (SourceModel* m = Source(this)) m->SetSource(source);
+    if (NoDataList* l = NoData(this)) l->SetSource(source);
 }
 
+// Every line may be another now: the list forgets them all, and the
+// selection with them.
 int ListBox::SetCount(int count) {
-    SourceModel* m = Source(this);
-    if (!m) return static_cast<int>(LB_ERR);
-    // Every line may be another now: the view forgets them all, and the
-    // selection with them.
-    quiet_ = true;
-    m->SetCount(count);
-    quiet_ = false;
+    NoDataList* l = NoData(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    l->SetCount(count);
     return 0;
+}
+
+std::string ListBox::ShownLine(int index) const {
+    if (NoDataList* l = NoData(this)) return l->Shown(index);
+    return GetText(index);
+}
+
+Rect ListBox::GetItemRect(int index) const {
+    QRect r;
+    if (NoDataList* l = NoData(this)) {
+        r = l->RowRect(index);
+    } else if (QListWidget* w = List(this); w && index >= 0 && index < w->count()) {
+        r = w->visualItemRect(w->item(index));
+    }
+    return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 int ListBox::AddString(const std::string& text) {
@@ -699,8 +772,8 @@ void ListBox::ResetContent() {
 
 int ListBox::GetCount() const {
     if (noData_) {
-        SourceModel* m = Source(this);
-        return m ? m->Count() : 0;
+        NoDataList* l = NoData(this);
+        return l ? l->Count() : 0;
     }
     QListWidget* l = List(this);
     return l ? l->count() : 0;
@@ -708,10 +781,8 @@ int ListBox::GetCount() const {
 
 int ListBox::GetCurSel() const {
     if (noData_) {
-        QListView* v = ListView(this);
-        if (!v) return static_cast<int>(LB_ERR);
-        const QModelIndex current = v->currentIndex();
-        return current.isValid() && v->selectionModel()->isSelected(current) ? current.row() : static_cast<int>(LB_ERR);
+        NoDataList* l = NoData(this);
+        return l && l->CurSel() >= 0 ? l->CurSel() : static_cast<int>(LB_ERR);
     }
     QListWidget* l = List(this);
     if (!l) return static_cast<int>(LB_ERR);
@@ -721,19 +792,13 @@ int ListBox::GetCurSel() const {
 
 int ListBox::SetCurSel(int index) {
     if (noData_) {
-        QListView* v = ListView(this);
-        if (!v) return static_cast<int>(LB_ERR);
-        quiet_ = true;
-        if (index < 0 || index >= GetCount()) {
-            v->setCurrentIndex(QModelIndex());
-            v->clearSelection();
-            quiet_ = false;
+        NoDataList* l = NoData(this);
+        if (!l) return static_cast<int>(LB_ERR);
+        if (index < 0 || index >= l->Count()) {
+            l->Select(-1);
             return index < 0 ? 0 : static_cast<int>(LB_ERR);
         }
-        const QModelIndex at = v->model()->index(index, 0);
-        v->setCurrentIndex(at);
-        v->scrollTo(at);
-        quiet_ = false;
+        l->Select(index);
         return index;
     }
     QListWidget* l = List(this);
@@ -753,8 +818,8 @@ int ListBox::SetCurSel(int index) {
 
 std::string ListBox::GetText(int index) const {
     if (noData_) {
-        SourceModel* m = Source(this);
-        return m ? m->Line(index) : std::string();
+        NoDataList* l = NoData(this);
+        return l ? l->Line(index) : std::string();
     }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return std::string();
@@ -775,7 +840,12 @@ int ListBox::SelectString(int startAfter, const std::string& prefix) {
 
 void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
     tabStops_ = dialogUnits;
-    QListView* l = ListView(this);
+    if (NoDataList* n = NoData(this)) {
+        n->stops = TabStopPixels();
+        n->viewport()->update();
+        return;
+    }
+    QListWidget* l = List(this);
     if (!l) return;
     auto* d = dynamic_cast<TabStopDelegate*>(l->itemDelegate());
     if (!d) return;
@@ -784,7 +854,7 @@ void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
 }
 
 std::vector<int> ListBox::TabStopPixels() const {
-    QListView* l = ListView(this);
+    QWidget* l = Widget();
     if (!l) return {};
     BaseUnits u = UnitsOf(l->font());
     std::vector<int> out;
@@ -798,13 +868,7 @@ std::vector<int> ListBox::TabStopPixels() const {
 
 void ListBox::UserSelect(int index) {
     if (noData_) {
-        QListView* v = ListView(this);
-        if (!v || index < 0 || index >= GetCount()) return;
-        if (v->currentIndex().row() == index) {
-            Notify(v, LBN_SELCHANGE);
-            return;
-        }
-        v->setCurrentIndex(v->model()->index(index, 0));  // notifies through currentRowChanged
+        if (NoDataList* l = NoData(this)) l->Click(index);
         return;
     }
     QListWidget* l = List(this);
@@ -818,10 +882,7 @@ void ListBox::UserSelect(int index) {
 
 void ListBox::UserDoubleClick(int index) {
     if (noData_) {
-        QListView* v = ListView(this);
-        if (!v || index < 0 || index >= GetCount()) return;
-        UserSelect(index);
-        emit v->doubleClicked(v->model()->index(index, 0));
+        if (NoDataList* l = NoData(this)) l->DoubleClick(index);
         return;
     }
     QListWidget* l = List(this);

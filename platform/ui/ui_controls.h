@@ -82,9 +82,9 @@ public:
     // The line of a row (from 0, below the count), read now if need be.
     virtual std::string Line(int row) = 0;
     // The line when the owner has it at hand; false, reading nothing, when
-    // it has not. The list asks this while it paints, and reads the lines
-    // it lacks (with Line) right after, so that no reading, nor an error
-    // message it shows, happens inside a paint.
+    // it has not. The list asks this while it paints; it reads the lines
+    // (with Line) as they come into view, never inside a paint, where a
+    // reading's error message could not be shown.
     virtual bool LineAtHand(int row, std::string* line) = 0;
 };
 
@@ -97,6 +97,12 @@ public:
     // LB_ERR; GetText asks the source; FindString finds nothing.
     void SetLineSource(LineSource* source);
     int SetCount(int count);
+    // What the list shows for a line now: for a no-data list the line its
+    // source has at hand (empty until it has been read), else the line.
+    std::string ShownLine(int index) const;
+    // Where a line is, in the list's client area (LB_GETITEMRECT); empty for
+    // a line not in a list of lines.
+    Rect GetItemRect(int index) const;
     int AddString(const std::string& text);  // sorted when the list sorts
     // Many lines at once, each as AddString would add it, in one change of
     // the list (the fast way to fill a long list); the new count.

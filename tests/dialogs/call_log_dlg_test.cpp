@@ -3,10 +3,9 @@
 // quoting and wildcard rules, and the redial request a double-click sends,
 // all through the user's own clicks and keys on the offscreen window.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
-#include <QListView>
 #include <QTest>
 #include <QWidget>
 
@@ -100,7 +99,10 @@ protected:
         EXPECT_NE(dlg->Handle(), 0u);
         return dlg.get();
     }
-    QListView* List() const { return qobject_cast<QListView*>(dlg->GetDlgItem(IDC_CALL_LIST)->Widget()); }
+    // The list's client area, where the user clicks.
+    QWidget* ListArea() const {
+        return qobject_cast<QAbstractScrollArea*>(dlg->GetDlgItem(IDC_CALL_LIST)->Widget())->viewport();
+    }
     std::vector<std::string> Lines() const {
         std::vector<std::string> out;
         auto* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
@@ -120,10 +122,12 @@ protected:
     // A double-click: the first click, then the second, which Qt delivers
     // as the double-click event.
     void DoubleClickLine(int row) {
-        QListView* list = List();
-        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        auto* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
+        list->SetCurSel(row);  // scrolled into view
+        const ui::Rect r = list->GetItemRect(row);
+        const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QTest::mouseClick(ListArea(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(ListArea(), Qt::LeftButton, Qt::NoModifier, at);
     }
     // Clicks Query, types the fields and ends the Query dialog with `press`.
     void Query(const QueryInput& in, int press = win::IDOK) {
@@ -305,16 +309,13 @@ TEST_P(CallLogDlgTest, ALongLogShowsEveryRowInTheStatementsOrder) {
         EXPECT_EQ(wrong, 0);
     }
     // The last line, scrolled to when the list holds only the first pages:
-    // painted empty at first, then with its text once the list has read it.
-    QListView* view = List();
-    const QModelIndex last = view->model()->index(total - 1, 0);
+    // read as it comes into view.
     const std::string expected = list->GetText(total - 1);
     for (int page = 0; page < CCallLogDlg::kPagesKept; ++page) dlg->CallAt(page * CCallLogDlg::kPageRows);
-    EXPECT_EQ(view->model()->data(last).toString().toStdString(), "");
-    view->scrollTo(last);
-    view->viewport()->repaint();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->model()->data(last).toString().toStdString(), expected);
+    EXPECT_EQ(list->ShownLine(total - 1), "");
+    QTest::keyClick(dlg->GetDlgItem(IDC_CALL_LIST)->Widget(), Qt::Key_End);
+    EXPECT_EQ(list->GetCurSel(), total - 1);
+    EXPECT_EQ(list->ShownLine(total - 1), expected);
     EXPECT_FALSE(expected.empty());
     EXPECT_TRUE(boxes->Shown().empty());
 }
