@@ -1,6 +1,7 @@
 // The Call Log of a user with 1,000,000 logged calls, as the dialer opens
 // it (its own cursor with the remembered log-in, on PostgreSQL the staff
-// member's role under the row policies, no statistics gathered): the time
+// member's role under the row policies; no statistics gathered on SQLite,
+// those the server gathers itself on PostgreSQL): the time
 // from making the window to its being shown and painted on the offscreen
 // platform, and what the process grows by while it is open and after it is
 // closed; beside it, in the same run, the statements the window runs (the
@@ -172,6 +173,14 @@ int main(int argc, char** argv) {
     bench::Database db;
     if (int rc = bench::Make(argc, argv, "calllog_bench", "calllogbench", kUser, kPassword, &db)) return rc;
     if (!Load(db.admin.get())) return 1;
+    // A server gathers its statistics itself as the log grows (autovacuum),
+    // so a dialer on PostgreSQL has them; on SQLite it has none until it
+    // closes, and gets none here.
+    std::string error;
+    if (db.pg && !db.admin->Run({"analyze calllog"}, &error)) {
+        std::fprintf(stderr, "analyze: %s\n", error.c_str());
+        return 1;
+    }
     // The shells as the dialer's user: on PostgreSQL the staff member's
     // role (roles have the lower-case names of the log-ins).
     const std::string staffShell = db.pg ? "PGPASSWORD=" + std::string(kPassword) + " " +

@@ -195,13 +195,16 @@ const CCallLogDlg::Page* CCallLogDlg::PageAtHand(int row) const {
 
 const CCallLogDlg::Page* CCallLogDlg::PageOf(int row) {
     if (row < 0 || row >= count_) return nullptr;
-    Page* page = const_cast<Page*>(PageAtHand(row));
+    const int first = row / kPageRows * kPageRows;
+    Page* page = nullptr;
+    for (Page& p : pages_)
+        if (p.first == first) page = &p;
     if (page == nullptr) {
         if (readFailed_) return nullptr;
         page = &pages_[0];
         for (Page& p : pages_)
             if (p.used < page->used) page = &p;
-        if (!ReadPage(row / kPageRows * kPageRows, page)) return nullptr;
+        if (!ReadPage(first, page)) return nullptr;
     }
     page->used = ++uses_;
     return page;
