@@ -5,7 +5,6 @@
 // and the simulated line, with message boxes and dialogs answered by script.
 #include <unistd.h>
 
-#include <QListWidget>
 #include <QTest>
 
 #include <cstdint>
@@ -563,9 +562,9 @@ TEST_P(FrameBackendTest, AfterAChangeOfUserEverythingPerUserIsTheNewUsers) {
         {"Call Log window",
          [&] {
              f->ShowCallLog();
-             auto* list = qobject_cast<QListWidget*>(f->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
+             auto* list = f->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
              std::string shown;
-             for (int i = 0; list != nullptr && i < list->count(); ++i) shown += list->item(i)->text().toStdString();
+             for (int i = 0; list != nullptr && i < list->GetCount(); ++i) shown += list->GetText(i);
              const bool first = shown.find("Firstcall") != std::string::npos;
              const bool other = shown.find("Othercall") != std::string::npos;
              return std::string(first && other ? "both" : first ? "first" : other ? "other" : "none");
