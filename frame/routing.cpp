@@ -114,7 +114,9 @@ bool CMainFrame::OnCmdMsg(win::UINT id) {
 
 bool CMainFrame::OnUpdateCmdUI(ui::CmdUI& cmd) {
     switch (cmd.Id()) {
-    case ID_SETUP_LOGIN: cmd.Enable(loggedIn == 0); return true;
+    // Also while somebody is logged in: the next user at the desk logs in
+    // in place.
+    case ID_SETUP_LOGIN: cmd.Enable(true); return true;
     case ID_SETUP_VIEW_LOG: cmd.Enable(loggedIn == 1); return true;
     case ID_EDIT_CUT:
     case ID_EDIT_COPY:

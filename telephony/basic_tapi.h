@@ -15,6 +15,9 @@
 
 // The caller name the video link gateway gives its own calls: they are
 // neither announced nor logged.
+// The location values are read from the settings store as at most this
+// many characters.
+inline constexpr std::size_t kLocationLimit = 31;
 inline constexpr const char* kGatewayCallerName = "Videzi Link";
 
 // Shown when an address (sip:, sips:, tel: or a text with an "@") is
