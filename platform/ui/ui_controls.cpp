@@ -554,7 +554,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(viewport());
-        const int height = RowHeight();
         QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
         QList<qreal> tabs;
         for (int stop : stops) tabs.append(stop);

@@ -293,7 +293,9 @@ std::string SchemaTest::Plan(const std::string& statement) {
 TEST_P(SchemaTest, TheCallerLookupTakesItsIndexWithoutStatistics) {
     ASSERT_NO_FATAL_FAILURE(FillCallLog());
     const bool sqlite = GetParam() == Backend::kSqlite;
-    if (sqlite) ASSERT_EQ(Single("select count(*) from sqlite_master where name = 'sqlite_stat1'"), "0");
+    if (sqlite) {
+        ASSERT_EQ(Single("select count(*) from sqlite_master where name = 'sqlite_stat1'"), "0");
+    }
     const std::string lookup = records::CallerNameStatement(kFrequentCaller, User());
     for (int pass = 0; pass < 2; ++pass) {
         const std::string plan = Plan(lookup);
@@ -310,7 +312,9 @@ TEST_P(SchemaTest, TheCallerLookupTakesItsIndexWithoutStatistics) {
         // Then with the statistics the dialer gathers as it closes.
         cursor->KeepStatisticsCurrent();
     }
-    if (sqlite) EXPECT_EQ(Single("select count(*) from sqlite_master where name = 'sqlite_stat1'"), "1");
+    if (sqlite) {
+        EXPECT_EQ(Single("select count(*) from sqlite_master where name = 'sqlite_stat1'"), "1");
+    }
 }
 
 // The Call Log reads a page of its list at a time: in each order an index

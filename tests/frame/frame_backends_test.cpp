@@ -5,6 +5,7 @@
 // and the simulated line, with message boxes and dialogs answered by script.
 #include <unistd.h>
 
+#include <QListWidget>
 #include <QTest>
 
 #include <cstdint>
@@ -562,7 +563,7 @@ TEST_P(FrameBackendTest, AfterAChangeOfUserEverythingPerUserIsTheNewUsers) {
         {"Call Log window",
          [&] {
              f->ShowCallLog();
-             auto* list = f->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+             auto* list = dynamic_cast<ui::ListBox*>(f->callLogDialog->GetDlgItem(IDC_CALL_LIST));
              std::string shown;
              for (int i = 0; list != nullptr && i < list->GetCount(); ++i) shown += list->GetText(i);
              const bool first = shown.find("Firstcall") != std::string::npos;
