@@ -606,7 +606,7 @@ protected:
     }
 
 private:
-    static constexpr int kTextMargin = 2;  // pixels before a line's text
+    static constexpr int kTextMargin = kListTextIndent;  // pixels before a line's text
 
     int RowHeight() const { return std::max(1, fontMetrics().height() + 2); }
     int Top() const { return verticalScrollBar()->value(); }
@@ -847,6 +847,7 @@ void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
     if (NoDataList* n = NoData(this)) {
         n->stops = TabStopPixels();
         n->viewport()->update();
+        AlignHeadings();
         return;
     }
     QListWidget* l = List(this);
@@ -862,10 +863,10 @@ void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
 // the text of the column nearest to it begins, so the fields of a line
 // stand under their headings whatever the font.
 void ListBox::AlignHeadings() {
-    QListWidget* l = List(this);
+    auto* l = qobject_cast<QAbstractScrollArea*>(Widget());
     if (!l || !l->parentWidget() || tabStops_.empty()) return;
     const QRect list = l->geometry();
-    const int origin = list.left() + l->frameWidth() + kListTextIndent;
+    const int origin = list.left() + l->viewport()->geometry().left() + kListTextIndent;
     std::vector<int> columns{origin};
     for (int stop : TabStopPixels()) columns.push_back(origin + stop);
     const int reach = 2 * QFontMetrics(l->font()).height();

@@ -1,10 +1,10 @@
 // Every dialog template laid out in the font used here: each label's text
 // fits its rectangle, a label stands centred on the field it names, and the
 // Call Log's headings stand over the fields of its lines as drawn.
+#include <QAbstractScrollArea>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
 
 #include <cstdlib>
 #include <string>
@@ -102,17 +102,32 @@ TEST_F(LayoutTest, LabelsFitTheirTextAndStandCentredOnTheirFields) {
     }
 }
 
+// The Call Log's list draws the lines its owner hands it.
+class OneLine : public ui::LineSource {
+public:
+    std::string Line(int) override { return "Wwww\tWwww\tWwww\tWwww"; }
+    bool LineAtHand(int, std::string* line) override {
+        *line = Line(0);
+        return true;
+    }
+};
+
 TEST_F(LayoutTest, TheCallLogsHeadingsStandOverTheFieldsOfItsLines) {
     ui::Dialog dialog(IDD_CALL_LOG);
     ASSERT_TRUE(dialog.Create(nullptr, true));
     auto* list = dialog.Item<ui::ListBox>(IDC_CALL_LIST);
     ASSERT_NE(list, nullptr);
+    OneLine line;
+    list->SetLineSource(&line);
+    list->SetCount(1);
     list->SetTabStops({120, 190, 270});  // as the Call Log sets them
-    list->AddString("Wwww\tWwww\tWwww\tWwww");
-    auto* view = qobject_cast<QListWidget*>(list->Widget());
     qdtest::ProcessEvents(50);
+    auto* view = qobject_cast<QAbstractScrollArea*>(list->Widget());
+    ASSERT_NE(view, nullptr);
     const QImage lines = view->grab().toImage();
-    const QRect row = view->visualItemRect(view->item(0)).translated(view->viewport()->pos());
+    // The first line's band: the top of the viewport, one line high.
+    const QRect vp = view->viewport()->geometry();
+    const QRect row(vp.left(), vp.top(), vp.width(), QFontMetrics(view->font()).height());
     std::vector<int> fields = InkStarts(lines, row.left(), row.top(), row.bottom(), kFieldGap);
     for (int& x : fields) x += view->x();
     ASSERT_EQ(fields.size(), 4u);
