@@ -135,8 +135,8 @@ std::vector<std::string> SchemaUpgradeStatements(SchemaBackend backend) {
     // from the dialer at its first call (SQLite cannot add a column "if not
     // exists").
     if (backend == SchemaBackend::kPostgres) {
-        out.push_back("alter table calllog add column if not exists call_id text");
-        out.push_back("create unique index if not exists calllog_call_id on calllog (call_id)");
+        out.emplace_back("alter table calllog add column if not exists call_id text");
+        out.emplace_back("create unique index if not exists calllog_call_id on calllog (call_id)");
     }
     return out;
 }
