@@ -1,11 +1,13 @@
 #include <QApplication>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/command_line_secrets.h"
 #include "app/dialer_app.h"
 #include "platform/bus/window_bus.h"
+#include "resources/app_messages.h"
 
 int main(int argc, char** argv) {
     // The application reads its own copy of the arguments; the passwords in
@@ -23,5 +25,6 @@ int main(int argc, char** argv) {
     // session bus. Without one the dialer runs on its own.
     bus::WindowBus windowBus;
     windowBus.Start();
+    windowBus.Publish(std::vector<win::UINT>(std::begin(kMainApplicationMessages), std::end(kMainApplicationMessages)));
     return theApp.Run(argc, args.data());
 }

@@ -71,7 +71,14 @@ QString ServiceName(std::uint16_t tag) {
 
 WindowService::WindowService(WindowBus* bus) : bus_(bus) { new WindowsAdaptor(this); }
 
-bool WindowService::IsWindow(uint window) { return win::IsLocalWindow(window); }
+bool WindowService::Reachable(uint window, const char* operation) {
+    if (!win::IsLocalWindow(window)) return false;
+    if (win::GetParent(window) == 0) return true;
+    win::TraceF("Window bus: %s on window %08X from another program refused.\n", operation, window);
+    return false;
+}
+
+bool WindowService::IsWindow(uint window) { return Reachable(window, "IsWindow"); }
 
 uint WindowService::FindWindow(const QString& className, const QString& title) {
     const std::string c = className.toStdString();
@@ -85,45 +92,47 @@ uint WindowService::FindWindow(const QString& className, const QString& title) {
 }
 
 QString WindowService::GetWindowText(uint window) {
-    return win::IsLocalWindow(window) ? QString::fromStdString(win::GetWindowText(window)) : QString();
+    return Reachable(window, "GetWindowText") ? QString::fromStdString(win::GetWindowText(window)) : QString();
 }
 
 QString WindowService::GetClassName(uint window) {
-    return win::IsLocalWindow(window) ? QString::fromStdString(win::GetClassName(window)) : QString();
+    return Reachable(window, "GetClassName") ? QString::fromStdString(win::GetClassName(window)) : QString();
 }
 
 bool WindowService::SetWindowText(uint window, const QString& title) {
-    return win::IsLocalWindow(window) && win::SetWindowText(window, title.toStdString());
+    return Reachable(window, "SetWindowText") && win::SetWindowText(window, title.toStdString());
 }
 
-// Each operation touches this process's windows only: a handle of a third
-// process is never passed on.
+// Each operation touches this process's top-level windows only: a handle
+// of a third process is never passed on.
 bool WindowService::ShowWindow(uint window, int command) {
-    return win::IsLocalWindow(window) && win::ShowWindow(window, command);
+    return Reachable(window, "ShowWindow") && win::ShowWindow(window, command);
 }
 
-bool WindowService::IsWindowVisible(uint window) { return win::IsLocalWindow(window) && win::IsWindowVisible(window); }
+bool WindowService::IsWindowVisible(uint window) {
+    return Reachable(window, "IsWindowVisible") && win::IsWindowVisible(window);
+}
 
-bool WindowService::IsIconic(uint window) { return win::IsLocalWindow(window) && win::IsIconic(window); }
+bool WindowService::IsIconic(uint window) { return Reachable(window, "IsIconic") && win::IsIconic(window); }
 
 bool WindowService::BringWindowToTop(uint window) {
-    return win::IsLocalWindow(window) && win::BringWindowToTop(window);
+    return Reachable(window, "BringWindowToTop") && win::BringWindowToTop(window);
 }
 
 bool WindowService::SetActiveWindow(uint window) {
-    if (!win::IsLocalWindow(window)) return false;
+    if (!Reachable(window, "SetActiveWindow")) return false;
     win::SetActiveWindow(window);
     return true;
 }
 
 bool WindowService::SetFocus(uint window) {
-    if (!win::IsLocalWindow(window)) return false;
+    if (!Reachable(window, "SetFocus")) return false;
     win::SetFocus(window);
     return true;
 }
 
 bool WindowService::FlashWindow(uint window, bool invert) {
-    return win::IsLocalWindow(window) && win::FlashWindow(window, invert);
+    return Reachable(window, "FlashWindow") && win::FlashWindow(window, invert);
 }
 
 qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, qlonglong lParam) {
@@ -143,7 +152,9 @@ qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, q
     };
     auto answer = std::make_shared<Answer>(Answer{connection(), message()});
     win::LRESULT result = 0;
-    if (win::IsLocalWindow(window)) {
+    if (!bus_->Accepts(msg)) {
+        win::TraceF("Window bus: message %u to window %08X from another program refused.\n", msg, window);
+    } else if (Reachable(window, "SendMessage")) {
         bus_->PushSender(message().service());
         result = win::DeliverFromRemote(window, msg, static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam),
                                         [answer](win::LRESULT r) { answer->Send(r); });
@@ -155,6 +166,10 @@ qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, q
 
 void WindowService::Broadcast(uint msg, qulonglong wParam, qlonglong lParam) {
     const QString sender = calledFromDBus() ? message().service() : QString();
+    if (!bus_->Accepts(msg)) {
+        win::TraceF("Window bus: broadcast message %u from another program refused.\n", msg);
+        return;
+    }
     // Windows may come and go while the message travels: only those alive
     // when their turn comes get it.
     for (win::HWND h : win::TopLevelWindows()) {
@@ -173,7 +188,7 @@ QString WindowService::GetAtomName(ushort atom) {
 qulonglong WindowService::NativeWindow(uint window) {
     // Only X11 ids mean anything to another process.
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
-    ui::Wnd* w = win::IsLocalWindow(window) ? ui::Wnd::FromHandle(window) : nullptr;
+    ui::Wnd* w = Reachable(window, "NativeWindow") ? ui::Wnd::FromHandle(window) : nullptr;
     QWidget* widget = w ? w->Widget() : nullptr;
     if (!widget || !widget->isWindow()) return 0;
     return static_cast<qulonglong>(widget->winId());
@@ -403,6 +418,13 @@ bool WindowBus::Get(win::ATOM atom, std::string* text) {
         if (AskAtom(peer, atom, text)) return true;
     return false;
 }
+
+void WindowBus::Publish(const std::vector<win::UINT>& messages) {
+    published_ = true;
+    accepted_ = std::set<win::UINT>(messages.begin(), messages.end());
+}
+
+bool WindowBus::Accepts(win::UINT msg) const { return !published_ || accepted_.count(msg) != 0; }
 
 void WindowBus::PushSender(const QString& sender) { senders_.push_back(Sender{sender, win::SendDepth() + 1}); }
 

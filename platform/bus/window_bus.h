@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,10 @@ public Q_SLOTS:
     qulonglong NativeWindow(uint window);
 
 private:
+    // The window another process names is one of this process's top-level
+    // windows; a child window is refused with a trace (what names no
+    // window is only not one).
+    bool Reachable(uint window, const char* operation);
     WindowBus* bus_;
 };
 
@@ -108,6 +113,13 @@ public:
     // This process's own atoms, for the service.
     bool GetOwnAtom(win::ATOM atom, std::string* text) const;
 
+    // The messages other processes may send this process's windows. Once
+    // a list is published, every other message from another process is
+    // answered with 0 and traced, never delivered; without one every
+    // message is taken.
+    void Publish(const std::vector<win::UINT>& messages);
+    bool Accepts(win::UINT msg) const;
+
     // A message from another process is being handled: atoms in it are
     // read from its sender.
     void PushSender(const QString& sender);
@@ -128,6 +140,8 @@ private:
     };
 
     bool active_ = false;
+    bool published_ = false;
+    std::set<win::UINT> accepted_;
     int timeoutMs_ = kDefaultTimeoutMs;
     std::unique_ptr<WindowService> service_;
     std::map<QString, std::unique_ptr<WindowsProxy>> proxies_;

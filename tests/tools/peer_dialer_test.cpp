@@ -191,6 +191,68 @@ TEST_F(PeerDialerTest, APeerKilledInTheMiddleOfASendLeavesTheDialerRunning) {
     EXPECT_TRUE(dialer.Running());
 }
 
+// Another program may send only the main application's messages, and only
+// to the dialer's top-level windows: the engine's call-state messages, the
+// window messages of its own windows and anything for a child window are
+// refused with 0 and one trace line, never handled.
+TEST_F(PeerDialerTest, OnlyThePublishedMessagesReachTheDialerFromAnotherProgram) {
+    const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
+    ASSERT_NE(d, 0u);
+    const std::string caption = win::GetWindowText(d);
+    const win::HWND child = d + 1;  // the console, made right after the frame
+    const std::string refused = "Window bus: message %u to window %08X from another program refused.\n";
+    const std::string childRefused = "Window bus: %s on window %08X from another program refused.\n";
+    struct Case {
+        std::string send;    // quillmont-peer's send arguments
+        std::string result;  // its answer
+        std::string trace;   // the dialer's trace line, empty when taken
+    };
+    auto line = [](const std::string& format, unsigned a, unsigned b) {
+        char text[200];
+        std::snprintf(text, sizeof text, format.c_str(), a, b);
+        return std::string(text);
+    };
+    auto opLine = [&](const char* op, win::HWND h) {
+        char text[200];
+        std::snprintf(text, sizeof text, childRefused.c_str(), op, h);
+        return std::string(text);
+    };
+    const std::string to = "--to " + std::to_string(d) + " ";
+    const Case cases[] = {
+        {"UWM_CALL_OFFERING 0 1", "result 0", line(refused, UWM_CALL_OFFERING, d)},
+        {"--text \"6665550000~Spoofed Caller\" UWM_CALLER_ID 1", "result 0", line(refused, UWM_CALLER_ID, d)},
+        {"UWM_CALL_CONNECTED 0 1", "result 0", line(refused, UWM_CALL_CONNECTED, d)},
+        {"UWM_CALL_IDLE 0 1", "result 0", line(refused, UWM_CALL_IDLE, d)},
+        {"WM_CLOSE", "result 0", line(refused, win::WM_CLOSE, d)},
+        {"WM_COMMAND 32774", "result 0", line(refused, win::WM_COMMAND, d)},  // Exit
+        {"--to " + std::to_string(child) + " UWM_QUERY_CALL_ACTIVE", "result 0", opLine("SendMessage", child)},
+        {"--to 65535 UWM_CALL_CONNECTED 0 1", "result 0",  // HWND_BROADCAST
+         line("Window bus: broadcast message %u from another program refused.\n", UWM_CALL_CONNECTED, 0)},
+        {"UWM_QUERY_CALL_ACTIVE", "result 0", ""},
+        {"UWM_SHOW_DIALER", "result 1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.send);
+        EXPECT_EQ(Send(mainApp, c.send.rfind("--to", 0) == 0 ? c.send : to + c.send), c.result);
+        if (!c.trace.empty()) {
+            EXPECT_TRUE(dialer.WaitForError(c.trace, 3000)) << dialer.ErrorText();
+            EXPECT_EQ(dialer.CountInError(c.trace), 1);
+        }
+    }
+    // The window operations too reach top-level windows only.
+    EXPECT_FALSE(win::SetWindowText(child, "5550199"));
+    EXPECT_FALSE(win::IsWindow(child));
+    EXPECT_TRUE(win::IsWindow(d));
+    EXPECT_TRUE(dialer.WaitForError(opLine("IsWindow", child)));
+    EXPECT_EQ(dialer.CountInError(opLine("SetWindowText", child)), 1);
+    EXPECT_EQ(dialer.CountInError("from another program refused"), 10) << dialer.ErrorText();
+    // Nothing of it was handled: no call, no caller, the dialer runs on.
+    EXPECT_EQ(win::GetWindowText(d), caption);
+    EXPECT_EQ(dialer.CountInError("MF: "), 0) << dialer.ErrorText();
+    EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
+    EXPECT_TRUE(dialer.Running());
+}
+
 TEST_F(PeerDialerTest, WithoutASessionBusTheDialerRunsOnItsOwnAndSaysSoOnce) {
     ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), QString::fromLatin1(kLogin).split(QLatin1Char(' ')),
                              {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")}));
