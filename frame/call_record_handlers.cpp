@@ -91,7 +91,7 @@ win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
     const bool another = currentCall != 0 && call != currentCall;
     if (!another && (!ringing || !FollowsCall(lParam))) return 0;
     win::OutputDebugString("MF: Caller ID.\n");
-    const records::CallerId caller = records::ParseCallerId(records::ReadAtomText(static_cast<win::ATOM>(wParam)));
+    const records::CallerId caller = records::ParseCallerId(records::ReadAtomText(wParam));
     const std::string shown = records::ShownNumber(caller.number, Format());
     std::string name = caller.name;
     if (cursor) records::LookUpCallerName(*cursor, caller.number, &name);
@@ -235,8 +235,7 @@ void CMainFrame::WriteWaitingCalls() {
 
 win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
     win::BringWindowToTop(Handle());
-    const records::DialRequest request =
-        records::ParseDialRequest(records::ReadAtomText(static_cast<win::ATOM>(wParam)));
+    const records::DialRequest request = records::ParseDialRequest(records::ReadAtomText(wParam));
     // The text is read: the sender may go on (and delete its atom).
     win::ReplyMessage(1);
     if (request.fielded) {
@@ -273,7 +272,7 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CMainFrame::OnSwitchLogin(win::WPARAM wParam, win::LPARAM) {
-    std::string text = records::ReadAtomText(static_cast<win::ATOM>(wParam));
+    std::string text = records::ReadAtomText(wParam);
     win::ReplyMessage(1);
     if (text.empty()) {
         // No log-in at all (no atom, or an empty one): the connection stays.

@@ -56,10 +56,11 @@ std::string CleanUtf8(std::string_view text) {
     return out;
 }
 
-std::string ReadAtomText(win::ATOM atom) {
-    if (atom == 0) return {};
+std::string ReadAtomText(win::WPARAM param) {
+    // Only the whole parameter is an atom: 0x1C001 is none, not 0xC001.
+    if (!win::IsAtom(param)) return {};
     char text[kAtomTextLimit + 1] = {};
-    win::GlobalGetAtomName(atom, text, sizeof text);
+    win::GlobalGetAtomName(static_cast<win::ATOM>(param), text, sizeof text);
     return std::string(text, strnlen(text, kAtomTextLimit));
 }
 

@@ -23,9 +23,6 @@ namespace bus {
 namespace {
 
 constexpr const char* kNoBus = "Window bus: no session bus; this program's windows are its own.\n";
-// Atoms are 0xC000 to 0xFFFE, like the desktop's string atoms.
-constexpr unsigned kFirstAtom = 0xC000;
-constexpr unsigned kAtomCount = 0x3FFF;
 
 int TimeoutFromEnvironment() {
     const char* v = std::getenv("QD_BUS_TIMEOUT_MS");
@@ -250,7 +247,7 @@ bool WindowBus::Start() {
     }
     win::SetProcessTag(tag);
     // Atoms of different processes rarely share a number.
-    nextAtom_ = (static_cast<unsigned>(tag) * 131u) % kAtomCount;
+    nextAtom_ = (static_cast<unsigned>(tag) * 131u) % win::kAtomCount;
     win::SetRemote(this);
     win::SetAtomTable(this);
     g_bus = this;
@@ -372,10 +369,10 @@ win::ATOM WindowBus::Add(std::string_view text) {
             return atom;
         }
     }
-    for (unsigned i = 0; i < kAtomCount; ++i) {
-        auto candidate = static_cast<win::ATOM>(kFirstAtom + (nextAtom_ + i) % kAtomCount);
+    for (unsigned i = 0; i < win::kAtomCount; ++i) {
+        auto candidate = static_cast<win::ATOM>(win::kFirstAtom + (nextAtom_ + i) % win::kAtomCount);
         if (!atoms_.count(candidate)) {
-            nextAtom_ = (nextAtom_ + i + 1) % kAtomCount;
+            nextAtom_ = (nextAtom_ + i + 1) % win::kAtomCount;
             atoms_[candidate] = AtomEntry{std::string(text), 1};
             return candidate;
         }
@@ -391,6 +388,7 @@ bool WindowBus::Delete(win::ATOM atom) {
 }
 
 bool WindowBus::GetOwnAtom(win::ATOM atom, std::string* text) const {
+    if (!win::IsAtom(atom)) return false;
     auto it = atoms_.find(atom);
     if (it == atoms_.end()) return false;
     *text = it->second.text;
@@ -409,7 +407,8 @@ bool WindowBus::AskAtom(const QString& service, win::ATOM atom, std::string* tex
 }
 
 bool WindowBus::Get(win::ATOM atom, std::string* text) {
-    if (atom == 0) return false;
+    // A number no atom has is asked of nobody.
+    if (!win::IsAtom(atom)) return false;
     // An atom in a message from another process is that process's.
     if (!senders_.empty() && senders_.back().depth == win::SendDepth() && AskAtom(senders_.back().service, atom, text))
         return true;

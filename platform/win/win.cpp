@@ -48,10 +48,10 @@ public:
                 return atom;
             }
         }
-        for (unsigned i = 0; i < 0x4000; ++i) {
-            ATOM candidate = static_cast<ATOM>(0xC000 + (next_ + i) % 0x3FFF);
+        for (unsigned i = 0; i < kAtomCount; ++i) {
+            ATOM candidate = static_cast<ATOM>(kFirstAtom + (next_ + i) % kAtomCount);
             if (!entries_.count(candidate)) {
-                next_ = (next_ + i + 1) % 0x3FFF;
+                next_ = (next_ + i + 1) % kAtomCount;
                 entries_[candidate] = Entry{std::string(text), 1};
                 return candidate;
             }
@@ -481,7 +481,7 @@ ATOM GlobalAddAtom(const char* text) {
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     std::string text;
-    if (!R().Atoms().Get(atom, &text)) {
+    if (!IsAtom(atom) || !R().Atoms().Get(atom, &text)) {
         buffer[0] = '\0';
         return 0;
     }

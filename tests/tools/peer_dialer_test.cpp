@@ -253,6 +253,25 @@ TEST_F(PeerDialerTest, OnlyThePublishedMessagesReachTheDialerFromAnotherProgram)
     EXPECT_TRUE(dialer.Running());
 }
 
+// Only 0xC000 to 0xFFFE are atoms: a first parameter beyond them is no
+// text, though its low 16 bits name an atom the sender holds.
+TEST_F(PeerDialerTest, AParameterBeyondTheAtomNumbersIsNoText) {
+    const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
+    ASSERT_NE(d, 0u);
+    // This program is the sender: it holds the atom during both sends.
+    const win::ATOM atom = win::GlobalAddAtom("~~~5550199~~~~~~");
+    ASSERT_TRUE(win::IsAtom(atom));
+    EXPECT_EQ(win::SendMessage(d, UWM_DIAL_REQUEST, atom + 0x10000u, 0), 1);
+    EXPECT_EQ(win::SendMessage(d, UWM_DIAL_REQUEST, atom, 0), 1);
+    win::GlobalDeleteAtom(atom);
+    ASSERT_TRUE(dialer.WaitForError("MF: Call Connected.\n")) << dialer.ErrorText();
+    // One call, the second request's: the first dialed nothing.
+    const std::string calls = Simulator({QStringLiteral("ListCalls")});
+    const std::size_t first = calls.find("5550199");
+    ASSERT_NE(first, std::string::npos) << calls;
+    EXPECT_EQ(calls.find("5550199", first + 1), std::string::npos) << calls;
+}
+
 TEST_F(PeerDialerTest, WithoutASessionBusTheDialerRunsOnItsOwnAndSaysSoOnce) {
     ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), QString::fromLatin1(kLogin).split(QLatin1Char(' ')),
                              {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")}));
