@@ -1,11 +1,8 @@
 #include <QApplication>
 
-<<<<<<< HEAD
-#include <iterator>
-=======
 #include <cstdio>
 #include <cstring>
->>>>>>> main
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,15 +10,12 @@
 #include "app/dialer_app.h"
 #include "platform/bus/desktop_instance.h"
 #include "platform/bus/window_bus.h"
-<<<<<<< HEAD
-#include "resources/app_messages.h"
-=======
 #include "platform/win/win_task.h"
+#include "resources/app_messages.h"
 
 #ifndef QD_VERSION
 #error "the build names the program's version"
 #endif
->>>>>>> main
 
 int main(int argc, char** argv) {
     // Asked by packagers and scripts; no switch of the dialer starts with
@@ -49,10 +43,7 @@ int main(int argc, char** argv) {
     // session bus. Without one the dialer runs on its own.
     bus::WindowBus windowBus;
     windowBus.Start();
-<<<<<<< HEAD
     windowBus.Publish(std::vector<win::UINT>(std::begin(kMainApplicationMessages), std::end(kMainApplicationMessages)));
-    return theApp.Run(argc, args.data());
-=======
     // One dialer a desktop session: a start from the desktop hands its
     // number (or only the wish to see the console) to the dialer running
     // already, and ends.
@@ -68,5 +59,4 @@ int main(int argc, char** argv) {
     if (claim == bus::DesktopInstance::Claim::kTaken && desktopStart && bus::DesktopInstance::HandOver(link)) return 0;
     if (!link.empty()) theApp.DeliverLink(link);
     return theApp.Run(count, args.data());
->>>>>>> main
 }
