@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     // session bus. Without one the dialer runs on its own.
     bus::WindowBus windowBus;
     windowBus.Start();
+    // Until the frame is up, what other programs send it waits.
+    win::HoldRemoteMessages();
     windowBus.Publish(std::vector<win::UINT>(std::begin(kMainApplicationMessages), std::end(kMainApplicationMessages)));
     // One dialer a desktop session: a start from the desktop hands its
     // number (or only the wish to see the console) to the dialer running

@@ -126,8 +126,19 @@ int CMainFrame::OnCreate() {
     WriteWaitingCalls();
     LoadSpeedDials();
     tapi->RegisterWindow(Handle());
-    NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
     return 0;
+}
+
+// What a main application does when it hears of the dialer (or did
+// before, having found the frame by its class) finds the frame as the user
+// sees it: a log-in switch's caption is not written over by the start-up's,
+// and its error box has the frame behind it. The waiting messages go first,
+// so that a main application that answers the announcement with a message
+// of its own is not held while the announcement waits for it.
+void CMainFrame::InitialUpdateFrame(bool makeVisible) {
+    ui::FrameWnd::InitialUpdateFrame(makeVisible);
+    win::ReleaseRemoteMessages();
+    NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
 }
 
 void CMainFrame::CheckConfiguration() {

@@ -159,6 +159,10 @@ public:
     // Writes the call-log rows that wait in the spool, after a log-in.
     void WriteWaitingCalls();
 
+    // Titled and shown (or, started hidden, made): only now are other
+    // programs' messages taken and the dialer announced.
+    void InitialUpdateFrame(bool makeVisible = true) override;
+
 protected:
     int OnCreate() override;
     void OnDestroy() override;

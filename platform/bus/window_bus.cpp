@@ -58,6 +58,16 @@ bool TimedOut(const QDBusError& e, qint64 elapsedMs, int timeoutMs) {
 
 WindowBus* g_bus = nullptr;
 
+// The window another process names is one of this process's top-level
+// windows; a child window is refused with a trace (what names no window is
+// only not one).
+bool Reachable(win::HWND window, const char* operation) {
+    if (!win::IsLocalWindow(window)) return false;
+    if (win::GetParent(window) == 0) return true;
+    win::TraceF("Window bus: %s on window %08X from another program refused.\n", operation, window);
+    return false;
+}
+
 }  // namespace
 
 QString ServiceName(std::uint16_t tag) {
@@ -67,13 +77,6 @@ QString ServiceName(std::uint16_t tag) {
 // ---------------------------------------------------------------- service
 
 WindowService::WindowService(WindowBus* bus) : bus_(bus) { new WindowsAdaptor(this); }
-
-bool WindowService::Reachable(uint window, const char* operation) {
-    if (!win::IsLocalWindow(window)) return false;
-    if (win::GetParent(window) == 0) return true;
-    win::TraceF("Window bus: %s on window %08X from another program refused.\n", operation, window);
-    return false;
-}
 
 bool WindowService::IsWindow(uint window) { return Reachable(window, "IsWindow"); }
 
@@ -134,47 +137,17 @@ bool WindowService::FlashWindow(uint window, bool invert) {
 
 qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, qlonglong lParam) {
     if (!calledFromDBus()) return 0;
-    // The answer goes out when the handler gives ReplyMessage a value, or
-    // else when it returns, never twice.
     setDelayedReply(true);
-    struct Answer {
-        QDBusConnection connection;
-        QDBusMessage call;
-        bool sent = false;
-        void Send(win::LRESULT result) {
-            if (sent) return;
-            sent = true;
-            connection.send(call.createReply(QVariant::fromValue(static_cast<qlonglong>(result))));
-        }
-    };
-    auto answer = std::make_shared<Answer>(Answer{connection(), message()});
-    win::LRESULT result = 0;
-    if (!bus_->Accepts(msg)) {
-        win::TraceF("Window bus: message %u to window %08X from another program refused.\n", msg, window);
-    } else if (Reachable(window, "SendMessage")) {
-        bus_->PushSender(message().service());
-        result = win::DeliverFromRemote(window, msg, static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam),
-                                        [answer](win::LRESULT r) { answer->Send(r); });
-        bus_->PopSender();
-    }
-    answer->Send(result);
+    bus_->Take(WindowBus::Incoming{connection(), message(), false, window, msg, static_cast<win::WPARAM>(wParam),
+                                   static_cast<win::LPARAM>(lParam)});
     return 0;
 }
 
 void WindowService::Broadcast(uint msg, qulonglong wParam, qlonglong lParam) {
-    const QString sender = calledFromDBus() ? message().service() : QString();
-    if (!bus_->Accepts(msg)) {
-        win::TraceF("Window bus: broadcast message %u from another program refused.\n", msg);
-        return;
-    }
-    // Windows may come and go while the message travels: only those alive
-    // when their turn comes get it.
-    for (win::HWND h : win::TopLevelWindows()) {
-        if (!win::IsLocalWindow(h)) continue;
-        bus_->PushSender(sender);
-        win::DeliverFromRemote(h, msg, static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam), nullptr);
-        bus_->PopSender();
-    }
+    if (!calledFromDBus()) return;
+    setDelayedReply(true);
+    bus_->Take(WindowBus::Incoming{connection(), message(), true, 0, msg, static_cast<win::WPARAM>(wParam),
+                                   static_cast<win::LPARAM>(lParam)});
 }
 
 QString WindowService::GetAtomName(ushort atom) {
@@ -203,6 +176,12 @@ WindowBus::~WindowBus() {
         g_bus = nullptr;
     }
     proxies_.clear();
+    // Messages held until a start-up that never finished get 0.
+    if (QCoreApplication::instance())
+        for (const Incoming& in : held_)
+            in.connection.send(in.broadcast ? in.call.createReply()
+                                            : in.call.createReply(QVariant::fromValue(static_cast<qlonglong>(0))));
+    held_.clear();
     // At program exit the application object may be gone: leave the
     // connection alone then (the bus drops our name with the connection).
     if (QCoreApplication::instance()) {
@@ -424,6 +403,66 @@ void WindowBus::Publish(const std::vector<win::UINT>& messages) {
 }
 
 bool WindowBus::Accepts(win::UINT msg) const { return !published_ || accepted_.count(msg) != 0; }
+
+void WindowBus::Take(Incoming incoming) {
+    if (win::RemoteMessagesHeld()) {
+        held_.push_back(std::move(incoming));
+        return;
+    }
+    Deliver(incoming);
+}
+
+void WindowBus::DeliverHeld() {
+    // A message handled now may be held again or bring new ones: take the
+    // waiting ones one at a time, oldest first.
+    while (!held_.empty() && !win::RemoteMessagesHeld()) {
+        Incoming next = std::move(held_.front());
+        held_.erase(held_.begin());
+        Deliver(next);
+    }
+}
+
+void WindowBus::Deliver(const Incoming& in) {
+    if (in.broadcast) {
+        if (!Accepts(in.msg)) {
+            win::TraceF("Window bus: broadcast message %u from another program refused.\n", in.msg);
+        } else {
+            // Windows may come and go while the message travels: only those
+            // alive when their turn comes get it.
+            for (win::HWND h : win::TopLevelWindows()) {
+                if (!win::IsLocalWindow(h)) continue;
+                PushSender(in.call.service());
+                win::DeliverFromRemote(h, in.msg, in.wParam, in.lParam, nullptr);
+                PopSender();
+            }
+        }
+        in.connection.send(in.call.createReply());
+        return;
+    }
+    // The answer goes out when the handler gives ReplyMessage a value, or
+    // else when it returns, never twice.
+    struct Answer {
+        QDBusConnection connection;
+        QDBusMessage call;
+        bool sent = false;
+        void Send(win::LRESULT result) {
+            if (sent) return;
+            sent = true;
+            connection.send(call.createReply(QVariant::fromValue(static_cast<qlonglong>(result))));
+        }
+    };
+    auto answer = std::make_shared<Answer>(Answer{in.connection, in.call});
+    win::LRESULT result = 0;
+    if (!Accepts(in.msg)) {
+        win::TraceF("Window bus: message %u to window %08X from another program refused.\n", in.msg, in.window);
+    } else if (Reachable(in.window, "SendMessage")) {
+        PushSender(in.call.service());
+        result = win::DeliverFromRemote(in.window, in.msg, in.wParam, in.lParam,
+                                        [answer](win::LRESULT r) { answer->Send(r); });
+        PopSender();
+    }
+    answer->Send(result);
+}
 
 void WindowBus::PushSender(const QString& sender) { senders_.push_back(Sender{sender, win::SendDepth() + 1}); }
 

@@ -19,7 +19,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusContext>
+#include <QtDBus/QDBusMessage>
 
 #include <cstdint>
 #include <map>
@@ -71,10 +73,6 @@ public Q_SLOTS:
     qulonglong NativeWindow(uint window);
 
 private:
-    // The window another process names is one of this process's top-level
-    // windows; a child window is refused with a trace (what names no
-    // window is only not one).
-    bool Reachable(uint window, const char* operation);
     WindowBus* bus_;
 };
 
@@ -125,7 +123,23 @@ public:
     void PushSender(const QString& sender);
     void PopSender();
 
+    // A message or broadcast from another process whose answer is delayed
+    // until it has been handled. Delivered at once, or, while the window
+    // layer holds them, kept until it releases them.
+    struct Incoming {
+        QDBusConnection connection;
+        QDBusMessage call;
+        bool broadcast = false;
+        win::HWND window = 0;
+        win::UINT msg = 0;
+        win::WPARAM wParam = 0;
+        win::LPARAM lParam = 0;
+    };
+    void Take(Incoming incoming);
+    void DeliverHeld() override;
+
 private:
+    void Deliver(const Incoming& incoming);
     WindowsProxy* ProxyFor(const QString& service);
     std::vector<QString> Peers();
     bool AskAtom(const QString& service, win::ATOM atom, std::string* text);
@@ -146,6 +160,7 @@ private:
     std::unique_ptr<WindowService> service_;
     std::map<QString, std::unique_ptr<WindowsProxy>> proxies_;
     std::vector<Sender> senders_;
+    std::vector<Incoming> held_;
     std::map<win::ATOM, AtomEntry> atoms_;
     unsigned nextAtom_ = 0;
 };

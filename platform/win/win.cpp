@@ -106,6 +106,7 @@ struct Registry {
     LocalAtomTable localAtoms;
     AtomTable* atoms = nullptr;
     Remote* remote = nullptr;
+    bool remoteHeld = false;
     Prompter* prompter = nullptr;
     std::string title = "Quillmont Dialer";
     bool traceStderr = true;
@@ -506,6 +507,14 @@ std::size_t LiveAtomCount() { return R().localAtoms.Count(); }
 // ---------------------------------------------------------------- processes
 
 void SetRemote(Remote* remote) { R().remote = remote; }
+void HoldRemoteMessages() { R().remoteHeld = true; }
+void ReleaseRemoteMessages() {
+    Registry& r = R();
+    if (!r.remoteHeld) return;
+    r.remoteHeld = false;
+    if (r.remote) r.remote->DeliverHeld();
+}
+bool RemoteMessagesHeld() { return R().remoteHeld; }
 std::uint64_t NativeWindowOf(HWND hwnd) {
     Registry& r = R();
     return r.RemoteFor(hwnd) ? r.remote->NativeWindow(hwnd) : 0;
@@ -693,6 +702,7 @@ void ResetForTests() {
     r.localAtoms = LocalAtomTable();
     r.atoms = nullptr;
     r.remote = nullptr;
+    r.remoteHeld = false;
     r.prompter = nullptr;
     r.title = "Quillmont Dialer";
     r.traceObserver = nullptr;

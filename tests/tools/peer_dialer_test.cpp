@@ -191,6 +191,43 @@ TEST_F(PeerDialerTest, APeerKilledInTheMiddleOfASendLeavesTheDialerRunning) {
     EXPECT_TRUE(dialer.Running());
 }
 
+// The main application played by this program: it answers the dialer's
+// announcement with a log-in switch, as a main application that logs the
+// dialer in as its own user does.
+class SwitchingMain : public win::Window {
+public:
+    win::HWND dialer = 0;
+    bool visibleWhenAnnounced = false;
+    std::string captionWhenAnnounced;
+    win::LRESULT switched = -1;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override {
+        if (msg != UWM_DIALER_WINDOW || lParam != 1) return Window::WindowProc(msg, wParam, lParam);
+        dialer = static_cast<win::HWND>(wParam);
+        visibleWhenAnnounced = win::IsWindowVisible(dialer);
+        captionWhenAnnounced = win::GetWindowText(dialer);
+        const win::ATOM login = win::GlobalAddAtom("demo~demo~secret");
+        switched = win::SendMessage(dialer, UWM_SWITCH_LOGIN, login, 0);
+        win::GlobalDeleteAtom(login);
+        return 0;
+    }
+};
+
+TEST_F(PeerDialerTest, TheDialerAnnouncesItselfOnlyOnceItsFrameIsShownAndTitled) {
+    SwitchingMain main;
+    ASSERT_NE(main.Create("QuillmontMain", "Quillmont"), 0u);
+    const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main.Handle());
+    ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
+    ASSERT_TRUE(qdtest::SpinUntil([&] { return main.switched != -1; })) << dialer.ErrorText();
+    EXPECT_TRUE(main.visibleWhenAnnounced);
+    EXPECT_EQ(main.captionWhenAnnounced, "Quillmont Dialer - DEMO");
+    EXPECT_EQ(main.switched, 1);
+    // The switch's caption stays: nothing of the start-up comes after it.
+    ASSERT_TRUE(dialer.WaitForError("Cursor Successfully Connected.\n"));
+    qdtest::SpinUntil([&] { return dialer.CountInError("Cursor Successfully Connected.\n") >= 2; }, 3000);
+    EXPECT_EQ(win::GetWindowText(main.dialer), "demo - Quillmont Dialer");
+    EXPECT_TRUE(win::IsWindowVisible(main.dialer));
+}
+
 // Another program may send only the main application's messages, and only
 // to the dialer's top-level windows: the engine's call-state messages, the
 // window messages of its own windows and anything for a child window are

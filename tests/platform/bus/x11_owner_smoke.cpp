@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,7 @@ TEST_F(X11Owner, AnOwnedDialerOutlivesEveryBoxAndDialogItShows) {
         std::function<void()> open;
         const char* window;  // its title, as a pattern
         const char* key;     // what closes it
+        bool sentByPeer = false;
     };
     const Case cases[] = {
         {"About, from the Help menu",
@@ -178,13 +180,13 @@ TEST_F(X11Owner, AnOwnedDialerOutlivesEveryBoxAndDialogItShows) {
              SendFromPeer(peer, {QStringLiteral("--text"), QStringLiteral("~~~5550123~~~~~~"),
                                  QStringLiteral("UWM_DIAL_REQUEST"), QStringLiteral("0")});
          },
-         "^Quillmont Dialer$", "alt+n"},  // No
+         "^Quillmont Dialer$", "alt+n", true},  // No
         {"the log-in switch's error",
          [&] {
              SendFromPeer(peer, {QStringLiteral("--text"), QStringLiteral("demo~nodevice~wrong"),
                                  QStringLiteral("UWM_SWITCH_LOGIN")});
          },
-         "^Quillmont Dialer$", "Return"},
+         "^Quillmont Dialer$", "Return", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,7 +195,7 @@ TEST_F(X11Owner, AnOwnedDialerOutlivesEveryBoxAndDialogItShows) {
         ASSERT_NE(window, 0u) << dialer.ErrorText();
         Keys(window, {QString::fromLatin1(c.key)});
         EXPECT_TRUE(Gone(window, c.window));
-        peer.WaitForExit();
+        if (c.sentByPeer) EXPECT_TRUE(peer.WaitForExit());
         EXPECT_TRUE(StillRunning()) << dialer.ErrorText();
     }
     // Still the dialer the main application knows.
@@ -203,6 +205,39 @@ TEST_F(X11Owner, AnOwnedDialerOutlivesEveryBoxAndDialogItShows) {
     win::SendMessage(main.dialer, UWM_EXIT_DIALER, 0, 0);
     EXPECT_TRUE(dialer.WaitForExit());
     EXPECT_EQ(main.closing, 1);
+}
+
+// Another program that finds the frame by its class while the start-up
+// still waits for the user (here in the Log In dialog) has its message held
+// until the frame is shown and titled: the log-in switch it sends is
+// handled then, and its caption stays.
+TEST_F(X11Owner, AMessageSentWhileTheDialerStartsWaitsForItsFrame) {
+    const QString line = QStringLiteral("/Ldemo/demo/secret /P") + QString::number(main.Handle());
+    ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
+    const unsigned long login = WaitForXWindow("^Log In$");
+    ASSERT_NE(login, 0u) << dialer.ErrorText();
+    const win::HWND frame = win::FindWindow(kDialerClassName, nullptr);
+    ASSERT_NE(frame, 0u);
+    EXPECT_FALSE(win::IsWindowVisible(frame));
+
+    qdtest::ChildProcess peer;
+    ASSERT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL),
+                           {QStringLiteral("--timeout-ms"), QStringLiteral("30000"), QStringLiteral("send"),
+                            QStringLiteral("--to"), QString::number(frame), QStringLiteral("--text"),
+                            QStringLiteral("demo~demo~secret"), QStringLiteral("UWM_SWITCH_LOGIN")}));
+    EXPECT_FALSE(qdtest::SpinUntil([&] { return !peer.Running(); }, 1500)) << "answered before the frame was up";
+    EXPECT_EQ(main.dialer, 0u);
+
+    Keys(login, {QStringLiteral("Return")});  // Log In, with the switch's log-in filled in
+    ASSERT_TRUE(peer.WaitForExit(15000));
+    EXPECT_EQ(peer.Lines(), std::vector<std::string>{"1"});
+    ASSERT_TRUE(qdtest::SpinUntil([&] { return main.dialer == frame; })) << dialer.ErrorText();
+    EXPECT_TRUE(win::IsWindowVisible(frame));
+    qdtest::SpinUntil([&] { return dialer.CountInError("Cursor Successfully Connected.\n") >= 3; }, 3000);
+    EXPECT_EQ(win::GetWindowText(frame), "demo - Quillmont Dialer");
+
+    win::SendMessage(frame, UWM_EXIT_DIALER, 0, 0);
+    EXPECT_TRUE(dialer.WaitForExit());
 }
 
 }  // namespace
