@@ -122,4 +122,3 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     return 0;
 }
-
