@@ -285,14 +285,20 @@ public:
         if (!Check(Send(UWM_OPEN_CALL_LOG) == 1, "UWM_OPEN_CALL_LOG")) return 1;
         if (!Check(Send(UWM_OPEN_CONFIG) == 1, "UWM_OPEN_CONFIG")) return 1;
 
-        // Log-in switch: the caption becomes "user - Quillmont Dialer".
-        if (!Check(SendText(UWM_SWITCH_LOGIN, QStringLiteral("demo~demo~secret")) == 1, "UWM_SWITCH_LOGIN")) return 1;
+        // Log-in switch, to the log-in the dialer was started with
+        // ("database~user~password"): the caption becomes "user - Quillmont Dialer".
+        QString switchText = QStringLiteral("demo~demo~secret");
+        for (const QString& a : login)
+            if (a.startsWith(QLatin1String("/L")) && a.compare(QLatin1String("/Login"), Qt::CaseInsensitive) != 0)
+                switchText = a.mid(2).replace(QLatin1Char('/'), QLatin1Char('~'));
+        if (!Check(SendText(UWM_SWITCH_LOGIN, switchText) == 1, "UWM_SWITCH_LOGIN")) return 1;
+        const QString expected = switchText.section(QLatin1Char('~'), 1, 1) + QStringLiteral(" - Quillmont Dialer");
         QString caption;
         WaitFor([&] {
             caption = Dialer(QStringLiteral("GetWindowText"), {QVariant::fromValue(dialer_)}).toString();
-            return caption == QLatin1String("demo - Quillmont Dialer");
+            return caption == expected;
         });
-        if (!Check(caption == QLatin1String("demo - Quillmont Dialer"), "the switch's caption", caption)) return 1;
+        if (!Check(caption == expected, "the switch's caption", caption)) return 1;
 
         // Exit: 1, then UWM_DIALER_CLOSING (a broadcast) and the program ends.
         if (!Check(Send(UWM_EXIT_DIALER) == 1, "UWM_EXIT_DIALER")) return 1;
