@@ -138,6 +138,8 @@ int CMainFrame::OnCreate() {
 void CMainFrame::InitialUpdateFrame(bool makeVisible) {
     ui::FrameWnd::InitialUpdateFrame(makeVisible);
     win::ReleaseRemoteMessages();
+    // A waiting exit request may have closed the frame already.
+    if (Handle() == 0) return;
     NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
 }
 

@@ -195,7 +195,9 @@ TEST_F(X11Owner, AnOwnedDialerOutlivesEveryBoxAndDialogItShows) {
         ASSERT_NE(window, 0u) << dialer.ErrorText();
         Keys(window, {QString::fromLatin1(c.key)});
         EXPECT_TRUE(Gone(window, c.window));
-        if (c.sentByPeer) EXPECT_TRUE(peer.WaitForExit());
+        if (c.sentByPeer) {
+            EXPECT_TRUE(peer.WaitForExit());
+        }
         EXPECT_TRUE(StillRunning()) << dialer.ErrorText();
     }
     // Still the dialer the main application knows.
