@@ -32,10 +32,14 @@ namespace fs = std::filesystem;
 class MainWindow : public ui::Wnd {
 public:
     win::HWND dialer = 0;
+    int announced = 0;
     int closing = 0;
     bool Make() { return CreateWithWidget(new QWidget, "QuillmontMain", "Quillmont", 0, 0, 0) != 0; }
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override {
-        if (msg == UWM_DIALER_WINDOW) dialer = static_cast<win::HWND>(wParam);
+        if (msg == UWM_DIALER_WINDOW) {
+            dialer = static_cast<win::HWND>(wParam);
+            ++announced;
+        }
         if (msg == UWM_DIALER_CLOSING) ++closing;
         return ui::Wnd::WindowProc(msg, wParam, lParam);
     }
@@ -240,6 +244,31 @@ TEST_F(X11Owner, AMessageSentWhileTheDialerStartsWaitsForItsFrame) {
 
     win::SendMessage(frame, UWM_EXIT_DIALER, 0, 0);
     EXPECT_TRUE(dialer.WaitForExit());
+}
+
+// An exit request that waited for the start-up ends the dialer as soon as
+// its frame is up, and nothing announces a frame that is gone.
+TEST_F(X11Owner, AnExitRequestSentWhileTheDialerStartsEndsItOnceItsFrameIsUp) {
+    const QString line = QStringLiteral("/Ldemo/demo/secret /P") + QString::number(main.Handle());
+    ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
+    const unsigned long login = WaitForXWindow("^Log In$");
+    ASSERT_NE(login, 0u) << dialer.ErrorText();
+    const win::HWND frame = win::FindWindow(kDialerClassName, nullptr);
+    ASSERT_NE(frame, 0u);
+    qdtest::ChildProcess peer;
+    ASSERT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL),
+                           {QStringLiteral("--timeout-ms"), QStringLiteral("30000"), QStringLiteral("send"),
+                            QStringLiteral("--to"), QString::number(frame), QStringLiteral("UWM_EXIT_DIALER")}));
+    EXPECT_FALSE(qdtest::SpinUntil([&] { return !peer.Running(); }, 1000)) << "answered before the frame was up";
+
+    Keys(login, {QStringLiteral("Return")});
+    ASSERT_TRUE(peer.WaitForExit(15000));
+    EXPECT_EQ(peer.Lines(), std::vector<std::string>{"1"});
+    ASSERT_TRUE(dialer.WaitForExit());
+    EXPECT_EQ(dialer.ExitCode(), 0);
+    qdtest::SpinUntil([&] { return main.closing > 0; }, 2000);
+    EXPECT_EQ(main.closing, 1);
+    EXPECT_EQ(main.announced, 0);
 }
 
 }  // namespace
