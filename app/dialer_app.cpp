@@ -9,6 +9,7 @@
 #include "console/oper_doc.h"
 #include "console/oper_view.h"
 #include "frame/main_frame.h"
+#include "platform/sqlclient/admin.h"
 #include "resources/resources.h"
 
 CDialerApp theApp;
@@ -37,6 +38,13 @@ bool CDialerApp::InitApplication() {
 
 bool CDialerApp::InitInstance() {
     ui::InitCommonControls();
+    // Another local user must not reach the databases, the call logs or the
+    // rows waiting to be logged: a data folder that cannot be made private
+    // is not used, and the dialer does not start.
+    if (std::string why; !sqlclient::MakeDataDirectoryPrivate(&why)) {
+        win::MessageBox(0, why, "", win::MB_OK | win::MB_ICONHAND);
+        return false;
+    }
     ParseCommandLine(CommandLine());
     auto tmpl = std::make_unique<ui::SingleDocTemplate>(
         IDR_MAINFRAME, [] { return std::make_unique<COperDoc>(); }, [] { return std::make_unique<CMainFrame>(); },

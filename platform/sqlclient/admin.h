@@ -39,6 +39,13 @@ namespace sqlclient {
 bool IsValidDatabaseName(const std::string& name);
 void SetDataDirectory(const std::string& directory);  // empty: back to the environment
 std::string DataDirectory();
+// The data folder holds the staff accounts' hashes, the call logs and the
+// rows waiting to be logged: only its owner may reach into it. An existing
+// folder open to others is made private (its group and other permissions
+// go); one that is missing is fine (it is made private when it is made).
+// False, with a message for the user naming the folder in *why, when it is
+// not a folder, is another user's, or cannot be made private.
+bool MakeDataDirectoryPrivate(std::string* why);
 // The file of a database name; empty when the name is not valid.
 std::string DatabaseFilePath(const std::string& name);
 

@@ -3,13 +3,18 @@
 // verified so far.
 #include <pthread.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -118,6 +123,34 @@ std::string DataDirectory() {
     std::string data = Env("XDG_DATA_HOME");
     if (!data.empty()) return data + "/quillmont";
     return Env("HOME") + "/.local/share/quillmont";
+}
+
+bool MakeDataDirectoryPrivate(std::string* why) {
+    constexpr mode_t kOthers = 077;
+    constexpr mode_t kOwner = 0700;
+    constexpr mode_t kAllModeBits = 07777;
+    const std::string dir = DataDirectory();
+    struct stat folder {};
+    if (::stat(dir.c_str(), &folder) != 0) {
+        if (errno == ENOENT) return true;
+        *why = "The data folder " + dir + " cannot be read: " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        *why = "The data folder " + dir + " is not a folder.";
+        return false;
+    }
+    if (folder.st_uid != ::geteuid()) {
+        *why = "The data folder " + dir + " belongs to another user.";
+        return false;
+    }
+    if ((folder.st_mode & kOthers) == 0) return true;
+    if (::chmod(dir.c_str(), folder.st_mode & kOwner) == 0) return true;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & kAllModeBits));
+    *why = "The data folder " + dir + " is open to other users (mode " + mode +
+           ") and cannot be made private: " + std::strerror(errno) + ".";
+    return false;
 }
 
 std::string DatabaseFilePath(const std::string& name) {

@@ -348,20 +348,9 @@ DbStatus CreateDatabase(const std::string& name) {
         }
         if (at == std::string::npos) break;
     }
-    // The data folder holds the staff accounts' hashes and the call logs:
-    // one that exists already open to others is made private first, or the
+    // One that exists already open to others is made private first, or the
     // file is not made there.
-    struct stat folder;
-    if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-        return Report({kDbIoError, "the data folder " + dir + " is not a folder"}, kDbIoError);
-    }
-    if ((folder.st_mode & 077) != 0 && ::chmod(dir.c_str(), folder.st_mode & 0700) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & 07777));
-        return Report({kDbIoError, "the data folder " + dir + " is open to other users (mode " + mode +
-                                       ") and cannot be made private: " + std::strerror(errno)},
-                      kDbIoError);
-    }
+    if (std::string why; !MakeDataDirectoryPrivate(&why)) return Report({kDbIoError, why}, kDbIoError);
     std::string path = DatabaseFilePath(name);
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
