@@ -6,8 +6,13 @@
 #include "app/command_line_secrets.h"
 #include "app/dialer_app.h"
 #include "platform/bus/window_bus.h"
+#include "platform/sqlclient/sqlclient.h"
+#include "platform/win/win_trace.h"
 
 int main(int argc, char** argv) {
+    // What the database client library says goes to the trace from the
+    // start (the log-in checked ahead reads the database configuration).
+    sqlclient::DbSetTraceSink(win::OutputDebugString);
     // The application reads its own copy of the arguments; the passwords in
     // the process's argument area, which any local user can read, go at once.
     std::vector<std::string> copies(argv, argv + argc);

@@ -1,11 +1,12 @@
 #include "siblings/product_config.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "platform/files/config_file.h"
+#include "platform/sqlclient/sqlclient.h"
 
 namespace siblings {
 
@@ -25,14 +26,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A file may hold a password only when it belongs to the user running the
-// program and neither its group nor others may read or write it.
-bool IsPrivateFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
 std::string UserFile() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') return std::string(configHome) + "/quillmont/quillmont.conf";
@@ -44,9 +37,17 @@ std::string UserFile() {
 }  // namespace
 
 bool ReadConfigFile(const std::string& path, ProductConfig& config) {
-    std::ifstream in(path);
-    if (!in) return false;
-    const bool mayHoldPassword = IsPrivateFile(path);
+    files::ConfigText file;
+    const files::ConfigRead read = files::ReadConfigFile(path, &file);
+    if (read != files::ConfigRead::kRead) {
+        if (read != files::ConfigRead::kMissing)
+            sqlclient::DbTrace(("product config: " + files::ConfigProblem(path, read) + "; not used\n").c_str());
+        return false;
+    }
+    // A file may hold a password only when it belongs to the user running
+    // the program and neither its group nor others may read or write it.
+    const bool mayHoldPassword = file.ownerOnly;
+    std::istringstream in(file.text);
     std::string line;
     while (std::getline(in, line)) {
         const std::string text = Trim(line);
@@ -66,6 +67,8 @@ bool ReadConfigFile(const std::string& path, ProductConfig& config) {
             config.hasPassword = true;
         }
     }
+    std::fill(file.text.begin(), file.text.end(), '\0');
+    std::fill(line.begin(), line.end(), '\0');
     return true;
 }
 

@@ -23,7 +23,9 @@ struct ProductConfig {
 };
 
 // Reads one file into 'config', keeping what it already holds for the keys
-// the file does not give. False when the file cannot be opened.
+// the file does not give. False when there is none or the configuration
+// files' reader refuses it (not a regular file, too large, unreadable:
+// traced).
 bool ReadConfigFile(const std::string& path, ProductConfig& config);
 
 // Reads the configuration files as described above.

@@ -15,10 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
+#include "platform/files/config_file.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/backend.h"
 #include "platform/sqlclient/sqlclient_testing.h"
@@ -52,10 +53,17 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// Reads the sections of one file, in order; a missing file has none.
+// Reads the sections of one file, in order; a missing file has none, nor
+// one the configuration files' reader refuses (traced).
 void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>* out) {
-    std::ifstream in(path);
-    if (!in) return;
+    files::ConfigText file;
+    const files::ConfigRead read = files::ReadConfigFile(path, &file);
+    if (read != files::ConfigRead::kRead) {
+        if (read != files::ConfigRead::kMissing)
+            DbTrace(("database config: " + files::ConfigProblem(path, read) + "; not used\n").c_str());
+        return;
+    }
+    std::istringstream in(file.text);
     std::string line;
     detail::ServiceEntry* current = nullptr;
     while (std::getline(in, line)) {
@@ -98,6 +106,22 @@ std::vector<std::string> ServiceFiles() {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<DbTraceSink> traceSink{nullptr};
+}  // namespace
+
+void DbSetTraceSink(DbTraceSink sink) { traceSink.store(sink); }
+
+void DbTrace(const char* text) {
+    if (text == nullptr) return;
+    if (const DbTraceSink sink = traceSink.load()) {
+        sink(text);
+        return;
+    }
+    const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
 
 bool IsValidDatabaseName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name[0] == '.') return false;

@@ -619,6 +619,32 @@ TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothin
     EXPECT_TRUE(fs::exists(DatabaseFilePath("office")));
 }
 
+// A service configuration that is no file to read (a FIFO nobody writes
+// to, a device without end) is traced and skipped: the name is a SQLite
+// file, as with no configuration at all.
+TEST_F(SqliteFileTest, AServiceConfigurationThatIsNoRegularFileIsTracedAndSkipped) {
+    constexpr unsigned kGiveUpSeconds = 30;  // a read that waits ends the test here
+    static std::string traced;
+    traced.clear();
+    DbSetTraceSink([](const char* text) { traced += text; });
+    ASSERT_EQ(CreateDatabase("office"), kDbOk);
+    ASSERT_EQ(AddAccount("office", "ann", "PW-ONE"), kDbOk);
+    const std::string fifo = sandbox_.Dir() + "/fifo.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(kGiveUpSeconds);
+    for (const std::string& conf : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(conf);
+        ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+        DbHandle h = 0;
+        EXPECT_EQ(DbConnect(&h, "OFFICE/ANN/PW-ONE", 0), kDbOk);
+        if (h != 0) DbDisconnect(h);
+        EXPECT_NE(traced.find("database config: " + conf + " is not a regular file; not used\n"), std::string::npos)
+            << traced;
+    }
+    ::alarm(0);
+    DbSetTraceSink(nullptr);
+}
+
 // The hash check is made once per log-in and process; a wrong password, a
 // changed account or another user is checked again. A hash of other
 // parameters logs in and is replaced by one of the current strength.
