@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,17 @@
 #include "platform/sqlclient/sqlclient.h"
 #include "platform/win/win_trace.h"
 
+#ifndef QD_VERSION
+#error "the build names the program's version"
+#endif
+
 int main(int argc, char** argv) {
+    // Asked by packagers and scripts; no switch of the dialer starts with
+    // "--", so this never hides one.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quillmont-dialer %s\n", QD_VERSION);
+        return 0;
+    }
     // What the database client library says goes to the trace from the
     // start (the log-in checked ahead reads the database configuration).
     sqlclient::DbSetTraceSink(win::OutputDebugString);

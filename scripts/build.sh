@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: scripts/build.sh [release|asan]
+# Configures and builds one tree: scripts/build.sh [release|asan|clang]
+#   release  GCC, optimised with debug information
+#   asan     GCC, AddressSanitizer and UndefinedBehaviorSanitizer
+#   clang    Clang, debug
+# QD_WERROR=1 (CI sets it) makes every warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DQD_SANITIZE=ON) ;;
-  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+  clang)
+    flags=(-DCMAKE_BUILD_TYPE=Debug)
+    compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "usage: $0 [release|asan|clang]" >&2; exit 2 ;;
 esac
-cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
+werror=OFF
+[ -n "${QD_WERROR:-}" ] && werror=ON
+cmake -S . -B "build/$kind" -G Ninja "${compilers[@]}" "${flags[@]}" -DQD_WERROR=$werror >/dev/null
 cmake --build "build/$kind" -- -j"${QD_JOBS:-$(nproc)}"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up everything, builds, and runs every test: once normally and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on
-# any failure.
-#   scripts/test.sh            both runs
+# Sets up everything, builds, and runs every test: once normally, once
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and once built with
+# Clang. Exits non-zero on any failure.
+#   scripts/test.sh            all three runs
 #   scripts/test.sh release    only the normal run
 #   scripts/test.sh asan       only the sanitizer run
+#   scripts/test.sh clang      only the Clang run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,7 +13,7 @@ root=$(pwd)
 scripts/install-deps.sh
 
 kinds=("$@")
-[ ${#kinds[@]} -eq 0 ] && kinds=(release asan)
+[ ${#kinds[@]} -eq 0 ] && kinds=(release asan clang)
 
 # A throwaway PostgreSQL cluster for the database tests, stopped on exit.
 if [ -x scripts/pg-test.sh ]; then
@@ -47,6 +48,13 @@ for kind in "${kinds[@]}"; do
   echo "=== test ($kind)"
   if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"${QD_JOBS:-$(nproc)}" --timeout 300; then
     status=1
+  fi
+  if [ "$kind" = release ]; then
+    # The Debian package made from this tree installs, runs and removes.
+    echo "=== package ($kind)"
+    rc=0
+    scripts/package-test.sh "build/$kind" || rc=$?
+    if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then status=1; fi
   fi
 done
 exit $status

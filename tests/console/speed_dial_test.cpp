@@ -42,7 +42,7 @@ protected:
     static std::string TextOf(ui::Dialog& d, int id) { return d.GetDlgItemText(id); }
     // Opens Setup > SpeedDial; act is what the user does in the dialog,
     // which ends with the click on OK or Cancel.
-    void Setup(std::function<void(ui::Dialog&)> act) {
+    void RunSpeedDialSetup(std::function<void(ui::Dialog&)> act) {
         dialogs->Expect(IDD_SPEED_DIAL_SETUP, 0, [act](ui::Dialog& d) {
             Show(d);
             act(d);
@@ -133,7 +133,7 @@ TEST_F(SpeedDialTest, AClickOnASlotShowsItAndDialsEvenWhenNotConfigured) {
 
 TEST_F(SpeedDialTest, TheDialogOpensOnSlotZeroAndLeavingASlotStoresIt) {
     StartWithSlots({{0, "Desk~Pat~5550100~1"}, {5, "Home~Ann~5550105~"}});
-    Setup([](ui::Dialog& d) {
+    RunSpeedDialSetup([](ui::Dialog& d) {
         EXPECT_EQ(TextOf(d, IDC_SETUP_LABEL), "Desk");
         EXPECT_EQ(TextOf(d, IDC_SETUP_NAME), "Pat");
         EXPECT_EQ(TextOf(d, IDC_SETUP_NUMBER), "5550100");
@@ -166,7 +166,7 @@ TEST_F(SpeedDialTest, ClearThenOkEmptiesTheSlotAndRebuildsThePanelInPlace) {
     Frame()->MoveWindow(moved);
     ASSERT_EQ(Frame()->GetWindowRect().left, 40);
 
-    Setup([](ui::Dialog& d) {
+    RunSpeedDialSetup([](ui::Dialog& d) {
         Click(In(d, 1027 + 3));
         Click(In(d, IDC_SETUP_CLEAR));
         EXPECT_EQ(TextOf(d, 1027 + 3), "") << "the button goes blank at once";
@@ -180,7 +180,7 @@ TEST_F(SpeedDialTest, ClearThenOkEmptiesTheSlotAndRebuildsThePanelInPlace) {
     EXPECT_EQ(Frame()->GetClientRect().Width(), initial.Width() + 2 * w + 3 * margin);
 
     // Clearing the last labelled slot removes its columns and narrows the frame.
-    Setup([](ui::Dialog& d) {
+    RunSpeedDialSetup([](ui::Dialog& d) {
         Click(In(d, 1027 + 7));
         Click(In(d, IDC_SETUP_CLEAR));
         Click(In(d, win::IDOK));
@@ -195,7 +195,7 @@ TEST_F(SpeedDialTest, ClearThenOkEmptiesTheSlotAndRebuildsThePanelInPlace) {
 
 TEST_F(SpeedDialTest, ClearThenCancelChangesNothing) {
     StartWithSlots({{3, "Three~Al~5550103~4"}});
-    Setup([](ui::Dialog& d) {
+    RunSpeedDialSetup([](ui::Dialog& d) {
         Click(In(d, 1027 + 3));
         Click(In(d, IDC_SETUP_CLEAR));
         EXPECT_EQ(TextOf(d, 1027 + 3), "");
@@ -211,7 +211,7 @@ TEST_F(SpeedDialTest, ClearThenCancelChangesNothing) {
 TEST_F(SpeedDialTest, OkStoresTheSlotBeingEditedAndRefusesTheSeparator) {
     StartConfigured();
     const int beeps = win::BeepCount();
-    Setup([](ui::Dialog& d) {
+    RunSpeedDialSetup([](ui::Dialog& d) {
         Click(In(d, 1027 + 8));
         // "~" separates the stored texts: none of the fields takes it.
         TypeInto(d, IDC_SETUP_LABEL, "Front~Desk");
