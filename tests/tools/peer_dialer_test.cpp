@@ -120,8 +120,9 @@ TEST_F(PeerDialerTest, ADialRequestDialsTheComposedNumberAndTheCallIsActiveWhile
     ASSERT_TRUE(dialer.WaitForError("MF: Call Connected.\n")) << dialer.ErrorText();
     const std::string calls = Simulator({QStringLiteral("ListCalls")});
     EXPECT_NE(calls.find("\"out\" \"connected\""), std::string::npos) << calls;
-    // Dialed as composed by the dialing rules: the digits alone.
-    EXPECT_NE(calls.find("\"out\" \"connected\" \"2125550123\""), std::string::npos) << calls;
+    // Dialed as composed by the dialing rules, the digits alone, and listed
+    // without them.
+    EXPECT_NE(calls.find("\"out\" \"connected\" \"**********\""), std::string::npos) << calls;
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 1");
     EXPECT_EQ(Simulator({QStringLiteral("HangUp"), QStringLiteral("u"), QStringLiteral("1")}), "b true\n");
     ASSERT_TRUE(dialer.WaitForError("MF: Call Idle.\n"));

@@ -98,7 +98,7 @@ SimCallList SimBus::ListCalls() {
         e.direction = QString::fromLatin1(c.incoming ? "in" : "out");
         e.state = QString::fromLatin1(StateName(c.state));
         // Anyone on the session bus may list the calls: no card numbers.
-        e.dialed = QString::fromStdString(MaskAfterFirstPause(c.dialed));
+        e.dialed = QString::fromStdString(MaskDialed(c.dialed));
         e.digits = QString::fromStdString(c.digits);
         e.number = QString::fromStdString(c.caller.number);
         e.name = QString::fromStdString(c.caller.name);

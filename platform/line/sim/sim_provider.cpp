@@ -125,12 +125,10 @@ bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices,
     return true;
 }
 
-std::string MaskAfterFirstPause(const std::string& dialed) {
+std::string MaskDialed(const std::string& dialed) {
     std::string shown = dialed;
-    const std::size_t pause = shown.find(',');
-    if (pause == std::string::npos) return shown;
-    for (std::size_t i = pause + 1; i < shown.size(); ++i) {
-        if (shown[i] >= '0' && shown[i] <= '9') shown[i] = '*';
+    for (char& c : shown) {
+        if (c >= '0' && c <= '9') c = '*';
     }
     return shown;
 }
