@@ -4,12 +4,14 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "console/oper_doc.h"
 #include "console/oper_view.h"
 #include "frame/main_frame.h"
 #include "platform/sqlclient/admin.h"
+#include "platform/win/win_memory.h"
 #include "resources/resources.h"
 
 CDialerApp theApp;
@@ -104,7 +106,8 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
     }
     std::string parentText;
     bool haveParent = false;
-    for (const std::string& token : CommandLineTokens(commandLine)) {
+    std::vector<std::string> tokens = CommandLineTokens(commandLine);
+    for (const std::string& token : tokens) {
         if (token.size() < 2) continue;
         switch (token[1]) {
         case 'H':
@@ -120,5 +123,7 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
         }
     }
     parentWindow = haveParent ? ReadWindowHandle(parentText) : 0;
+    // A log-in piece among them holds a password.
+    for (std::string& token : tokens) win::SecureZeroText(token);
     return 1;
 }

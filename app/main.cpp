@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <QApplication>
 
 #include <cstdio>
@@ -16,6 +18,10 @@
 #endif
 
 int main(int argc, char** argv) {
+    // The process holds log-ins and calling-card numbers: no core image
+    // of it is written, and the user's other processes may not read its
+    // memory (nor attach to it) either.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Asked by packagers and scripts; no switch of the dialer starts with
     // "--", so this never hides one.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -8,6 +8,7 @@
 #include "database/sql_text.h"
 #include "frame/main_frame.h"
 #include "platform/win/win.h"
+#include "platform/win/win_memory.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
@@ -85,8 +86,10 @@ int CMainFrame::LoadDialingConfig() {
         text(eLead, sizeof eLead);
         text(dLead, sizeof dLead);
         if (bound && DbFetch(h) == kDbOk) {
-            tapi->SetCallingCard(Column(accessCode), Column(cardNumber), Column(intlPrefix), Column(ldPrefix), dialSeq,
-                                 cardUse);
+            std::string access = Column(accessCode), card = Column(cardNumber);
+            tapi->SetCallingCard(access, card, Column(intlPrefix), Column(ldPrefix), dialSeq, cardUse);
+            win::SecureZeroText(access);
+            win::SecureZeroText(card);
             countrylead = Column(cLead);
             countrytrail = Column(cTrail);
             arealead = Column(aLead);
@@ -97,6 +100,8 @@ int CMainFrame::LoadDialingConfig() {
             extlead = Column(eLead);
             desclead = Column(dLead);
         }
+        win::SecureZeroMemory(accessCode, sizeof accessCode);
+        win::SecureZeroMemory(cardNumber, sizeof cardNumber);
     }
     LoadProfileSettings();
     return 1;
@@ -105,6 +110,7 @@ int CMainFrame::LoadDialingConfig() {
 void CMainFrame::ResetDialingConfig() {
     userName.clear();
     tapi->cardAccessCode.clear();
+    win::SecureZeroText(tapi->cardNumber);
     tapi->cardNumber.clear();
     tapi->cardIntlPrefix.clear();
     tapi->cardLdPrefix.clear();

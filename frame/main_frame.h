@@ -155,8 +155,9 @@ private:
     // The Log In command (menu 32771).
     void OnLogIn();
     // Opens the per-user settings store for the log-in just made and reads
-    // what depends on it.
-    void OpenUserSettings();
+    // what depends on it. False when the log-in cannot open it for being
+    // too long for the log-in record: the user has been told so.
+    bool OpenUserSettings();
     // After a log-in switch: the store again, for the log-in now held, with
     // that user's profile, device and speed dials.
     void SwitchUserSettings();

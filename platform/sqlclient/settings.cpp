@@ -124,7 +124,7 @@ void DbTrace(const char* text) {
 }
 
 bool IsValidDatabaseName(const std::string& name) {
-    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    if (name.empty() || name.size() > kMaxDatabaseNameLength || name[0] == '.') return false;
     if (name.find("..") != std::string::npos) return false;
     for (unsigned char c : name) {
         if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
@@ -231,6 +231,12 @@ bool FindService(const std::string& name, ServiceEntry* entry, Failure* failure)
         if (s.backend != "postgresql" && s.backend != "sqlite") {
             failure->status = kDbConfigError;
             failure->message = "database " + s.name + ": unknown backend \"" + s.backend + "\"";
+            return false;
+        }
+        if (s.name.size() > kMaxDatabaseNameLength) {
+            failure->status = kDbConfigError;
+            failure->message = "database " + s.name + ": the name is longer than " +
+                               std::to_string(kMaxDatabaseNameLength) + " characters";
             return false;
         }
         if (s.dbname.empty()) s.dbname = s.name;

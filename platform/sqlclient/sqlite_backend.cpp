@@ -86,7 +86,8 @@ bool OnlyBlanks(const char* p) {
 // collations and time-outs.
 DbStatus OpenFile(const std::string& name, DbPtr* out, Failure* failure) {
     if (!IsValidDatabaseName(name)) {
-        return Fail(failure, kDbBadDatabaseName, "\"" + name + "\" is not a valid database name");
+        return Fail(failure, kDbBadDatabaseName,
+                    "\"" + name + "\" is not a valid database name (" + kDatabaseNameRule + ")");
     }
     std::string path = DatabaseFilePath(name);
     struct stat st;
@@ -337,7 +338,8 @@ bool IsValidAccountName(const std::string& name) {
 DbStatus CreateDatabase(const std::string& name) {
     Failure failure;
     if (!IsValidDatabaseName(name)) {
-        return Report({kDbBadDatabaseName, "\"" + name + "\" is not a valid database name"}, kDbBadDatabaseName);
+        return Report({kDbBadDatabaseName, "\"" + name + "\" is not a valid database name (" + kDatabaseNameRule + ")"},
+                      kDbBadDatabaseName);
     }
     std::string dir = DataDirectory();
     // Each missing folder of the path, private to the user.

@@ -234,10 +234,25 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
         ASSERT_EQ(Start("/Login /Ldemo/" + user + "/secret"), 0);
         EXPECT_EQ(Frame()->userName, user);
         EXPECT_EQ(theApp.settingsOpen, 1);
-        EXPECT_EQ(sqlclient::PasswordVerifications() - before, c.checks);
+        // The client's shutdown waits for a check ahead still running (one
+        // the start did not wait for, its password being another).
         theApp.Shutdown();
+        EXPECT_EQ(sqlclient::PasswordVerifications() - before, c.checks);
         ForgetCursorLoginForTests();
     }
+}
+
+// A log-in the record of the settings store cannot hold (here its
+// password) is told as what it is, not as a dialer that needs configuring.
+TEST_F(MainFrameTest, ALogInTooLongForTheSettingsStoreIsToldAsSuch) {
+    const std::string password(40, 'P');
+    ASSERT_EQ(sqlclient::AddAccount("demo", "LONGPW", password), sqlclient::kDbOk);
+    boxes->Expect(kLogInTooLongForSettings, win::IDOK, "Quillmont Dialer", win::MB_OK);
+    ASSERT_EQ(Start("/Login /Ldemo/longpw/" + password), 0);
+    EXPECT_TRUE(boxes->Done());
+    EXPECT_EQ(Frame()->loggedIn, 1u);
+    EXPECT_EQ(theApp.settingsOpen, 0);
+    EXPECT_TRUE(dialogs->Shown().empty());
 }
 
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {

@@ -619,6 +619,27 @@ TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothin
     EXPECT_TRUE(fs::exists(DatabaseFilePath("office")));
 }
 
+// One length rule for database names, the one of the product's log-in
+// record: a SQLite file and a configured service name alike.
+TEST_F(SqliteFileTest, ADatabaseNameHoldsAtMost31Characters) {
+    EXPECT_EQ(CreateDatabase(std::string(31, 'd')), kDbOk);
+    for (const std::size_t length : {32, 64}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(CreateDatabase(std::string(length, 'd')), kDbBadDatabaseName);
+        char text[256] = {};
+        DbErrorText(kDbBadDatabaseName, text, sizeof text);
+        EXPECT_NE(std::string(text).find("at most 31 characters"), std::string::npos) << text;
+    }
+    const std::string conf = sandbox_.Dir() + "/long.conf";
+    std::ofstream(conf) << "[" << std::string(32, 's') << "]\nbackend = sqlite\n";
+    ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, (std::string(32, 's') + "/ANN/PW").c_str(), 0), kDbConfigError);
+    char text[256] = {};
+    DbErrorText(kDbConfigError, text, sizeof text);
+    EXPECT_NE(std::string(text).find("longer than 31 characters"), std::string::npos) << text;
+}
+
 // A service configuration that is no file to read (a FIFO nobody writes
 // to, a device without end) is traced and skipped: the name is a SQLite
 // file, as with no configuration at all.
