@@ -72,6 +72,10 @@ public:
     // outSize - 1 characters and a terminator; returns the characters
     // consumed: the whole field plus one, 0 for an empty text.
     static int SplitField(const char* text, char separator, char* out, std::size_t outSize);
+    // A stored speed-dial value (label, name, number and extension separated
+    // by "~", each cut to its piece's size) into the slot's texts; a piece
+    // that is empty leaves the slot's text as it is.
+    static void ReadSpeedDialValue(const char* value, std::string (&slot)[kSlotTexts]);
 
     // ---- dialing configuration
     // 1 when a database cursor was available, else 0.

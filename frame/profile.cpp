@@ -90,13 +90,17 @@ void CMainFrame::LoadSpeedDials() {
                                                       sizeof value) != 0)
             continue;
         value[sizeof value - 1] = '\0';
-        const std::size_t length = std::strlen(value);
-        std::size_t start = 0;
-        for (int piece = 0; piece < kSlotTexts; ++piece) {
-            char text[kSlotPieceSize] = {};
-            if (start < length) start += static_cast<std::size_t>(SplitField(value + start, '~', text, sizeof text));
-            if (text[0] != '\0') speedDial[i][piece] = text;
-        }
+        ReadSpeedDialValue(value, speedDial[i]);
+    }
+}
+
+void CMainFrame::ReadSpeedDialValue(const char* value, std::string (&slot)[kSlotTexts]) {
+    const std::size_t length = std::strlen(value);
+    std::size_t start = 0;
+    for (int piece = 0; piece < kSlotTexts; ++piece) {
+        char text[kSlotPieceSize] = {};
+        if (start < length) start += static_cast<std::size_t>(SplitField(value + start, '~', text, sizeof text));
+        if (text[0] != '\0') slot[piece] = text;
     }
 }
 

@@ -357,6 +357,16 @@ std::string NewId() {
 
 }  // namespace
 
+std::string SpoolLine(const std::string& id, const CallLogRow& row) { return Line(id, row); }
+
+bool ParseSpoolLine(const std::string& line, std::string* id, CallLogRow* row) {
+    Spool::Entry entry;
+    if (!ParseLine(line, &entry)) return false;
+    *id = entry.id;
+    *row = entry.row;
+    return true;
+}
+
 void FailSpoolRewrites(int count, int after) {
     failingRewrites = count;
     rewritesBeforeFault = after;

@@ -3,6 +3,8 @@
 #   release  GCC, optimised with debug information
 #   asan     GCC, AddressSanitizer and UndefinedBehaviorSanitizer
 #   clang    Clang, debug
+#   fuzz     Clang, optimised, the sanitizers and libFuzzer: only the fuzz
+#            targets of tests/fuzz and what they use (scripts/fuzz.sh)
 # QD_WERROR=1 (CI sets it) makes every warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,9 +16,14 @@ case "$kind" in
   clang)
     flags=(-DCMAKE_BUILD_TYPE=Debug)
     compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 [release|asan|clang]" >&2; exit 2 ;;
+  fuzz)
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_SANITIZE=ON -DQD_FUZZ=ON -DQD_TESTS=OFF)
+    compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "usage: $0 [release|asan|clang|fuzz]" >&2; exit 2 ;;
 esac
 werror=OFF
 [ -n "${QD_WERROR:-}" ] && werror=ON
 cmake -S . -B "build/$kind" -G Ninja "${compilers[@]}" "${flags[@]}" -DQD_WERROR=$werror >/dev/null
-cmake --build "build/$kind" -- -j"${QD_JOBS:-$(nproc)}"
+targets=()
+[ "$kind" = fuzz ] && targets=(--target qd_fuzzers)
+cmake --build "build/$kind" "${targets[@]}" -- -j"${QD_JOBS:-$(nproc)}"

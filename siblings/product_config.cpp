@@ -46,16 +46,21 @@ bool ReadConfigFile(const std::string& path, ProductConfig& config) {
     }
     // A file may hold a password only when it belongs to the user running
     // the program and neither its group nor others may read or write it.
-    const bool mayHoldPassword = file.ownerOnly;
-    std::istringstream in(file.text);
+    ParseConfigText(file.text, file.ownerOnly, config);
+    std::fill(file.text.begin(), file.text.end(), '\0');
+    return true;
+}
+
+void ParseConfigText(const std::string& text, bool mayHoldPassword, ProductConfig& config) {
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        const std::string text = Trim(line);
-        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
-        const std::size_t equals = text.find('=');
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') continue;
+        const std::size_t equals = trimmed.find('=');
         if (equals == std::string::npos) continue;
-        const std::string key = Lower(Trim(text.substr(0, equals)));
-        const std::string value = Trim(text.substr(equals + 1));
+        const std::string key = Lower(Trim(trimmed.substr(0, equals)));
+        const std::string value = Trim(trimmed.substr(equals + 1));
         if (key == "server") {
             config.server = value;
         } else if (key == "database") {
@@ -67,9 +72,7 @@ bool ReadConfigFile(const std::string& path, ProductConfig& config) {
             config.hasPassword = true;
         }
     }
-    std::fill(file.text.begin(), file.text.end(), '\0');
     std::fill(line.begin(), line.end(), '\0');
-    return true;
 }
 
 ProductConfig ReadProductConfig() {

@@ -28,6 +28,10 @@ struct ProductConfig {
 // traced).
 bool ReadConfigFile(const std::string& path, ProductConfig& config);
 
+// Takes the keys of a configuration file's text into 'config'; a password
+// only when the file may hold one.
+void ParseConfigText(const std::string& text, bool mayHoldPassword, ProductConfig& config);
+
 // Reads the configuration files as described above.
 ProductConfig ReadProductConfig();
 

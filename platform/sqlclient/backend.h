@@ -139,6 +139,8 @@ struct ServiceEntry {
 bool FindService(const std::string& name, ServiceEntry* entry, Failure* failure);
 // Every configured name, in file order, per-user file first.
 std::vector<ServiceEntry> AllServices();
+// The sections of one file's text, appended in order.
+void ParseServiceText(const std::string& text, std::vector<ServiceEntry>* out);
 
 struct Timeouts {
     int lockWaitMs;

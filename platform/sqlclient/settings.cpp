@@ -63,9 +63,15 @@ void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>*
             DbTrace(("database config: " + files::ConfigProblem(path, read) + "; not used\n").c_str());
         return;
     }
-    std::istringstream in(file.text);
+    detail::ParseServiceText(file.text, out);
+}
+
+}  // namespace
+
+void detail::ParseServiceText(const std::string& text, std::vector<ServiceEntry>* out) {
+    std::istringstream in(text);
     std::string line;
-    detail::ServiceEntry* current = nullptr;
+    ServiceEntry* current = nullptr;
     while (std::getline(in, line)) {
         line = Trim(line);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -77,10 +83,10 @@ void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>*
         }
         std::size_t eq = line.find('=');
         if (current == nullptr || eq == std::string::npos) continue;
-        std::string key = detail::Lower(Trim(line.substr(0, eq)));
+        std::string key = Lower(Trim(line.substr(0, eq)));
         std::string value = Trim(line.substr(eq + 1));
         if (key == "backend")
-            current->backend = detail::Lower(value);
+            current->backend = Lower(value);
         else if (key == "host")
             current->host = value;
         else if (key == "port")
@@ -93,6 +99,8 @@ void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>*
             current->passfile = value;
     }
 }
+
+namespace {
 
 std::vector<std::string> ServiceFiles() {
     std::string single = Env("QD_DATABASES_CONF");

@@ -23,7 +23,7 @@ static inline void SecureZeroText(std::string& text) { SecureZeroMemory(text.dat
 // An allocator that wipes what it gives back: a container of secrets that
 // grows leaves no copy behind in the memory it moved out of.
 template <typename T>
-struct __attribute__((visibility("hidden"))) WipingAllocator {
+struct WipingAllocator {
     using value_type = T;
     WipingAllocator() = default;
     template <typename U>
