@@ -1,5 +1,7 @@
 #include "app/dialer_app.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <climits>
 #include <memory>
@@ -55,7 +57,46 @@ bool CDialerApp::InitInstance() {
     AddDocTemplate(std::move(tmpl));
     if (!CommandLine().empty() && startHidden == 1) cmdShow = win::SW_HIDE;
     OnCmdMsg(ID_FILE_NEW);
+    consoleUp_ = true;
+    std::vector<std::string> links;
+    links.swap(pendingLinks_);
+    for (const std::string& link : links) DeliverLink(link);
     return true;
+}
+
+void CDialerApp::DeliverLink(const std::string& text) {
+    auto* frame = dynamic_cast<CMainFrame*>(MainWnd());
+    if (!consoleUp_ || frame == nullptr) {
+        pendingLinks_.push_back(text);
+        return;
+    }
+    frame->DialLink(text);
+}
+
+void CDialerApp::ShowFromDesktop() {
+    if (auto* frame = dynamic_cast<CMainFrame*>(MainWnd()); consoleUp_ && frame != nullptr) frame->BringForward();
+}
+
+void TakeDesktopArguments(std::vector<std::string>* args, std::string* link, bool* desktopStart) {
+    link->clear();
+    std::vector<std::string> kept;
+    bool others = false;
+    for (std::size_t i = 0; i < args->size(); ++i) {
+        const std::string& a = (*args)[i];
+        if (i == 0) {
+            kept.push_back(a);
+        } else if (a == "--dial" && i + 1 < args->size()) {
+            *link = (*args)[++i];
+        } else if (a.size() > 4 &&
+                   (strncasecmp(a.c_str(), "tel:", 4) == 0 || strncasecmp(a.c_str(), "callto:", 7) == 0)) {
+            *link = a;
+        } else {
+            kept.push_back(a);
+            others = true;
+        }
+    }
+    *desktopStart = !others;
+    args->swap(kept);
 }
 
 int CDialerApp::ExitInstance() { return ui::App::ExitInstance(); }

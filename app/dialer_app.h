@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/messages.h"  // kDialerClassName
 #include "frame/start_switches.h"
@@ -37,6 +38,25 @@ public:
     // The command map: About, and the framework's new and open.
     bool OnCmdMsg(win::UINT id) override;
     void OnAppAbout();
+
+    // ---- the desktop (tel: links, later starts of the program)
+    // Dials the link's number once the console is up; until then (the Log
+    // In dialog may be open) it waits.
+    void DeliverLink(const std::string& text);
+    // Brings the console forward, once there is one.
+    void ShowFromDesktop();
+
+private:
+    std::vector<std::string> pendingLinks_;
+    bool consoleUp_ = false;
 };
+
+// The desktop's part of a command line: "--dial NUMBER", or an argument
+// that is a tel: or callto: link (the launcher passes the link it opens).
+// They are taken out of args; *link gets the last one. A start without any
+// other argument is a desktop start (*desktopStart), which hands its link
+// to a dialer already running; a start with the dialer's own switches (the
+// main application's) always runs on its own.
+void TakeDesktopArguments(std::vector<std::string>* args, std::string* link, bool* desktopStart);
 
 extern CDialerApp theApp;

@@ -9,8 +9,10 @@
 
 #include "app/command_line_secrets.h"
 #include "app/dialer_app.h"
+#include "platform/bus/desktop_instance.h"
 #include "platform/bus/window_bus.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "platform/win/win_task.h"
 #include "platform/win/win_trace.h"
 
 #ifndef QD_VERSION
@@ -34,17 +36,35 @@ int main(int argc, char** argv) {
     // The application reads its own copy of the arguments; the passwords in
     // the process's argument area, which any local user can read, go at once.
     std::vector<std::string> copies(argv, argv + argc);
+    HideLoginPasswords(argc, argv);
+    std::string link;
+    bool desktopStart = false;
+    TakeDesktopArguments(&copies, &link, &desktopStart);
     std::vector<char*> args;
     for (std::string& a : copies) args.push_back(a.data());
     args.push_back(nullptr);
-    HideLoginPasswords(argc, argv);
+    int count = static_cast<int>(copies.size());
     // From here on the log-in asked for is checked beside the start-up.
-    VerifyStartLoginAhead(argc, args.data());
-    QApplication qapp(argc, args.data());
+    VerifyStartLoginAhead(count, args.data());
+    QApplication qapp(count, args.data());
     // Before the first window exists: the main application reaches the
     // dialer's windows, and the dialer the main application's, on the
     // session bus. Without one the dialer runs on its own.
     bus::WindowBus windowBus;
     windowBus.Start();
-    return theApp.Run(argc, args.data());
+    // One dialer a desktop session: a start from the desktop hands its
+    // number (or only the wish to see the console) to the dialer running
+    // already, and ends.
+    bus::DesktopInstance desktop;
+    // The caller is answered at once; the dial (which may ask about the
+    // calling card, or say the text is no number) runs after.
+    const bus::DesktopInstance::Claim claim = desktop.Start(
+        [](const std::string& text) {
+            win::PostTask([text] { theApp.DeliverLink(text); });
+            return true;
+        },
+        [] { win::PostTask([] { theApp.ShowFromDesktop(); }); });
+    if (claim == bus::DesktopInstance::Claim::kTaken && desktopStart && bus::DesktopInstance::HandOver(link)) return 0;
+    if (!link.empty()) theApp.DeliverLink(link);
+    return theApp.Run(count, args.data());
 }

@@ -19,6 +19,10 @@ set_target_properties(${QD_PROGRAMS} qd_sqlclient qd_sqlclient_pg qd_line_sip_mo
 set_target_properties(qd_qmparse qd_qmsec PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 
 install(TARGETS ${QD_PROGRAMS} RUNTIME DESTINATION ${QD_INSTALL_PRIVATE_DIR})
+# The SIP stack's own process, which the dialer starts from its own folder
+# and which opens the SIP module there: beside them, not on the PATH.
+set_target_properties(qdline-sip-stack PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS qdline-sip-stack RUNTIME DESTINATION ${QD_INSTALL_PRIVATE_DIR})
 install(TARGETS qd_sqlclient LIBRARY DESTINATION ${QD_INSTALL_PRIVATE_DIR} NAMELINK_SKIP)
 install(TARGETS qd_sqlclient_pg qd_line_sip_module qd_sqlite_collations LIBRARY DESTINATION ${QD_INSTALL_PRIVATE_DIR})
 install(TARGETS qd_qmparse qd_qmsec LIBRARY DESTINATION ${QD_INSTALL_PRIVATE_DIR}/siblings)

@@ -14,6 +14,8 @@ constexpr const char* kOrderByName = " order by name";
 constexpr const char* kOrderByDate = " order by calldate desc, calltime desc";
 constexpr const char* kOrderByPhone = " order by phnum";
 constexpr const char* kNoName = "Name Unavailable";
+// Between a logged number and its extension ("5550100x12").
+constexpr char kExtensionMark = 'x';
 
 // Result buffers of the list statement: the texts hold at most 63
 // characters, the dates and times are the library's date/time values.
@@ -235,8 +237,15 @@ void CCallLogDlg::RunQuery() {
     RefreshCallList();
 }
 
+// A number logged with an extension ("5550100x12") goes as the number and
+// the extension, so that the extension is dialed after the pauses. A call
+// logged without a number (a caller who gave none) gives no request.
 std::string CCallLogDlg::RedialRequest(const Call& call) {
-    return "~~~" + WithoutTildes(call.number) + "~~~" + WithoutTildes(call.name) + "~~";
+    const std::size_t x = call.number.find(kExtensionMark);
+    const std::string number = call.number.substr(0, x);
+    const std::string extension = x == std::string::npos ? std::string() : call.number.substr(x + 1);
+    if (number.find_first_not_of(' ') == std::string::npos) return {};
+    return "~~~" + WithoutTildes(number) + "~" + WithoutTildes(extension) + "~~" + WithoutTildes(call.name) + "~~";
 }
 
 // The list line shows the name and number cut to 16 characters; the request
@@ -247,6 +256,7 @@ void CCallLogDlg::RedialLine() {
     const int selected = list ? list->GetCurSel() : -1;
     if (selected < 0 || static_cast<std::size_t>(selected) >= calls_.size()) return;
     const std::string request = RedialRequest(calls_[static_cast<std::size_t>(selected)]);
+    if (request.empty()) return;
     const win::ATOM atom = win::GlobalAddAtom(request.c_str());
     if (atom == 0) return;
     ui::Wnd* frame = ParentWnd();

@@ -26,6 +26,15 @@ void AlertPause() {
     while (counted < kAlertPauseCount) counted = counted + 1;
 }
 
+// Audible Alert: the console flashes and the dialer beeps three times.
+void Alert(COperView* console) {
+    for (int i = 0; i < kAlertTimes; ++i) {
+        if (console) win::FlashWindow(console->Handle(), false);
+        win::MessageBeep(win::MB_ICONASTERISK);
+        AlertPause();
+    }
+}
+
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -51,54 +60,81 @@ records::NumberFormat CMainFrame::Format() const {
     return records::NumberFormat{countrylead, countrytrail, arealead, areatrail, basepunc};
 }
 
-// While a call is connected only its messages count. While a caller who
-// waited rings on the console, so do only that call's: the end of the call
+// While a call is connected only its messages count. While an incoming
+// call rings on the console, so do only that call's: the end of the call
 // the operator has just hung up is not the end of the one now ringing.
+// The late messages of a waiting call that has ended count for nothing.
 bool CMainFrame::FollowsCall(win::LPARAM call) const {
     const std::uint32_t c = CallOf(call);
+    if (calls.Ended(c)) return false;
     if (currentCall != 0) return currentCall == c;
     if (ringing && calls.offeredCall != 0 && c != 0) return c == calls.offeredCall;
     return true;
 }
 
+bool CMainFrame::ConsoleBusyWith(std::uint32_t call) const {
+    if (call == 0) return false;
+    if (currentCall != 0) return currentCall != call;
+    return ringing && calls.offeredCall != 0 && calls.offeredCall != call;
+}
+
+void CMainFrame::TakeConsoleParty() {
+    party = records::CallParty{};
+    if (COperView* console = Console()) {
+        console->UpdateData(true);
+        party.name = console->nameText;
+        party.number = console->numberText;
+        party.extension = console->extText;
+    }
+    party.entityType = entityType;
+    party.entityId = entityId;
+}
+
 win::LRESULT CMainFrame::OnCallOffering(win::WPARAM, win::LPARAM lParam) {
-    if (!FollowsCall(lParam)) {
-        // Someone else calls while the operator is on a call: remembered
-        // for the notice, and for when the operator's call ends.
-        if (currentCall != 0 && calls.waiting.call != CallOf(lParam)) {
-            calls.waiting = records::WaitingCall{};
-            calls.waiting.call = CallOf(lParam);
-        }
+    const std::uint32_t call = CallOf(lParam);
+    // Someone else calls while the console shows a call, or while others
+    // wait already: the caller waits in turn.
+    if (ConsoleBusyWith(call) || calls.Find(call) != nullptr || (!calls.Waiting().empty() && call != 0)) {
+        calls.Add(call);
         return 0;
     }
+    // A handle the line gives again is a new call.
+    calls.Forget(call);
     win::OutputDebugString("MF: Call Offered.\n");
     ringing = 1;
     callOrigin = records::kOriginIncoming;
+    calls.offeredCall = call;
+    // No caller ID yet: the caller gave none until one arrives.
+    party = records::CallParty{};
+    party.entityType = entityType;
+    party.entityId = entityId;
     COperView* console = Console();
     if (console) console->ClearCallFields();
-    if (audibleRing) {
-        for (int i = 0; i < kAlertTimes; ++i) {
-            if (console) win::FlashWindow(console->Handle(), false);
-            win::MessageBeep(win::MB_ICONASTERISK);
-            AlertPause();
-        }
-    }
+    if (audibleRing) Alert(console);
     return 0;
 }
 
 win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
     const std::uint32_t call = CallOf(lParam);
-    const bool another = currentCall != 0 && call != currentCall;
-    if (!another && (!ringing || !FollowsCall(lParam))) return 0;
+    records::WaitingCall* waiting = calls.Find(call);
+    // A caller ID is the first word of a call the console does not show.
+    if (waiting == nullptr && ConsoleBusyWith(call) && !calls.Ended(call)) waiting = &calls.Add(call);
+    if (waiting == nullptr && (!ringing || !FollowsCall(lParam))) return 0;
     win::OutputDebugString("MF: Caller ID.\n");
     const records::CallerId caller = records::ParseCallerId(records::ReadAtomText(static_cast<win::ATOM>(wParam)));
     const std::string shown = records::ShownNumber(caller.number, Format());
     std::string name = caller.name;
-    if (cursor) records::LookUpCallerName(*cursor, caller.number, &name);
-    if (another) {
-        AnnounceAnotherCall(call, caller, shown, name);
+    // A caller without a number is logged without one: looked up, the
+    // empty number would find the label of any other such call.
+    if (cursor && records::IsCallerNumber(caller.number)) records::LookUpCallerName(*cursor, caller.number, &name);
+    if (waiting != nullptr) {
+        AnnounceAnotherCall(*waiting, caller, shown, name);
         return 0;
     }
+    const records::CallParty identified = records::IncomingParty(caller.number, name);
+    party.name = identified.name;
+    party.number = identified.number;
+    party.extension.clear();
     if (COperView* console = Console()) console->ShowCallParty(name, shown, "");
     if (openOnCallerId) {
         if (win::IsIconic(Handle())) {
@@ -115,21 +151,18 @@ win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
     return 0;
 }
 
-// The console and the main application stay with the operator's call; the
-// operator is told once per ringing call.
-void CMainFrame::AnnounceAnotherCall(std::uint32_t call, const records::CallerId& caller, const std::string& shown,
-                                     const std::string& name) {
-    records::WaitingCall& waiting = calls.waiting;
-    if (waiting.call != call) {
-        waiting = records::WaitingCall{};
-        waiting.call = call;
-    }
+// The console and the main application stay with the call the console
+// shows; the operator on a call is told once per waiting caller.
+void CMainFrame::AnnounceAnotherCall(records::WaitingCall& waiting, const records::CallerId& caller,
+                                     const std::string& shown, const std::string& name) {
     waiting.number = caller.number;
     waiting.shownNumber = shown;
     waiting.name = name;
     if (wasConnected && !waiting.noticeShown) {
         waiting.noticeShown = true;
-        win::MessageBox(Handle(), records::AnotherCallNotice(name, shown), "", win::MB_OK);
+        // Copied: the queue may change while the box is up.
+        const std::string notice = records::AnotherCallNotice(name, shown);
+        win::MessageBox(Handle(), notice, "", win::MB_OK);
     }
 }
 
@@ -168,59 +201,66 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
     if (ringing) callStart = win::Now();
     // A call that connected is new even when it connected in the second the
     // last one ended (its start then equals the last end).
-    if (callEnd != callStart || ringing || wasConnected) {
+    const bool isNew = callEnd != callStart || ringing || wasConnected;
+    records::CallLogRow row;
+    if (isNew) {
         callEnd = win::Now();
         callLength = callEnd - callStart;
-        const std::string number = console ? console->GetLogNumber() : std::string();
-        const std::string name = console ? console->GetLogName() : std::string(records::kNameUnavailable);
-        const records::CallLogRow row =
-            OperatorsRow(records::MakeRow(name, number, callStart, callLength, entityType, entityId, callOrigin));
-        LogRow(row);
+        row = OperatorsRow(records::MakeRow(party, callStart, callLength, callOrigin));
         callStart = callEnd;
     }
+    // The record is reset before the row is written: the write may wait (a
+    // locked record, a question), and a message about this call that
+    // arrives meanwhile finds it logged already.
     ringing = 0;
     callOrigin = records::kOriginOther;
     wasConnected = 0;
     entityType.clear();
     entityId.clear();
+    party = records::CallParty{};
     currentCall = 0;
     calls.offeredCall = 0;
     tapi->operatorCall = 0;
     if (console) console->ClearCallFields();
+    if (isNew) LogRow(row);
     PresentWaitingCall();
     return 0;
 }
 
-// A call that rang while the operator was on another one and ended before
-// it was answered is logged as an unanswered incoming call.
+// A call that waited while the console showed another one and ended before
+// it rang there is logged as an unanswered incoming call.
 bool CMainFrame::EndWaitingCall(win::LPARAM lParam) {
     const std::uint32_t call = CallOf(lParam);
-    if (call == 0 || call != calls.waiting.call || call == currentCall) return false;
-    const records::WaitingCall waiting = calls.waiting;
-    calls.waiting = records::WaitingCall{};
+    if (call == currentCall) return false;
+    records::WaitingCall waiting;
+    if (!calls.End(call, &waiting)) return false;
     win::OutputDebugString("MF: Waiting Call Ended.\n");
-    const std::string name = waiting.name.empty() ? std::string(records::kNameUnavailable) : waiting.name;
-    const records::CallLogRow row =
-        OperatorsRow(records::MakeRow(name, waiting.number, win::Now(), 0, "", "", records::kOriginIncoming));
+    const records::CallLogRow row = OperatorsRow(records::MakeRow(records::IncomingParty(waiting.number, waiting.name),
+                                                                  win::Now(), 0, records::kOriginIncoming));
     LogRow(row);
     return true;
 }
 
 void CMainFrame::PresentWaitingCall() {
-    if (calls.waiting.call == 0) return;
-    const records::WaitingCall waiting = calls.waiting;
-    calls.waiting = records::WaitingCall{};
+    if (currentCall != 0 || ringing) return;
+    records::WaitingCall waiting;
+    if (!calls.Next(&waiting)) return;
     win::OutputDebugString("MF: Call Offered.\n");
     ringing = 1;
     callOrigin = records::kOriginIncoming;
     calls.offeredCall = waiting.call;
-    if (COperView* console = Console()) console->ShowCallParty(waiting.name, waiting.shownNumber, "");
+    party = records::IncomingParty(waiting.number, waiting.name);
+    party.entityType = entityType;
+    party.entityId = entityId;
+    COperView* console = Console();
+    if (console) console->ShowCallParty(waiting.name, waiting.shownNumber, "");
+    if (audibleRing) Alert(console);
 }
 
 void CMainFrame::EndCallAtExit() {
     // The line goes down without reporting the end of its calls.
-    if (calls.waiting.call != 0) EndWaitingCall(calls.waiting.call);
-    if (currentCall != 0 || ringing) OnCallIdle(0, currentCall);
+    while (!calls.Waiting().empty() && EndWaitingCall(calls.Waiting().front().call)) {}
+    if (currentCall != 0 || ringing) OnCallIdle(0, currentCall != 0 ? currentCall : calls.offeredCall);
 }
 
 void CMainFrame::LogRow(const records::CallLogRow& row) {
@@ -239,6 +279,10 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
         records::ParseDialRequest(records::ReadAtomText(static_cast<win::ATOM>(wParam)));
     // The text is read: the sender may go on (and delete its atom).
     win::ReplyMessage(1);
+    // A request that names the entity the console shows leaves what it
+    // shows where the request leaves a field empty.
+    const bool sameEntity = request.fielded && !request.EntityId().empty() && request.EntityId() == entityId &&
+                            (request.EntityType().empty() || request.EntityType() == entityType);
     if (request.fielded) {
         entityId = request.EntityId();
         if (!request.EntityType().empty()) entityType = request.EntityType();
@@ -246,9 +290,19 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
     COperView* console = Console();
     if (!request.LocalNumber().empty() && lParam == 0) {
         const std::string dial = records::DialText(request, tapi->localCountryCode);
+        std::string name = request.Name();
+        std::string extension = request.Extension();
+        if (console && sameEntity) {
+            console->UpdateData(true);
+            if (name.empty()) name = console->nameText;
+            // The extension shown belongs to the number shown.
+            if (extension.empty() && console->numberText == records::ConsoleNumber(request, Format()))
+                extension = console->extText;
+        }
         // The call is logged with the number and name on the console.
-        if (console) console->ShowCallParty(request.Name(), Trimmed(dial), request.Extension());
-        DialNumber(dial);
+        if (console) console->ShowCallParty(name, Trimmed(dial), extension);
+        // The extension is dialed after the number's pauses.
+        DialNumber(extension.empty() ? dial : dial + "x" + extension);
         return 1;
     }
     if (entityId.empty()) {

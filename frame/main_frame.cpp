@@ -255,6 +255,9 @@ int CMainFrame::DialNumber(const std::string& number) {
         }
     }
     callOrigin = records::kOriginDialed;
+    // A call placed while the operator is on another one does not change
+    // that call's row.
+    if (currentCall == 0) TakeConsoleParty();
     tapi->MakeCall(number);
     return 1;
 }

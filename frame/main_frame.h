@@ -61,6 +61,13 @@ public:
     void RegisterOutsideWindow(win::HWND w);
     int UnregisterOutsideWindows(win::HWND w);
     win::LRESULT NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    // ---- the desktop: tel: links and later starts of the program
+    // Shows the link's number and extension on the console and dials them
+    // as the Dial button does; 0 (the operator told why) when the text is
+    // no telephone number or a call is in progress.
+    int DialLink(const std::string& text);
+    // Restores, shows and raises the frame window.
+    void BringForward();
 
     // ---- profile settings and speed dials
     void LoadSpeedDials();
@@ -113,6 +120,8 @@ public:
     std::string cmdPassword;
     std::string entityId;
     std::string entityType;
+    // Who the call of the call record is with: its row is made of this.
+    records::CallParty party;
     std::string countrylead;
     std::string countrytrail;
     std::string arealead;
@@ -123,8 +132,8 @@ public:
     std::string extlead;
     std::string desclead;
     std::int32_t showKeyPresses = 0;
-    // A call that rings while the operator is on another one, and the same
-    // call once it rings on the console.
+    // The incoming call that rings on the console, and the callers who wait
+    // while the console shows another call.
     records::CallTracker calls;
     // Call-log rows that could be neither written nor kept in the spool (a
     // full disk): held until the spool or the database takes them.
@@ -148,6 +157,9 @@ public:
     win::LRESULT OnSwitchLogin(win::WPARAM wParam, win::LPARAM lParam);
     // Logs the call in progress when the program exits during it.
     void EndCallAtExit();
+    // The call being placed is with whom the console shows: its name,
+    // number and extension, and the entity of the last dial request.
+    void TakeConsoleParty();
     // Writes the call-log rows that wait in the spool, after a log-in.
     void WriteWaitingCalls();
 
@@ -183,12 +195,15 @@ private:
     void DefaultNumberFormat();
     // Does a call message concern the call the frame follows?
     bool FollowsCall(win::LPARAM call) const;
-    // The end of a call that rang while the operator was on another one;
+    // Is the console showing a call other than this one (connected, or an
+    // incoming call ringing)?
+    bool ConsoleBusyWith(std::uint32_t call) const;
+    // The end of a call that waited while the console showed another one;
     // false when the message is about any other call.
     bool EndWaitingCall(win::LPARAM call);
-    // After a call ends: the call that rang meanwhile rings on the console.
+    // Once the console shows no call: the first caller who waits rings on it.
     void PresentWaitingCall();
-    void AnnounceAnotherCall(std::uint32_t call, const records::CallerId& caller, const std::string& shown,
+    void AnnounceAnotherCall(records::WaitingCall& waiting, const records::CallerId& caller, const std::string& shown,
                              const std::string& name);
     records::NumberFormat Format() const;
     records::CallLogRow OperatorsRow(records::CallLogRow row) const;

@@ -148,5 +148,6 @@ void CMainFrame::SpeedDialSlot(int slot) {
     QD_ASSERT(slot >= 0 && slot < kSpeedDialSlots, return );
     const std::string* s = speedDial[slot];
     if (COperView* console = Console()) console->ShowCallParty(s[kSlotName], s[kSlotNumber], s[kSlotExtension]);
+    if (currentCall == 0) TakeConsoleParty();
     tapi->MakeCall(s[kSlotNumber]);
 }

@@ -132,14 +132,24 @@ int CMainFrame::ShowModelessWindow(ui::Wnd*& slot, int templateId) {
 }
 
 int CMainFrame::AnswerCurrentCall() {
-    // The call to answer is the one ringing on the console, though the
-    // engine may have heard from another call since.
-    if (currentCall == 0 && ringing && calls.offeredCall != 0) tapi->hCall = calls.offeredCall;
+    // The call to answer is the one the console shows, though the engine
+    // may have heard from another call since: a caller who waits is
+    // answered only once it rings on the console.
+    if (currentCall != 0) {
+        tapi->hCall = currentCall;
+    } else if (ringing && calls.offeredCall != 0) {
+        tapi->hCall = calls.offeredCall;
+    }
     tapi->AnswerCall();
     return 1;
 }
 
 int CMainFrame::HangUpCurrentCall() {
+    // The call to drop is the one the console shows: a caller who waited
+    // and rings there now, though the engine may have heard from another
+    // call since.
+    if (currentCall == 0 && ringing && calls.offeredCall != 0 && tapi->operatorCall == 0)
+        tapi->hCall = calls.offeredCall;
     tapi->HangupCall();
     return 1;
 }

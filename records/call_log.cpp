@@ -85,24 +85,25 @@ std::string CallTime(std::time_t start) {
     return text;
 }
 
-CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
-                   const std::string& entityType, const std::string& entityId, int origin) {
+CallLogRow MakeRow(const CallParty& party, std::time_t start, std::int64_t length, int origin) {
     CallLogRow row;
     row.database = CSqlCursor::GetLoginDatabase();
     row.staffRep = CSqlCursor::GetLoginUser();
-    row.name = logName;
-    row.phnum = logNumber;
-    cBasicTapi::DigitsOnly(row.phnum);
+    row.name = party.name.empty() ? std::string(kNameUnavailable) : party.name;
+    row.phnum = LogNumber(party.number, party.extension);
     row.calldate = CallDate(start);
     row.calltime = CallTime(start);
-    row.entityType = entityType;
-    row.entityId = LeadingNumber(entityId);
+    row.entityType = party.entityType;
+    row.entityId = LeadingNumber(party.entityId);
     row.origin = origin;
     row.calllen = length < 0 ? 0 : length;
     return row;
 }
 
-bool ShouldLog(const CallLogRow& row) { return row.name != kGatewayCallerName && !row.phnum.empty(); }
+// Every offered incoming call is logged, also one whose caller gave no number.
+bool ShouldLog(const CallLogRow& row) {
+    return row.name != kGatewayCallerName && (!row.phnum.empty() || row.origin == kOriginIncoming);
+}
 
 std::string InsertStatement(const CallLogRow& row) {
     const std::int64_t length = std::min<std::int64_t>(row.calllen, std::numeric_limits<std::int32_t>::max());

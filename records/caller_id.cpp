@@ -8,20 +8,12 @@
 
 namespace records {
 
+// The engine keeps "~" out of the number and the name it puts together.
 CallerId ParseCallerId(std::string_view text) {
-    std::string fields[2];
-    int taken = 0;
-    std::size_t at = 0;
-    while (taken < 2 && at < text.size()) {
-        if (text[at] == '~') {
-            ++at;
-            continue;
-        }
-        const std::size_t end = std::min(text.find('~', at), text.size());
-        fields[taken++] = std::string(text.substr(at, end - at));
-        at = end;
-    }
-    return CallerId{fields[0], fields[1]};
+    const std::size_t tilde = text.find('~');
+    if (tilde == std::string_view::npos) return CallerId{std::string(text), ""};
+    std::string_view name = text.substr(tilde + 1);
+    return CallerId{std::string(text.substr(0, tilde)), std::string(name.substr(0, name.find('~')))};
 }
 
 std::string ShownNumber(const std::string& number, const NumberFormat& f) {
@@ -38,6 +30,7 @@ std::string CallerNameStatement(const std::string& number, const std::string& st
 }
 
 bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string* name) {
+    if (number.empty()) return false;  // a caller without a number is nobody's logged call
     const std::string statement = CallerNameStatement(number, CSqlCursor::GetLoginUser());
     cursor.ExecuteStatement(statement.c_str());
     cursor.CommitWithRetry();

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,9 @@ struct CallerId {
     std::string number;
     std::string name;
 };
-// The first and second runs of characters other than "~" (empty runs are
-// skipped); a missing field is empty.
+// The text before the first "~" is the number, the text after it (up to
+// any further "~") the name; a missing field is empty, so "~Ann Smith" is
+// a caller with a name and no number.
 CallerId ParseCallerId(std::string_view text);
 // A number of exactly ten characters as arealead, 3, areatrail, 3,
 // basepunc, 4; any other number as received.
@@ -84,6 +86,28 @@ bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string
 std::string AnotherCallNotice(const std::string& name, const std::string& shownNumber);
 
 // ---------------------------------------------------------------- call log
+
+// Who a call is with, as its row logs it: taken when the call is placed or
+// offered (the caller's when the caller ID arrives), so that what the
+// operator does on the console during the call changes nothing of it.
+struct CallParty {
+    std::string name;  // empty: logged as kNameUnavailable
+    std::string number;
+    std::string extension;
+    std::string entityType;
+    std::string entityId;
+};
+// The party of an incoming caller, from the caller ID's number as received
+// and the name the console shows. A number without a digit is no number
+// (withheld, out of area, unavailable, only a name, or no caller ID at
+// all): the call is logged with an empty number and, as its name, the
+// label the console shows for it.
+CallParty IncomingParty(const std::string& number, const std::string& name);
+// Whether a caller ID's number is a number at all: it holds a digit.
+bool IsCallerNumber(const std::string& number);
+// The number a row logs: the number's keypad digits and, when there is an
+// extension, "x" and its digits ("5550100x12").
+std::string LogNumber(const std::string& number, const std::string& extension);
 
 struct CallLogRow {
     std::string database;  // where the row belongs (kept with a spooled row)
@@ -101,12 +125,12 @@ struct CallLogRow {
 // The call's date and time texts from its start, in local time.
 std::string CallDate(std::time_t start);
 std::string CallTime(std::time_t start);
-// The row of a call by the logged-in user: number reduced to keypad digits,
+// The row of a call with the party by the logged-in user: the LogNumber,
 // the date and time of start, the length (never negative), the entity id's
 // leading number.
-CallLogRow MakeRow(const std::string& logName, const std::string& logNumber, std::time_t start, std::int64_t length,
-                   const std::string& entityType, const std::string& entityId, int origin);
-// Whether a call with this name and number is logged at all.
+CallLogRow MakeRow(const CallParty& party, std::time_t start, std::int64_t length, int origin);
+// Whether a call with this row is logged at all: never the video link's,
+// and an outgoing call only with a number.
 bool ShouldLog(const CallLogRow& row);
 // The insert statement of a row; every text cleaned and quoted.
 std::string InsertStatement(const CallLogRow& row);
@@ -183,7 +207,7 @@ LoginSwitch ParseLoginSwitch(std::string_view text);
 
 // ---------------------------------------------------------------- second call
 
-// A call that rings while the operator is on another one.
+// A call that rings while the console shows another one.
 struct WaitingCall {
     std::uint32_t call = 0;
     std::string number;  // as received
@@ -193,10 +217,33 @@ struct WaitingCall {
 };
 
 // What the frame keeps about calls besides its call record.
-struct CallTracker {
-    // The caller who waited and now rings on the console (0: none).
+class CallTracker {
+public:
+    // How many ended waiting calls are remembered, so that the line's late
+    // messages about them are known for what they are.
+    static constexpr std::size_t kEndedRemembered = 16;
+
+    // The incoming call that rings on the console (0: none).
     std::uint32_t offeredCall = 0;
-    WaitingCall waiting;
+
+    // The waiting caller of a call, or null.
+    WaitingCall* Find(std::uint32_t call);
+    // The call joins the end of the queue (unless it waits already).
+    WaitingCall& Add(std::uint32_t call);
+    // Takes the call out of the queue; false when it did not wait. It is
+    // remembered as ended.
+    bool End(std::uint32_t call, WaitingCall* out);
+    // Takes the first caller out of the queue to ring on the console;
+    // false when nobody waits.
+    bool Next(WaitingCall* out);
+    bool Ended(std::uint32_t call) const;
+    // A call offered again is no longer an ended one.
+    void Forget(std::uint32_t call);
+    const std::deque<WaitingCall>& Waiting() const { return waiting_; }
+
+private:
+    std::deque<WaitingCall> waiting_;  // in arrival order
+    std::deque<std::uint32_t> ended_;
 };
 
 }  // namespace records

@@ -45,7 +45,11 @@ appstreamcli validate --no-net --pedantic /usr/share/metainfo/com.quillmont.dial
 for page in quillmont-dialer quillmont-admin quillmont-peer; do
   [ -s /usr/share/man/man1/$page.1 ] || fail "no manual page for $page"
 done
+[ -x /usr/lib/quillmont/qdline-sip-stack ] && [ -s /usr/lib/quillmont/libqdline_sip.so ] || fail "no SIP stack beside the dialer"
 # The installed programs find their libraries and modules beside themselves.
+private=$(dirname "$(readlink -f /usr/bin/quillmont-dialer)")
+[ -x "$private/qdline-sip-stack" ] && [ -s "$private/libqdline_sip.so" ] \
+  || fail "the SIP stack's program and module are not beside the dialer"
 mkdir -m 0700 "$work/data"
 QD_DATA_DIR="$work/data" quillmont-admin create PKGTEST >"$work/admin.log" 2>&1 \
   || { cat "$work/admin.log" >&2; fail "quillmont-admin create"; }

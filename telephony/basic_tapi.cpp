@@ -379,6 +379,9 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         // digits of area code and local number.
         if (number.size() == kFullFormLength)
             number = number.substr(kAreaCodeAt, kAreaCodeLength) + number.substr(kLocalAt, kLocalLength);
+        // The separator is the engine's: a "~" the caller sent is not one.
+        std::replace(number.begin(), number.end(), '~', '-');
+        std::replace(name.begin(), name.end(), '~', '-');
         char text[kCallerIdTextSize];
         std::snprintf(text, sizeof text, "%s~%s", number.c_str(), name.c_str());
         atom = win::GlobalAddAtom(text);
@@ -397,11 +400,27 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
 line::LONG cBasicTapi::MakeCall(std::string number) {
     if (number.empty()) return 0;
     std::string dial = number;
-    if (dial[0] != '\'') ComposeDialString(dial);
+    if (line::IsAddressText(dial)) {
+        // An address is never a telephone number: it is dialed as typed,
+        // and only by a line that dials addresses.
+        if (hLine != 0 && !LineDialsAddresses()) {
+            win::MessageBox(notifyWnd, kAddressNeedsSipLineText, "", win::MB_OK | win::MB_ICONEXCLAMATION);
+            return LINEERR_INVALADDRESS;
+        }
+    } else if (dial[0] != '\'') {
+        ComposeDialString(dial);
+    }
     const line::LONG result = lineMakeCall(hLine, &hCall, dial.c_str(), 0, nullptr);
     // It may hold the calling-card number.
     win::SecureZeroText(dial);
     return result;
+}
+
+bool cBasicTapi::LineDialsAddresses() {
+    LineBuffer<LINEDEVCAPS> caps(kDevCapsBufferSize);
+    if (deviceId < 0 || lineGetDevCaps(hLineApp, static_cast<DWORD>(deviceId), apiVersion, 0, caps.get()) != 0)
+        return false;
+    return (caps->dwAddressTypes & line::LINEADDRESSTYPE_DOMAINNAME) != 0;
 }
 
 line::LONG cBasicTapi::AnswerCall() { return lineAnswer(hCall, nullptr, 0); }

@@ -17,6 +17,12 @@
 // neither announced nor logged.
 inline constexpr const char* kGatewayCallerName = "Videzi Link";
 
+// Shown when an address (sip:, sips:, tel: or a text with an "@") is
+// dialed on a line that dials telephone numbers only.
+inline constexpr const char* kAddressNeedsSipLineText =
+    "This is an address, not a telephone number: it can be dialed only on a SIP line.\n"
+    "Choose a SIP line in Setup > Config, or dial a telephone number.";
+
 // The list control of a device list: a dialog's drop-down list.
 class DeviceListControl {
 public:
@@ -118,6 +124,8 @@ public:
 
 private:
     line::LONG InitializeLine();
+    // Whether the open line dials addresses (a SIP line) besides numbers.
+    bool LineDialsAddresses();
 };
 
 // The engine, for the line callback; set by each InitTapi.

@@ -1,10 +1,10 @@
 // The providers built into the line layer. The SIP provider is registered
-// here too, but its code is in a module of its own, opened only when it is
-// first asked for (sip/sip_module.h).
+// here too, but its stack runs in a process of its own, which opens the
+// provider's module (sip/sip_supervisor.h).
 #include "platform/line/config.h"
 #include "platform/line/registry.h"
 #include "platform/line/sim/sim_provider.h"
-#include "platform/line/sip/sip_loader.h"
+#include "platform/line/sip/sip_supervisor.h"
 
 namespace line {
 
@@ -13,15 +13,10 @@ void RegisterBuiltinProviders() {
     RegisterConfiguredProvider("sim", "device", [](const LineConfig&, const ProviderSections& mine) {
         return sim::CreateFromSections(mine.text);
     });
-    RegisterProvider("sip", []() -> std::unique_ptr<Provider> {
-        const sip::Module* module = sip::LoadModule();
-        return module ? module->createFromEnvironment() : nullptr;
+    RegisterProvider("sip", [] { return sip::CreateSupervisedFromEnvironment(); });
+    RegisterConfiguredProvider("sip", "sip", [](const LineConfig& file, const ProviderSections& mine) {
+        return sip::CreateSupervised(file, mine);
     });
-    RegisterConfiguredProvider("sip", "sip",
-                               [](const LineConfig& file, const ProviderSections& mine) -> std::unique_ptr<Provider> {
-                                   const sip::Module* module = sip::LoadModule();
-                                   return module ? module->createFromConfig(file, mine) : nullptr;
-                               });
 }
 
 }  // namespace line

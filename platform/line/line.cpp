@@ -64,6 +64,14 @@ public:
     // away in the meantime is dropped.
     std::deque<std::function<void()>> pending;
     bool delivering = false;
+    // The modal loops that were open when the message being delivered
+    // began: a loop opened since lets the next messages through.
+    int deliveryDepth = 0;
+
+    // A modal loop opened by a callback delivers what waited before it.
+    Layer() {
+        win::AtModalLoop([] { Pump(); });
+    }
 
     void Post(std::function<void()> item) {
         pending.push_back(std::move(item));
@@ -280,13 +288,22 @@ Layer& L() {
 void Layer::Pump() {
     Layer& l = L();
     // One message at a time: a message that arrives while a callback runs
-    // (a nested event loop) waits until that callback has returned.
-    if (l.delivering || l.pending.empty()) return;
+    // (a nested event loop) waits until that callback has returned, unless
+    // the callback has opened a modal loop since (a message box, a modal
+    // dialog): inside it the messages go on, one at a time, as the old
+    // platform's modal loops dispatched them, so the frame hears of a call
+    // that ends while a box is up.
+    if (l.pending.empty()) return;
+    if (l.delivering && win::ModalDepth() <= l.deliveryDepth) return;
     std::function<void()> item = std::move(l.pending.front());
     l.pending.pop_front();
+    const bool outerDelivering = l.delivering;
+    const int outerDepth = l.deliveryDepth;
     l.delivering = true;
+    l.deliveryDepth = win::ModalDepth();
     item();
-    l.delivering = false;
+    l.delivering = outerDelivering;
+    l.deliveryDepth = outerDepth;
     if (!l.pending.empty()) win::PostTask([] { Pump(); });
 }
 
@@ -369,6 +386,7 @@ void ResetForTests() {
     l.slots.clear();
     l.selected.clear();
     l.delivering = false;
+    l.deliveryDepth = 0;
 }
 
 // ---------------------------------------------------------------- operations

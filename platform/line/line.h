@@ -25,7 +25,10 @@
 //   count their terminator.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/win/win.h"
 
@@ -137,6 +140,10 @@ inline constexpr DWORD LINEDIGITMODE_DTMF = 0x0002;
 
 inline constexpr DWORD STRINGFORMAT_ASCII = 0x0001;
 
+// What a line dials (LINEDEVCAPS::dwAddressTypes).
+inline constexpr DWORD LINEADDRESSTYPE_PHONENUMBER = 0x0001;
+inline constexpr DWORD LINEADDRESSTYPE_DOMAINNAME = 0x0008;  // addresses such as sip:user@host
+
 // ---------------------------------------------------------------- results
 // 0 is success; lineMakeCall, lineAnswer and lineDrop return a positive
 // request id; every failure is negative.
@@ -203,6 +210,7 @@ struct LINEDEVCAPS {
     DWORD dwGenerateDigitModes;
     DWORD dwMaxNumActiveCalls;
     DWORD dwDevCapFlags;
+    DWORD dwAddressTypes;  // LINEADDRESSTYPE_ bits: what the line dials; 0 telephone numbers alone
 };
 
 struct LINECALLINFO {
@@ -260,5 +268,22 @@ LONG lineConfigDialog(DWORD dwDeviceID, win::HWND hwndOwner, const char* lpszDev
 // provider that has devices in the line configuration file is used, else
 // "sim". Returns false for an unknown name.
 bool SelectProvider(const char* name);
+
+// Whether a dialed text is an address rather than a telephone number: it
+// has a sip:, sips: or tel: scheme (in any case) or an "@". A leading
+// apostrophe (dialed as typed) and blanks around it are not looked at.
+// (Inline: the SIP provider's module, which has no line layer of its own,
+// uses it too.)
+inline bool IsAddressText(std::string_view text) {
+    std::size_t start = text.find_first_not_of(" \t'");
+    if (start == std::string_view::npos) return false;
+    std::string_view t = text.substr(start);
+    if (t.find('@') != std::string_view::npos) return true;
+    char scheme[5] = {};
+    for (std::size_t i = 0; i < t.size() && i < sizeof scheme; ++i)
+        scheme[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[i])));
+    std::string_view s(scheme, std::min(t.size(), sizeof scheme));
+    return s.starts_with("sip:") || s.starts_with("sips:") || s.starts_with("tel:");
+}
 
 }  // namespace line

@@ -483,6 +483,8 @@ void EndVerifyAhead() {
 
 int PasswordVerifications() { return detail::verifications.load(); }
 
+void FinishVerifyAhead() { detail::EndVerifyAhead(); }
+
 void HoldVerifyAhead(bool hold) {
     {
         std::lock_guard lock(detail::ahead.mutex);

@@ -20,5 +20,7 @@ int PasswordVerifications();
 // While held, a verify ahead (VerifyAhead) waits before checking anything,
 // so that a test can connect while it is still running.
 void HoldVerifyAhead(bool hold);
+// Waits until a verify ahead that is still running has finished.
+void FinishVerifyAhead();
 
 }  // namespace sqlclient

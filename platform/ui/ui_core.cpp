@@ -383,7 +383,11 @@ void Wnd::HostSetTitle(const std::string& title) {
 }
 
 void Wnd::HostRaise() {
-    if (widget_) widget_->raise();
+    if (!widget_) return;
+    // A minimised window brought to the top is shown again: raising alone
+    // leaves it an icon.
+    if (widget_->isWindow() && widget_->isMinimized()) widget_->showNormal();
+    widget_->raise();
 }
 
 void Wnd::HostActivate() {
@@ -406,6 +410,11 @@ void Wnd::HostFlash(bool) {
 }
 
 void Wnd::HostDestroy() { DropWidget(); }
+
+int Wnd::HostIconic() {
+    if (!widget_ || !widget_->isWindow()) return -1;
+    return widget_->isMinimized() ? 1 : 0;
+}
 
 void EnableWindow(HWND hwnd, bool enable) {
     if (Wnd* w = Wnd::FromHandle(hwnd)) w->EnableWindow(enable);
@@ -468,6 +477,10 @@ public:
         if (parent && !parent->isVisible()) parent = nullptr;
         QMessageBox box(icon, Q(caption), Q(text), buttons, parent);
         FitCaption(box);
+        // Return presses the default button (OK or Yes), Esc answers Cancel
+        // or No, or closes a box that has only OK.
+        box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+        box.setEscapeButton(yesNo ? QMessageBox::No : okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
         switch (box.exec()) {
         case QMessageBox::Yes: return win::IDYES;
         case QMessageBox::No: return win::IDNO;

@@ -265,6 +265,7 @@ int Dialog::DoModal() {
     OnInitDialog();
     if (!ended_) {
         CenterWindow();
+        win::ModalLoop loop;
         if (ModalHook* hook = GetModalHook()) {
             hook->RunModal(*this);
         } else if (Offscreen()) {

@@ -1,9 +1,11 @@
 // The frame window: menu, accelerators, caption, style, active view, and
 // the routing of commands and update rules.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -137,22 +139,86 @@ std::unique_ptr<QWindow> OwnByForeignWindow(QWidget* frame, HWND owner) {
 
 }  // namespace
 
+namespace {
+
+// The mnemonic of a control's text: the character after a single "&".
+QChar Mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toUpper();
+        ++i;  // "&&" is an ampersand
+    }
+    return QChar();
+}
+
+// The control of the frame's form view whose mnemonic is the letter or
+// digit of Alt+key: an enabled, shown button, or a label whose field is.
+// Null for any other key, or when no control has the mnemonic.
+QWidget* FormMnemonic(FrameWnd* frame, const QKeyEvent* key) {
+    if (key->modifiers() != Qt::AltModifier) return nullptr;
+    const int k = key->key();
+    if (!((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))) return nullptr;
+    auto* view = dynamic_cast<FormView*>(frame->GetActiveView());
+    if (view == nullptr || view->Widget() == nullptr) return nullptr;
+    const QChar wanted = QChar(k).toUpper();
+    for (QWidget* w : view->Widget()->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled()) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (Mnemonic(button->text()) == wanted) return button;
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            QWidget* field = label->buddy();
+            if (field && field->isVisible() && field->isEnabled() && Mnemonic(label->text()) == wanted) return label;
+        }
+    }
+    return nullptr;
+}
+
+void ActOnMnemonic(QWidget* control) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->buddy()->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+}  // namespace
+
 // Accelerators are translated before any widget sees the key, for keys
 // typed anywhere in a frame window. The key is claimed on ShortcutOverride
 // (so no shortcut and no widget acts on it) and the command runs on the key
 // press. Matching the key press itself keeps the numeric keypad's flag,
 // which the shortcut machinery of some platforms drops.
+//
+// As on the old platform, where a menu and a message box each run a loop of
+// their own, the frame's accelerators act only on the frame's own keys:
+// the key's window is the frame itself (not a menu, a message box or a
+// dialog it owns), the frame is the active window, and no menu, popup or
+// modal window is open. Esc then closes a menu and Return chooses its
+// item; a box takes both for its buttons.
 class AcceleratorFilter : public QObject {
 public:
     bool eventFilter(QObject* obj, QEvent* event) override {
         QEvent::Type t = event->type();
         if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress) return false;
         if (!obj->isWidgetType()) return false;
-        auto* frame = dynamic_cast<FrameWnd*>(Wnd::FromWidget(static_cast<QWidget*>(obj)->window()));
+        QWidget* window = static_cast<QWidget*>(obj)->window();
+        auto* frame = dynamic_cast<FrameWnd*>(OwnerOf(window));
         if (!frame || frame->Handle() == 0) return false;
+        if (QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr) return false;
+        if (QApplication::activeWindow() != window) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         unsigned vk = 0, flags = 0;
         KeyOf(key, &vk, &flags);
+        // Alt and a letter is the form's first, as a form view's dialog
+        // handling took it on the old platform: its control with that
+        // mnemonic acts (a button is clicked, a label's field takes the
+        // focus); only a letter no control has opens a menu.
+        if (QWidget* control = FormMnemonic(frame, key)) {
+            key->accept();
+            if (t == QEvent::KeyPress) ActOnMnemonic(control);
+            return true;
+        }
         if (!Match(frame->impl_->accel, vk, flags)) return false;
         key->accept();
         if (t == QEvent::KeyPress) frame->TranslateAccelerator(vk, flags);

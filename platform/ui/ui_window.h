@@ -111,6 +111,7 @@ public:
     void HostFocus() override;
     void HostFlash(bool invert) override;
     void HostDestroy() override;
+    int HostIconic() override;
 
 protected:
     // Message-map entries; the defaults do what the platform does.

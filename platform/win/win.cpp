@@ -301,7 +301,13 @@ bool IsWindowVisible(HWND hwnd) {
 
 bool IsIconic(HWND hwnd) {
     Registry& r = R();
-    if (WindowRecord* rec = r.Find(hwnd)) return rec->visible && rec->iconic;
+    if (WindowRecord* rec = r.Find(hwnd)) {
+        if (rec->host) {
+            const int shown = rec->host->HostIconic();
+            if (shown >= 0) rec->iconic = shown != 0;
+        }
+        return rec->visible && rec->iconic;
+    }
     if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsIconic, 0);
     return false;
 }
@@ -520,7 +526,10 @@ Prompter* GetPrompter() { return R().prompter; }
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     Registry& r = R();
     const std::string& shown = caption.empty() ? r.title : caption;
-    if (r.prompter) return r.prompter->Ask(owner, text, shown, type);
+    if (r.prompter) {
+        ModalLoop loop;
+        return r.prompter->Ask(owner, text, shown, type);
+    }
     // Nobody to answer: the box goes to the trace sink (standard error and the
     // trace file) and is answered with its first button.
     const std::string line = "[" + shown + "] " + text + "\n";
@@ -642,6 +651,29 @@ int RunPending() {
     }
     return ran;
 }
+
+namespace {
+struct ModalLoops {
+    int depth = 0;
+    std::vector<Task> atStart;
+};
+ModalLoops& Loops() {
+    static ModalLoops loops;
+    return loops;
+}
+}  // namespace
+
+ModalLoop::ModalLoop() {
+    ModalLoops& loops = Loops();
+    ++loops.depth;
+    for (const Task& task : loops.atStart) PostTask(task);
+}
+
+ModalLoop::~ModalLoop() { --Loops().depth; }
+
+int ModalDepth() { return Loops().depth; }
+
+void AtModalLoop(Task task) { Loops().atStart.push_back(std::move(task)); }
 
 void ResetForTests() {
     Registry& r = R();

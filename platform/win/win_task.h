@@ -18,4 +18,23 @@ void PostTask(Task task);
 void SetTaskPoster(std::function<void(Task)> poster);  // empty restores the queue
 int RunPending();                                      // runs queued work (and work it queues) until none is left
 
+// A modal loop: a message box or a modal dialog, open until the user
+// answers it. Work posted to the user-interface thread goes on running
+// inside it, as the old platform's modal loops dispatched posted messages;
+// code that holds its own work back while one of its callbacks runs asks
+// ModalDepth whether that callback has opened a loop since, and may then
+// go on. Every start of a loop posts the work given to AtModalLoop, so
+// what was held back before the loop began moves on inside it.
+class ModalLoop {
+public:
+    ModalLoop();
+    ~ModalLoop();
+    ModalLoop(const ModalLoop&) = delete;
+    ModalLoop& operator=(const ModalLoop&) = delete;
+};
+int ModalDepth();  // modal loops open now, innermost counted last
+// Registers work posted at the start of every modal loop; kept for the
+// program's life (a reset between tests leaves it).
+void AtModalLoop(Task task);
+
 }  // namespace win

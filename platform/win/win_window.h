@@ -20,6 +20,11 @@ public:
     virtual void HostFocus() {}
     virtual void HostFlash(bool /*invert*/) {}
     virtual void HostDestroy() {}
+    // Whether the desktop shows the window minimised: 1 yes, 0 no, -1 the
+    // host cannot tell (the registry's own state counts then). The user
+    // and the window manager minimise and restore windows too, not only
+    // this layer.
+    virtual int HostIconic() { return -1; }
 };
 
 // A window object: whatever receives a window's messages. Derive and override

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The SIP line provider is a module the dialer opens only for SIP accounts:
-# started logged in to a demo database with no "[sip]" section in its line
-# configuration file, the running dialer maps neither the module nor
-# liblinphone; with a SIP account in the file it maps both, and the
-# account's line is among its devices and is the one it opens.
+# The SIP line provider is a module that the SIP stack's own process opens,
+# started by the dialer only for SIP accounts: logged in to a demo database
+# with no "[sip]" section in its line configuration file, the running
+# dialer starts no such process; with a SIP account in the file its child
+# qdline-sip-stack maps the module and liblinphone while the dialer maps
+# neither, and the account's line is among its devices and is the one it
+# opens.
 #   sip_module_test.sh DIALER ADMIN_TOOL
 set -u
 dialer=$1
@@ -21,7 +23,9 @@ unset QD_LINE_PROVIDER QD_LINE_MODULE_DIR
   printf 'demo\n' | "$admin" add-account demo demo >/dev/null || { echo "FAIL: no demo database"; exit 1; }
 
 # Runs the dialer on the line configuration text until its start-up is
-# done; leaves its trace in $work/trace and what it maps in $work/maps.
+# done; leaves its trace in $work/trace, what it maps in $work/maps and
+# what its SIP stack's process maps (once it has opened the module) in
+# $work/stack-maps.
 start() {
   printf '%b' "$1" >"$work/lines.conf"
   chmod 600 "$work/lines.conf"
@@ -34,6 +38,15 @@ start() {
   done
   grep -q "^Call Handle: " "$work/trace" || { echo "FAIL: the dialer did not start"; tail -n 20 "$work/trace"; exit 1; }
   cp "/proc/$pid/maps" "$work/maps"
+  : >"$work/stack-maps"
+  for _ in $(seq 100); do
+    for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+      case "$(readlink "/proc/$child/exe")" in */qdline-sip-stack) cp "/proc/$child/maps" "$work/stack-maps" ;; esac
+    done
+    grep -q "libqdline_sip" "$work/stack-maps" && break
+    grep -q "^\[sip\]" "$work/lines.conf" || break
+    sleep 0.1
+  done
   kill "$pid"
   wait "$pid" 2>/dev/null
   pid=""
@@ -48,10 +61,13 @@ start '[device]\nname = Practice Line\n'
 grep -q "^There are 1 TAPI devices\.$" "$work/trace" || fail "no SIP account: not the simulated line alone"
 grep -q "liblinphone" "$work/maps" && fail "liblinphone is mapped without a SIP account"
 grep -q "libqdline_sip" "$work/maps" && fail "the SIP module is mapped without a SIP account"
+[ -s "$work/stack-maps" ] && fail "a SIP stack process runs without a SIP account"
 
 start '[sip]\nname = Front Desk\nidentity = sip:dialer@127.0.0.1\nregister = no\naudio = none\nport = 0\n\n[device]\nname = Practice Line\n'
-grep -q "libqdline_sip\.so" "$work/maps" || fail "a SIP account, and the SIP module is not mapped"
-grep -q "liblinphone" "$work/maps" || fail "a SIP account, and liblinphone is not mapped"
+grep -q "libqdline_sip\.so" "$work/stack-maps" || fail "a SIP account, and the SIP stack's process has no SIP module"
+grep -q "liblinphone" "$work/stack-maps" || fail "a SIP account, and the SIP stack's process has no liblinphone"
+grep -q "liblinphone" "$work/maps" && fail "the dialer itself maps liblinphone"
+grep -q "libqdline_sip" "$work/maps" && fail "the dialer itself maps the SIP module"
 grep -q "SIP line provider unavailable" "$work/trace" && fail "the SIP module did not load"
 grep -q "^There are 2 TAPI devices\.$" "$work/trace" || fail "the SIP account's line is not among the devices"
 # Device 0, the SIP line, is the demo user's.

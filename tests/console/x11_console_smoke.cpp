@@ -115,8 +115,9 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
     ASSERT_TRUE(SpinUntil([&] { return sim->FindCall(incoming)->state == line::LINECALLSTATE_IDLE; }));
     EXPECT_EQ(Frame()->currentCall, 0u);
     EXPECT_EQ(Text(IDC_NUMBER), "");
-    // The keys pressed during the call went into Number too, so into the log.
-    EXPECT_EQ(Logged(), "DEMO 6125550123 1 Name Unavailable; DEMO 715555019956 2 Ann Smith");
+    // The keys pressed during the call went into Number too, but the row is
+    // the caller's.
+    EXPECT_EQ(Logged(), "DEMO 6125550123 1 Name Unavailable; DEMO 7155550199 2 Ann Smith");
 }
 
 }  // namespace

@@ -234,10 +234,10 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
         ASSERT_EQ(Start("/Login /Ldemo/" + user + "/secret"), 0);
         EXPECT_EQ(Frame()->userName, user);
         EXPECT_EQ(theApp.settingsOpen, 1);
-        // The client's shutdown waits for a check ahead still running (one
-        // the start did not wait for, its password being another).
-        theApp.Shutdown();
+        // A check ahead of another log-in may still be on its way.
+        sqlclient::FinishVerifyAhead();
         EXPECT_EQ(sqlclient::PasswordVerifications() - before, c.checks);
+        theApp.Shutdown();
         ForgetCursorLoginForTests();
     }
 }

@@ -279,18 +279,20 @@ TEST_F(CallRecordsTest, CallerIdTextsAreShownAsTheyCome) {
         const char* shownName;
     };
     const Case cases[] = {
-        {"612555012", "", "612555012", ""},        // 9 characters: as received
-        {"61255501234", "", "61255501234", ""},    // 11
-        {"ABCDEFGHIJ", "", "(ABC) DEF-GHIJ", ""},  // 10 characters, digits or not
-        {"", "Only A Name", "Only A Name", ""},    // "~name": the name is the number
+        {"612555012", "", "612555012", ""},                        // 9 characters: as received
+        {"61255501234", "", "61255501234", ""},                    // 11
+        {"ABCDEFGHIJ", "", "(ABC) DEF-GHIJ", ""},                  // 10 characters, digits or not
+        {"", "Only A Name", "", "Only A Name"},                    // a name alone stays the name
+        {"612~5550123", "Ann~Smith", "612-5550123", "Ann-Smith"},  // the separator never comes from the caller
         {"Party Blocked", "", "Party Blocked", ""},
     };
     Start();
     for (const Case& c : cases) {
         line::sim::Caller caller{c.number, c.name};
         caller.flags = c.number[0] == '\0' ? line::LINECALLPARTYID_NAME
-                                           : (std::string(c.number) == "Party Blocked" ? line::LINECALLPARTYID_BLOCKED
-                                                                                       : line::LINECALLPARTYID_ADDRESS);
+                       : std::string(c.number) == "Party Blocked"
+                           ? line::LINECALLPARTYID_BLOCKED
+                           : line::LINECALLPARTYID_ADDRESS | (c.name[0] ? line::LINECALLPARTYID_NAME : 0);
         const line::DWORD call = sim->Ring(caller);
         Pump();
         EXPECT_EQ(Field(IDC_NUMBER), c.shownNumber) << c.number;
@@ -390,7 +392,7 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
 
     const std::vector<Row> rows = CallLog();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].phnum, "1800356937712");
+    EXPECT_EQ(rows[0].phnum, "18003569377x12");
     EXPECT_EQ(rows[0].name, "O'Brien");
     EXPECT_EQ(rows[0].origin, "1");
     EXPECT_EQ(rows[0].calllen, "65");

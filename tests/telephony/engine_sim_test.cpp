@@ -87,6 +87,23 @@ TEST_F(EngineOnSimulator, ABusyCallEndsDisconnected) {
     EXPECT_EQ(sim->Calls()[0].dialed, "95550123");
 }
 
+// The simulated line dials telephone numbers only: an address is refused
+// with a box that says why, and nothing is dialed.
+TEST_F(EngineOnSimulator, AnAddressIsRefusedWithAMessageOnALineWithoutAddresses) {
+    for (const char* address : {"sip:2000@127.0.0.1", "SIPS:desk@pbx.example.com", "tel:+1-612-555-0123",
+                                "2000@127.0.0.1", "'sip:2000@127.0.0.1"}) {
+        SCOPED_TRACE(address);
+        boxes->Expect(kAddressNeedsSipLineText, win::IDOK, "", win::MB_OK | win::MB_ICONEXCLAMATION);
+        EXPECT_EQ(tapi->MakeCall(address), line::LINEERR_INVALADDRESS);
+        win::RunPending();
+        EXPECT_TRUE(sim->Calls().empty());
+        EXPECT_TRUE(frame.seen.empty());
+    }
+    EXPECT_GT(tapi->MakeCall("telephone 555-0123"), 0);  // a number, though it begins like a scheme
+    win::RunPending();
+    ASSERT_EQ(sim->Calls().size(), 1u);
+}
+
 TEST_F(EngineOnSimulator, AnOfferedCallBringsItsCallerIdToTheWindow) {
     line::sim::Caller caller;
     caller.number = "6125550123";

@@ -227,7 +227,7 @@ void SplitDialString(std::string_view dialed, std::string* destination, std::str
     // A leading apostrophe is the engine's mark of a string dialed as typed:
     // no prefixes were added, and it is not part of the address.
     if (!d.empty() && d[0] == '\'') d.erase(0, 1);
-    if (IsSipUri(d)) {
+    if (IsAddressText(d)) {
         *destination = d;
         afterConnect->clear();
         return;
@@ -237,11 +237,29 @@ void SplitDialString(std::string_view dialed, std::string* destination, std::str
     *afterConnect = comma == std::string::npos ? std::string() : d.substr(comma);
 }
 
+std::string AddressUri(std::string_view address, std::string_view domain) {
+    if (IsSipUri(address)) return std::string(address);
+    if (Lower(address.substr(0, 4)) == "tel:") {
+        std::string user = DialUser(UserOf(address));
+        return user.empty() ? std::string() : "sip:" + user + "@" + std::string(domain) + ";user=phone";
+    }
+    std::size_t at = address.find('@');
+    if (at == 0 || at == std::string_view::npos || at + 1 == address.size()) return {};
+    return "sip:" + std::string(address);
+}
+
 std::string DialUser(std::string_view destination) {
     std::string out;
     for (char c : destination)
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '*' || c == '#' || c == '+') out += c;
     return out;
+}
+
+std::string AccountSummary(const Account& a, const std::string& registration) {
+    const char* transport = a.transport == Transport::Tcp ? "TCP" : a.transport == Transport::Tls ? "TLS" : "UDP";
+    return (a.name.empty() ? a.identity : a.name) + "\n" + a.identity +
+           "\nRegistrar: " + (a.registrar.empty() ? "sip:" + DomainOf(a.identity) : a.registrar) + " (" + transport +
+           ")\n" + registration + "\n\nThe account is set up in the line configuration file.";
 }
 
 }  // namespace line::sip

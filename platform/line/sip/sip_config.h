@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line/line.h"
+
 namespace line::sip {
 
 enum class Transport { Udp, Tcp, Tls };
@@ -30,6 +32,9 @@ struct Settings {
     bool sound = true;   // false: no audio device at all
     int pauseMs = 2000;  // one "," of a dialed string
 };
+
+// The permanent line id of device 0; the others follow it.
+inline constexpr unsigned kFirstPermanentLineId = 0x5A000;
 
 // Parses the "[sip]" sections; other lines must not be there. On error
 // *error names the line and nothing is returned.
@@ -62,13 +67,23 @@ bool IsSipUri(std::string_view s);
 
 // Splits what the application dialed: the part before the first "," is the
 // destination, the rest (the pauses and the digits after them) goes as
-// touch tones once the call is connected. A string that is a SIP URI is
-// dialed as it is, with nothing after; a leading apostrophe (dialed as
-// typed) is not part of the destination.
+// touch tones once the call is connected. An address (line::IsAddressText:
+// a sip:, sips: or tel: URI, or a text with an "@") is the destination
+// whole, with nothing after; a leading apostrophe (dialed as typed) is not
+// part of the destination.
 void SplitDialString(std::string_view dialed, std::string* destination, std::string* afterConnect);
+
+// The SIP URI an address is called at: a sip: or sips: URI as it is; a
+// tel: URI's number at the account's domain, as a telephone number; a
+// "user@host" text at that host. "" when it names nobody.
+std::string AddressUri(std::string_view address, std::string_view domain);
 
 // The user part dialed for a destination: the dialable characters, without
 // the blanks and punctuation of a written number.
 std::string DialUser(std::string_view destination);
+
+// What the line's properties say of the account: its names, registrar and
+// transport, and the registration text.
+std::string AccountSummary(const Account& account, const std::string& registration);
 
 }  // namespace line::sip

@@ -31,8 +31,11 @@ const Host kHost{
     .lineError = &LineError,
 };
 
-// The module's factories, or null with the reason in *why.
-const Module* Open(std::string* why) {
+}  // namespace
+
+const Host& DialerHost() { return kHost; }
+
+const Module* OpenModule(const Host& host, std::string* why) {
     std::string path;
     std::string searched;
     for (const std::string& folder : ModuleFolders()) {
@@ -54,7 +57,7 @@ const Module* Open(std::string* why) {
         return nullptr;
     }
     auto entry = reinterpret_cast<ModuleEntry>(::dlsym(handle, kModuleEntry));
-    const Module* module = entry ? entry(&kHost) : nullptr;
+    const Module* module = entry ? entry(&host) : nullptr;
     if (module == nullptr || module->version != kModuleVersion || !module->createFromConfig ||
         !module->createFromEnvironment) {
         *why = entry ? path + " is not one of this dialer" : path + " has no entry point " + kModuleEntry;
@@ -64,8 +67,6 @@ const Module* Open(std::string* why) {
     // Kept open: the providers it makes run its code until the process ends.
     return module;
 }
-
-}  // namespace
 
 std::vector<std::string> ModuleFolders() {
     if (const char* named = std::getenv("QD_LINE_MODULE_DIR"); named != nullptr && named[0] != '\0') return {named};
@@ -80,7 +81,7 @@ std::vector<std::string> ModuleFolders() {
 const Module* LoadModule() {
     static const Module* const module = [] {
         std::string why;
-        const Module* opened = Open(&why);
+        const Module* opened = OpenModule(kHost, &why);
         if (opened == nullptr) win::TraceF("SIP line provider unavailable: %s; no SIP lines.\n", why.c_str());
         return opened;
     }();

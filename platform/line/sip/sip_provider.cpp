@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <linphone++/linphone.hh>
 
 #include "platform/line/config.h"
+#include "platform/line/sip/sip_headers.h"
 #include "platform/win/win_box.h"
 #include "platform/win/win_trace.h"
 
@@ -129,8 +131,23 @@ class CoreEvents;
 struct Watch {
     int fd = -1;
     ino_t inode = 0;
+    int type = 0;  // SOCK_DGRAM or SOCK_STREAM
     std::unique_ptr<QSocketNotifier> notifier;
 };
+
+// The most datagrams read at one wake-up, so a flood does not hold the
+// event loop.
+constexpr int kMaxReadsPerWake = 64;
+
+// An address as the trace shows it.
+std::string AddressText(const sockaddr_storage& a) {
+    char host[INET6_ADDRSTRLEN] = "?";
+    if (a.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, host, sizeof host);
+    else if (a.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, host, sizeof host);
+    return std::string(host) + ":" + std::to_string(PortOf(a));
+}
 
 struct SipProvider::Impl {
     Settings settings;
@@ -146,9 +163,10 @@ struct SipProvider::Impl {
     long iterations = 0;
     bool started = false;
     std::vector<Watch> watches;
-    std::vector<int> localPorts;     // the stack's SIP ports
-    std::vector<int> peerPorts;      // the registrars' ports (stream connections to them)
-    Clock::time_point burstUntil{};  // iterate fast until then: a message just came in
+    std::vector<int> localPorts;                               // the stack's SIP ports
+    std::vector<int> peerPorts;                                // the registrars' ports (stream connections to them)
+    Clock::time_point burstUntil{};                            // iterate fast until then: a message just came in
+    std::string packet = std::string(kMaxMessageBytes, '\0');  // a datagram looked at before the stack reads it
 
     void Report(SipCall& c, DWORD state, DWORD detail = 0) {
         c.state = state;
@@ -188,17 +206,51 @@ struct SipProvider::Impl {
     void Tick() {
         if (!core) return;
         ++iterations;
+        for (const Watch& w : watches)
+            if (w.type == SOCK_DGRAM) Screen(w.fd);
         core->iterate();
         SendDigits();
         if (timer && timer->interval() == kIdleIterateMs) Rescan();
         Pace();
     }
 
-    // Something arrived on a SIP socket: the stack reads it now, and keeps
-    // iterating fast for a moment while what it started goes on.
-    void OnSocket() {
+    // Refuses the datagrams at the head of a SIP socket's queue that must
+    // not reach the stack, each traced once and a request answered "400 Bad
+    // Request"; the stack reads one datagram a socket at each iteration, so
+    // the one it reads next has been looked at.
+    void Screen(int fd) {
+        for (;;) {
+            sockaddr_storage from{};
+            socklen_t fl = sizeof from;
+            ssize_t n = ::recvfrom(fd, packet.data(), packet.size(), MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC,
+                                   reinterpret_cast<sockaddr*>(&from), &fl);
+            if (n < 0) return;
+            std::string_view message(packet.data(), std::min(static_cast<std::size_t>(n), packet.size()));
+            std::string why = static_cast<std::size_t>(n) > packet.size()
+                                  ? "the message is longer than " + std::to_string(kMaxMessageBytes) + " bytes"
+                                  : RefusalOf(message);
+            if (why.empty()) return;
+            std::string answer = AnswerableRequest(message) ? BadRequestAnswer(message) : std::string();
+            ssize_t dropped = ::recv(fd, packet.data(), packet.size(), MSG_DONTWAIT);
+            (void)dropped;
+            win::TraceF("SIP: a message from %s was refused: %s.\n", AddressText(from).c_str(), why.c_str());
+            if (!answer.empty())
+                ::sendto(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                         reinterpret_cast<sockaddr*>(&from), fl);
+        }
+    }
+
+    // Something arrived on a SIP socket: the stack reads what is there now,
+    // a datagram at a time while there are more, and keeps iterating fast
+    // for a moment while what it started goes on.
+    void OnSocket(int fd, int type) {
         burstUntil = Clock::now() + std::chrono::milliseconds(kBurstMs);
         Tick();
+        for (int i = 1; type == SOCK_DGRAM && i < kMaxReadsPerWake; ++i) {
+            char probe = 0;
+            if (::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) < 0) break;
+            Tick();
+        }
     }
 
     // Finds the stack's SIP sockets among the process's descriptors (the
@@ -213,10 +265,10 @@ struct SipProvider::Impl {
             else
                 ++it;
         }
-        std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
-        if (!dir) return;
-        int self = ::dirfd(dir.get());
-        while (dirent* e = ::readdir(dir.get())) {
+        std::unique_ptr<DIR, DirCloser> fds(::opendir("/proc/self/fd"));
+        if (!fds) return;
+        int self = ::dirfd(fds.get());
+        while (dirent* e = ::readdir(fds.get())) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
             int fd = std::atoi(e->d_name);
             if (fd == self) continue;
@@ -240,8 +292,9 @@ struct SipProvider::Impl {
             Watch w;
             w.fd = fd;
             w.inode = st.st_ino;
+            w.type = type;
             w.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-            QObject::connect(w.notifier.get(), &QSocketNotifier::activated, [this] { OnSocket(); });
+            QObject::connect(w.notifier.get(), &QSocketNotifier::activated, [this, fd, type] { OnSocket(fd, type); });
             watches.push_back(std::move(w));
         }
     }
@@ -307,6 +360,13 @@ struct SipProvider::Impl {
             call->decline(linphone::Reason::TemporarilyUnavailable);
             return;
         }
+        // A line offers one call at a time: while one rings unanswered, a
+        // further caller hears busy rather than taking its place.
+        for (const SipCall& c : calls)
+            if (c.incoming && !c.ended && c.device == static_cast<DWORD>(device) && c.state == LINECALLSTATE_OFFERING) {
+                call->decline(linphone::Reason::Busy);
+                return;
+            }
         auto from = call->getRemoteAddress();
         std::string asserted, privacy;
         if (auto rp = call->getRemoteParams()) {
@@ -573,12 +633,13 @@ LONG SipProvider::GetDevCaps(DWORD device, LINEDEVCAPS* caps) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;
     const Account& a = d_->devices[device].account;
     std::string address = UserOf(a.identity) + "@" + DomainOf(a.identity);
-    caps->dwPermanentLineID = 0x5A000 + device;
+    caps->dwPermanentLineID = kFirstPermanentLineId + device;
     caps->dwStringFormat = STRINGFORMAT_ASCII;
     caps->dwNumAddresses = 1;
     caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
     caps->dwGenerateDigitModes = LINEDIGITMODE_DTMF;
     caps->dwMaxNumActiveCalls = 1;
+    caps->dwAddressTypes = LINEADDRESSTYPE_PHONENUMBER | LINEADDRESSTYPE_DOMAINNAME;
     PutText(caps, &LINEDEVCAPS::dwProviderInfoSize, &LINEDEVCAPS::dwProviderInfoOffset,
             std::string(kProviderName) + ": " + address);
     PutText(caps, &LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, RegistrationText(device));
@@ -615,8 +676,10 @@ LONG SipProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     std::string where, after;
     SplitDialString(destination, &where, &after);
     std::shared_ptr<linphone::Address> to;
-    if (IsSipUri(where)) {
-        to = linphone::Factory::get()->createAddress(where);
+    if (IsAddressText(where)) {
+        std::string uri = AddressUri(where, DomainOf(d.account.identity));
+        if (uri.empty()) return LINEERR_INVALADDRESS;
+        to = linphone::Factory::get()->createAddress(uri);
     } else {
         std::string user = DialUser(where);
         if (user.empty()) return LINEERR_INVALADDRESS;
@@ -729,12 +792,7 @@ LONG SipProvider::GetCallInfo(DWORD call, LINECALLINFO* info) {
 
 LONG SipProvider::ConfigDialog(DWORD device, win::HWND owner) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;
-    const Account& a = d_->devices[device].account;
-    const char* transport = a.transport == Transport::Tcp ? "TCP" : a.transport == Transport::Tls ? "TLS" : "UDP";
-    std::string text = (a.name.empty() ? a.identity : a.name) + "\n" + a.identity +
-                       "\nRegistrar: " + (a.registrar.empty() ? "sip:" + DomainOf(a.identity) : a.registrar) + " (" +
-                       transport + ")\n" + RegistrationText(device) +
-                       "\n\nThe account is set up in the line configuration file.";
+    std::string text = AccountSummary(d_->devices[device].account, RegistrationText(device));
     win::MessageBox(owner, text, "", win::MB_OK | win::MB_ICONASTERISK);
     return 0;
 }

@@ -6,14 +6,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
+#include "platform/line/registry.h"
 #include "platform/line/sip/sip_provider.h"
+#include "platform/line/sip/sip_supervisor.h"
 #include "telephony/basic_tapi.h"
 #include "telephony/call_messages.h"
 #include "tests/platform/line/sipp_harness.h"
@@ -237,16 +241,32 @@ TEST_F(SipCalls, ABusyFarEndGivesBusyThenDisconnected) {
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
 }
 
-// A number typed with a leading apostrophe goes out as typed: a SIP address
-// is called as it is, whatever the case of its scheme.
-TEST_F(SipCalls, AnAddressDialedAsTypedIsCalledAsItIs) {
+// An address is called as an address, never turned into digits, whatever
+// the case of its scheme and with or without the leading apostrophe of a
+// string dialed as typed.
+TEST_F(SipCalls, AnAddressIsCalledAsAnAddress) {
     StartEngine(SipAccountSection());
-    ASSERT_TRUE(sipp.Start(dir, BusyScenario(), {}));
-    EXPECT_GT(tapi->MakeCall("'SIP:reception@127.0.0.1"), 0);
-    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << sipp.Report();
-    EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
-    std::string wire = sipp.Trace();
-    EXPECT_NE(wire.find("INVITE sip:reception@127.0.0.1"), std::string::npos) << wire;
+    struct Row {
+        const char* dialed;
+        const char* invite;
+    } rows[] = {
+        {"sip:2000@127.0.0.1", "INVITE sip:2000@127.0.0.1 SIP/2.0"},
+        {"'SIP:reception@127.0.0.1", "INVITE sip:reception@127.0.0.1 SIP/2.0"},
+        {"2000@127.0.0.1", "INVITE sip:2000@127.0.0.1 SIP/2.0"},
+        {"tel:+1-612-555-0123", "INVITE sip:+16125550123@127.0.0.1;user=phone SIP/2.0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dialed);
+        frame.seen.clear();
+        TempDir run;
+        Sipp far;
+        ASSERT_TRUE(far.Start(run, BusyScenario(), {}));
+        EXPECT_GT(tapi->MakeCall(r.dialed), 0);
+        ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << far.Report();
+        EXPECT_EQ(far.Wait(), 0) << far.Report();
+        EXPECT_NE(far.Trace().find(r.invite), std::string::npos) << far.Trace();
+    }
+    EXPECT_TRUE(boxes->Shown().empty());
 }
 
 TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
@@ -437,6 +457,234 @@ TEST_F(SipCalls, SimulatedAndSipDevicesAreNumberedInTheOrderOfTheFile) {
         int sipAt = row.lines[0] == "Front Desk" ? 0 : 1;
         EXPECT_EQ(configuration.entries[static_cast<std::size_t>(sipAt)], "Quillmont SIP: dialer@127.0.0.1");
         EXPECT_EQ(engine.FindDeviceByName("Quillmont SIP: dialer@127.0.0.1"), sipAt);
+    }
+}
+
+// The SIP lines as the dialer has them: the stack in its own process.
+class SupervisedSipCalls : public SipCalls {
+protected:
+    void SetUp() override {
+        SipCalls::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        line::RegisterBuiltinProviders();
+    }
+    // The engine on the lines of this configuration, its stack running.
+    void StartSupervised(const std::string& config) {
+        ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", config).c_str(), 1);
+        tapi = std::make_unique<cBasicTapi>();
+        ASSERT_NE(frame.Create("Frame", "frame"), 0u);
+        ASSERT_EQ(tapi->RegisterWindow(frame.Handle()), 1);
+        stack = line::sip::CurrentSupervised();
+        ASSERT_NE(stack, nullptr);
+        ASSERT_TRUE(SpinUntil([&] { return stack->StackReady(); })) << Traces();
+    }
+    std::string Traces() const {
+        std::string all;
+        for (const std::string& t : trace->Lines()) all += t;
+        return all;
+    }
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& t : trace->Lines()) n += t == text;
+        return n;
+    }
+    // The caller rings, is answered and hangs up.
+    void AnOrdinaryCall(Sipp& caller, TempDir& run) {
+        frame.seen.clear();
+        ASSERT_TRUE(
+            caller.Start(run, CallerScenario("\"Ann Smith\"", ""), {"127.0.0.1:" + std::to_string(kDialerPort)}));
+        ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << caller.Report() << Traces();
+        EXPECT_EQ(frame.atom, "trunk~Ann Smith");
+        EXPECT_GT(tapi->AnswerCall(), 0);
+        ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << caller.Report();
+        EXPECT_EQ(frame.seen, (std::vector<win::UINT>{UWM_CALL_OFFERING, UWM_CALL_ORIGIN, UWM_CALLER_ID,
+                                                      UWM_CALL_CONNECTED, UWM_CALL_DISCONNECTED, UWM_CALL_IDLE}));
+        EXPECT_EQ(caller.Wait(), 0) << caller.Report();
+    }
+
+    line::sip::SupervisedProvider* stack = nullptr;
+};
+
+// The stack ends in the middle of a call: the call ends as disconnected,
+// the end is traced once, and the stack starts again and registers.
+TEST_F(SupervisedSipCalls, AStackThatEndsTakesItsCallsButNotTheDialerAndComesBackRegistered) {
+    std::string config = SipAccountSection();
+    config.replace(config.find("register = no"), 13, "register = yes");
+    {
+        Sipp registrar;
+        ASSERT_TRUE(registrar.Start(dir, RegistrarScenario(), {}));
+        StartSupervised(config);
+        const std::string registered = "SIP: account dialer@127.0.0.1 registered.\n";
+        ASSERT_TRUE(SpinUntil([&] { return Count(registered) == 1; })) << registrar.Report() << Traces();
+        EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+    }
+    {
+        TempDir run;
+        Sipp caller;
+        std::string scenario = CallerScenario("\"Ann Smith\"", "");
+        scenario.replace(scenario.find("<pause milliseconds=\"500\"/>"), 28, "<pause milliseconds=\"30000\"/>");
+        ASSERT_TRUE(caller.Start(run, scenario, {"127.0.0.1:" + std::to_string(kDialerPort)}));
+        ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << caller.Report();
+        EXPECT_GT(tapi->AnswerCall(), 0);
+        ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << caller.Report();
+    }
+    TempDir again;
+    Sipp registrar;
+    ASSERT_TRUE(registrar.Start(again, RegistrarScenario(), {}));
+    pid_t first = stack->StackProcess();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << Traces();
+    EXPECT_TRUE(frame.Saw(UWM_CALL_DISCONNECTED));
+    EXPECT_EQ(tapi->hCall, 0u);
+    EXPECT_EQ(Count("SIP: the SIP stack ended (signal SIGKILL); 1 call ended with it; it starts again.\n"), 1)
+        << Traces();
+    ASSERT_TRUE(SpinUntil([&] { return Count("SIP: account dialer@127.0.0.1 registered.\n") == 2; }))
+        << registrar.Report() << Traces();
+    EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
+    EXPECT_NE(stack->StackProcess(), first);
+    EXPECT_EQ(stack->Restarts(), 1);
+}
+
+// A request as a far end at 127.0.0.1:kSippPort sends it, the n-th of its
+// calls, each from a number of its own.
+std::string Request(const std::string& method, const std::string& fromDisplay, int n) {
+    std::string id = std::to_string(n);
+    return method + " sip:dialer@127.0.0.1:" + std::to_string(kDialerPort) +
+           " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(kSippPort) + ";branch=z9hG4bK-raw" + id +
+           "\r\nFrom: " + fromDisplay + " <sip:" + std::to_string(6125550100 + n) + "@127.0.0.1>;tag=raw" + id +
+           "\r\nTo: <sip:dialer@127.0.0.1>\r\nCall-ID: raw-" + id + "@127.0.0.1\r\nCSeq: 1 " + method +
+           "\r\nContact: <sip:trunk@127.0.0.1:" + std::to_string(kSippPort) +
+           ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+}
+
+// A far end of raw datagrams at 127.0.0.1:kSippPort: sends requests to the
+// dialer and counts the answers that begin with a text.
+class FarEnd {
+public:
+    FarEnd() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(kSippPort);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        dialer_ = at;
+        dialer_.sin_port = htons(kDialerPort);
+    }
+    ~FarEnd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Ready() const { return bound_; }
+    bool Send(const std::string& m) {
+        return ::sendto(fd_, m.data(), m.size(), 0, reinterpret_cast<const sockaddr*>(&dialer_), sizeof dialer_) > 0;
+    }
+    // Reads what has come; how many answers so far begin with the text.
+    int Answers(const std::string& start) {
+        char answer[70000];
+        ssize_t n;
+        while ((n = ::recv(fd_, answer, sizeof answer, MSG_DONTWAIT)) > 0) answers_.emplace_back(answer, n);
+        int count = 0;
+        for (const std::string& a : answers_) count += a.rfind(start, 0) == 0;
+        return count;
+    }
+
+    // How many calls (by Call-ID) got an answer that begins with the text:
+    // an answer the far end does not acknowledge comes again.
+    int Calls(const std::string& start) {
+        Answers(start);
+        std::set<std::string> ids;
+        for (const std::string& a : answers_) {
+            std::size_t at = a.find("\r\nCall-ID: ");
+            if (a.rfind(start, 0) == 0 && at != std::string::npos) ids.insert(a.substr(at, a.find('\r', at + 2) - at));
+        }
+        return static_cast<int>(ids.size());
+    }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+    sockaddr_in dialer_{};
+    std::vector<std::string> answers_;
+};
+
+// INVITEs whose From display name is far longer than any real one, each
+// right behind an ordinary request, are refused before the stack reads
+// them (traced once each, answered 400), while the requests around them
+// are answered; the stack keeps running and the next call rings.
+TEST_F(SupervisedSipCalls, OverLongHeadersAreRefusedBeforeTheStackAndTheLineKeepsTakingCalls) {
+    StartSupervised(SipAccountSection());
+    {
+        FarEnd far;
+        ASSERT_TRUE(far.Ready());
+        const int rounds = 3;
+        for (int i = 0; i < rounds; ++i) {
+            ASSERT_TRUE(far.Send(Request("OPTIONS", "\"Ann\"", 2 * i)));
+            ASSERT_TRUE(far.Send(Request("INVITE", "\"" + std::string(2048, 'A') + "\"", 2 * i + 1)));
+        }
+        const std::string refused = "SIP: a message from 127.0.0.1:" + std::to_string(kSippPort) +
+                                    " was refused: the From header's display name is longer than 256 characters.\n";
+        // The traces come from the stack's process, after its answers.
+        SpinUntil([&] {
+            return far.Answers("SIP/2.0 200 ") == rounds && far.Answers("SIP/2.0 400 Bad Request\r\n") == rounds &&
+                   Count(refused) == rounds;
+        });
+        EXPECT_EQ(far.Answers("SIP/2.0 200 "), rounds);
+        EXPECT_EQ(far.Answers("SIP/2.0 400 Bad Request\r\n"), rounds);
+        EXPECT_EQ(Count(refused), rounds) << Traces();
+    }
+    EXPECT_EQ(stack->Restarts(), 0) << Traces();
+    EXPECT_FALSE(frame.Saw(UWM_CALL_OFFERING));
+    TempDir run;
+    Sipp caller;
+    AnOrdinaryCall(caller, run);
+}
+
+// While one caller rings unanswered, the others of a burst hear busy: one
+// call is offered, and hanging it up declines it.
+TEST_F(SipCalls, FurtherCallersHearBusyWhileACallIsOffered) {
+    StartEngine(SipAccountSection());
+    FarEnd far;
+    ASSERT_TRUE(far.Ready());
+    const int burst = 20;
+    for (int i = 0; i < burst; ++i) ASSERT_TRUE(far.Send(Request("INVITE", "\"Caller " + std::to_string(i) + "\"", i)));
+    ASSERT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 486 Busy") == burst - 1; })) << far.Calls("SIP/2.0 486 ");
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID));
+    EXPECT_EQ(frame.atom, "6125550100~Caller 0");
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 603 ") == 1; }));
+    EXPECT_EQ(std::count(frame.seen.begin(), frame.seen.end(), UWM_CALL_OFFERING), 1);
+    EXPECT_EQ(far.Calls("SIP/2.0 486 "), burst - 1);
+    EXPECT_EQ(far.Calls("SIP/2.0 180 "), 1);
+}
+
+// What a caller sends never splits the caller-ID text: a "~" in the user
+// part or the display name is not the separator, and a caller without a
+// number keeps its name as the name.
+TEST_F(SipCalls, TheCallerIdTextIsTheNumberAndTheNameWhateverTheCallerSends) {
+    StartEngine(SipAccountSection());
+    struct Row {
+        const char* from;
+        const char* atom;
+    } rows[] = {
+        {"\"Ann~Smith\" <sip:612~5550123@127.0.0.1>", "612-5550123~Ann-Smith"},
+        {"\"Ann Smith\" <sip:127.0.0.1>", "~Ann Smith"},
+    };
+    FarEnd far;
+    ASSERT_TRUE(far.Ready());
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.from);
+        frame.seen.clear();
+        std::string invite = Request("INVITE", "\"x\"", n++);
+        std::size_t from = invite.find("From: ");
+        invite.replace(from + 6, invite.find(";tag=", from) - from - 6, r.from);
+        ASSERT_TRUE(far.Send(invite));
+        ASSERT_TRUE(SpinFor(UWM_CALLER_ID));
+        EXPECT_EQ(frame.atom, r.atom);
+        EXPECT_EQ(tapi->HangupCall(), 1);
+        ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
     }
 }
 

@@ -1,8 +1,7 @@
-// The SIP provider as the line layer opens it, from its module: what the
-// module traces and shows is the process's own, and a module that does not
-// load is traced once while the other providers' devices work. Each test
-// needs a process that has not opened the module yet (ctest gives each test
-// one of its own).
+// The SIP provider as the line layer has it: its module runs in the SIP
+// stack's own process, whose traces are the dialer's; a missing stack or a
+// module that does not load is traced once while the other providers'
+// devices work.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,8 @@
 
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
+#include "platform/line/sip/sip_loader.h"
+#include "platform/line/sip/sip_supervisor.h"
 #include "tests/platform/line/sipp_harness.h"
 #include "tests/support/fixtures.h"
 
@@ -38,7 +39,6 @@ protected:
     void SetUp() override {
         line::ResetForTests();
         WinTest::SetUp();
-        if (Mapped("libqdline_sip")) GTEST_SKIP() << "the SIP module is open in this process already";
         UseQtEventLoop();
         ::unsetenv("QD_LINE_PROVIDER");
         ::unsetenv("QD_LINE_MODULE_DIR");
@@ -79,17 +79,20 @@ protected:
     HLINEAPP app = 0;
 };
 
-TEST_F(SipModule, ItsTracesAndBoxesAreTheProcessesAndSipAloneGivesOnlyTheAccounts) {
-    ASSERT_FALSE(Mapped("liblinphone"));
-    // Readable by others: the provider says, through the process's trace,
+TEST_F(SipModule, ItRunsInTheStacksProcessWhoseTracesAreTheDialersAndSipAloneGivesOnlyTheAccounts) {
+    // Readable by others: the provider says, through the dialer's trace,
     // that it does not use the password.
     const std::string path = dir.Write("lines.conf", std::string(kSimSection) + kSipSection, 0644);
     ::setenv("QD_LINE_CONFIG", path.c_str(), 1);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Practice Line", "Front Desk"}));
-    EXPECT_TRUE(Mapped("libqdline_sip.so"));
-    EXPECT_TRUE(Mapped("liblinphone"));
+    const std::string unused = "SIP: " + path + " can be read or changed by others; its passwords are not used\n";
+    EXPECT_TRUE(SpinUntil([&] { return trace->Contains(unused); }, 10000));
+    sip::SupervisedProvider* sip = sip::CurrentSupervised();
+    ASSERT_NE(sip, nullptr);
+    EXPECT_TRUE(SpinUntil([&] { return sip->StackReady(); }, 10000));
+    EXPECT_FALSE(Mapped("libqdline_sip.so"));
+    EXPECT_FALSE(Mapped("liblinphone"));
     EXPECT_EQ(Unavailable(), 0);
-    EXPECT_TRUE(trace->Contains("SIP: " + path + " can be read or changed by others; its passwords are not used\n"));
     boxes->Expect(
         "Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1 (UDP)\nregistration off\n\n"
         "The account is set up in the line configuration file.");
@@ -100,22 +103,42 @@ TEST_F(SipModule, ItsTracesAndBoxesAreTheProcessesAndSipAloneGivesOnlyTheAccount
     EXPECT_EQ(Lines(), std::vector<std::string>{"Front Desk"});
 }
 
-TEST_F(SipModule, OneThatDoesNotLoadIsTracedOnceAndTheOtherDevicesWork) {
-    dir.Write("libqdline_sip.so", "not a library\n");
+// Without the stack's program there are no SIP lines, said once; the
+// other providers' devices work.
+TEST_F(SipModule, AMissingStackIsTracedOnceAndTheOtherDevicesWork) {
     ::setenv("QD_LINE_MODULE_DIR", dir.Path().c_str(), 1);
     ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", std::string(kSipSection) + kSimSection).c_str(), 1);
     EXPECT_EQ(Lines(), std::vector<std::string>{"Practice Line"});
     ASSERT_EQ(Unavailable(), 1);
-    EXPECT_EQ(trace->Lines().back().rfind("SIP line provider unavailable: " + dir.Path() + "/libqdline_sip.so", 0), 0u)
-        << trace->Lines().back();
-    EXPECT_EQ(Lines(), std::vector<std::string>{"Practice Line"});
+    EXPECT_EQ(trace->Lines().back(),
+              "SIP line provider unavailable: qdline-sip-stack not found in " + dir.Path() + "; no SIP lines.\n");
     // Asked for alone, there is no provider to give.
     ::setenv("QD_LINE_PROVIDER", "sip", 1);
     LONG result = 0;
     EXPECT_TRUE(Lines(&result).empty());
     EXPECT_EQ(result, LINEERR_NODRIVER);
     EXPECT_EQ(Unavailable(), 1);
-    EXPECT_FALSE(Mapped("liblinphone"));
+}
+
+// A module that does not load is found out by the stack's process: said
+// once, and the stack is not started again.
+TEST_F(SipModule, OneThatDoesNotLoadIsTracedOnceAndTheStackIsNotStartedAgain) {
+    const std::string built = sip::ModuleFolders().back() + "/" + sip::kStackProgram;
+    ASSERT_EQ(::symlink(built.c_str(), (dir.Path() + "/" + sip::kStackProgram).c_str()), 0) << built;
+    dir.Write("libqdline_sip.so", "not a library\n");
+    ::setenv("QD_LINE_MODULE_DIR", dir.Path().c_str(), 1);
+    ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", std::string(kSipSection) + kSimSection).c_str(), 1);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Front Desk", "Practice Line"}));
+    sip::SupervisedProvider* sip = sip::CurrentSupervised();
+    ASSERT_NE(sip, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return Unavailable() == 1; }, 10000));
+    EXPECT_EQ(trace->Lines().back().rfind("SIP line provider unavailable: " + dir.Path() + "/libqdline_sip.so", 0), 0u)
+        << trace->Lines().back();
+    EXPECT_TRUE(SpinUntil([&] { return sip->StackProcess() == 0; }, 5000));
+    SpinUntil([] { return false; }, 2 * sip::kFirstRestartMs);
+    EXPECT_EQ(sip->StackProcess(), 0);
+    EXPECT_EQ(sip->Restarts(), 0);
+    EXPECT_EQ(Unavailable(), 1);
 }
 
 }  // namespace

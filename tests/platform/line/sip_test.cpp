@@ -10,6 +10,7 @@
 
 #include "platform/line/config.h"
 #include "platform/line/sip/sip_config.h"
+#include "platform/line/sip/sip_headers.h"
 #include "tests/support/fixtures.h"
 
 using namespace line;
@@ -124,6 +125,30 @@ TEST(SipDialString, PausesAndWhatFollowsGoAfterTheAnswerAndAUriIsDialedAsIs) {
     }
 }
 
+TEST(SipDialString, AnAddressIsCalledAtItsOwnUriAndOneThatNamesNobodyIsNot) {
+    struct Row {
+        const char* dialed;
+        const char* uri;
+    } rows[] = {
+        {"SIPS:reception@pbx.example.com", "SIPS:reception@pbx.example.com"},
+        {"'2000@10.0.0.5", "sip:2000@10.0.0.5"},
+        {"tel:+1-612-555-0123;phone-context=example.com", "sip:+16125550123@pbx.example.com;user=phone"},
+        {"tel:", ""},
+        {"@pbx.example.com", ""},
+        {"2000@", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dialed);
+        ASSERT_TRUE(IsAddressText(r.dialed));
+        std::string destination, after;
+        SplitDialString(r.dialed, &destination, &after);
+        EXPECT_EQ(after, "");
+        EXPECT_EQ(AddressUri(destination, "pbx.example.com"), r.uri);
+    }
+    EXPECT_FALSE(IsAddressText("telephone 555-0123"));
+    EXPECT_FALSE(IsAddressText("(715) 555-0123 x22"));
+}
+
 class LineConfigFile : public qdtest::WinTest {};
 
 TEST_F(LineConfigFile, ProvidersComeInTheOrderTheFileFirstNamesThemAndKeepTheirLineNumbers) {
@@ -161,6 +186,59 @@ TEST_F(LineConfigFile, AFileOthersCanReadIsNotPrivateAndAnOversizedOneIsRefused)
     EXPECT_FALSE(ReadLineConfig(std::string(tmpl) + "/missing.conf", &config));
     std::remove(path.c_str());
     ::rmdir(tmpl);
+}
+
+// An INVITE with the given From value and extra header lines.
+std::string Invite(const std::string& from, const std::string& extra = "") {
+    return "INVITE sip:1001@pbx SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.9;branch=z9hG4bK1\r\nFrom: " + from +
+           ";tag=9\r\nTo: <sip:1001@pbx>\r\nCall-ID: c1\r\nCSeq: 1 INVITE\r\n" + extra + "Content-Length: 0\r\n\r\n";
+}
+
+TEST(SipHeaders, RefusesWhatNoRealCallerSendsAndCountsCharactersNotBytes) {
+    const std::string e = "\xc3\xa9";  // one character, two bytes
+    std::string manyE;
+    for (int i = 0; i < 256; ++i) manyE += e;
+    struct Row {
+        std::string message;
+        std::string refusal;
+    } rows[] = {
+        {Invite("\"Ann Smith\" <sip:6125550123@pbx>"), ""},
+        {Invite("\"" + std::string(256, 'A') + "\" <sip:a@pbx>"), ""},
+        {Invite("\"" + manyE + "\" <sip:a@pbx>"), ""},
+        {Invite("<sip:a@pbx>", "P-Asserted-Identity: \"Ann\"\r\n <sip:1@pbx>\r\n"), ""},  // a folded line
+        {"SIP/2.0 180 Ringing\r\nVia: x\r\n\r\n", ""},
+        {"\r\n\r\n", ""},  // a keep-alive
+        {Invite("\"" + std::string(257, 'A') + "\" <sip:a@pbx>"),
+         "the From header's display name is longer than 256 characters"},
+        {Invite("<sip:a@pbx>", "t: \"" + std::string(1015, 'B') + "\" <sip:b@pbx>\r\n"),
+         "the To header's display name is longer than 256 characters"},
+        {Invite("<sip:" + std::string(600, '1') + "@pbx>"), "the From header's address is longer than 512 characters"},
+        {Invite("<sip:a@pbx>", "Subject: " + std::string(4097, 'x') + "\r\n"),
+         "the Subject header is longer than 4096 characters"},
+        {Invite("<sip:a@pbx>", "this is no header\r\n"), "a header line is not NAME: VALUE"},
+        {Invite("<sip:a@pbx>", std::string("X-Nul: a\0b\r\n", 13)), "a header holds a NUL byte"},
+        {"HELLO THERE\r\n\r\n", "not a SIP request or response"},
+        {"", "not a SIP request or response"},
+        {"\r\nINVITE\r\n\r\n", "not a SIP request or response"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.message.substr(0, 80));
+        EXPECT_EQ(RefusalOf(r.message), r.refusal);
+    }
+}
+
+TEST(SipHeaders, ARefusedRequestIsAnsweredFromItsOwnHeaders) {
+    std::string invite = Invite("\"" + std::string(300, 'A') + "\" <sip:a@pbx>");
+    ASSERT_TRUE(AnswerableRequest(invite));
+    std::string answer = BadRequestAnswer(invite);
+    EXPECT_EQ(answer.rfind("SIP/2.0 400 Bad Request\r\nVia: SIP/2.0/UDP 10.0.0.9;branch=z9hG4bK1\r\n", 0), 0u)
+        << answer;
+    EXPECT_NE(answer.find("\r\nTo: <sip:1001@pbx>;tag=qd-refused\r\nCall-ID: c1\r\nCSeq: 1 INVITE\r\n"),
+              std::string::npos)
+        << answer;
+    EXPECT_FALSE(AnswerableRequest("ACK sip:1001@pbx SIP/2.0\r\n\r\n"));
+    EXPECT_FALSE(AnswerableRequest("SIP/2.0 200 OK\r\n\r\n"));
+    EXPECT_EQ(BadRequestAnswer("INVITE sip:1001@pbx SIP/2.0\r\nFrom: <sip:a@pbx>\r\n\r\n"), "");  // no Via
 }
 
 }  // namespace
