@@ -57,7 +57,9 @@ protected:
     // taken from the announcement main receives.
     win::HWND StartDialer(qdtest::ChildProcess& owner, win::HWND main) {
         const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main);
-        EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
+        // The simulator lists what it dialed, card numbers and all (a test's own line).
+        EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' ')),
+                                 {QStringLiteral("QD_LINE_SIM_LIST_DIALED=1")}));
         const std::string announced = owner.WaitForLine("received 16615 UWM_DIALER_WINDOW");
         EXPECT_FALSE(announced.empty()) << dialer.ErrorText();
         const std::size_t at = announced.find("wParam=");
@@ -120,9 +122,8 @@ TEST_F(PeerDialerTest, ADialRequestDialsTheComposedNumberAndTheCallIsActiveWhile
     ASSERT_TRUE(dialer.WaitForError("MF: Call Connected.\n")) << dialer.ErrorText();
     const std::string calls = Simulator({QStringLiteral("ListCalls")});
     EXPECT_NE(calls.find("\"out\" \"connected\""), std::string::npos) << calls;
-    // Dialed as composed by the dialing rules, the digits alone, and listed
-    // without them.
-    EXPECT_NE(calls.find("\"out\" \"connected\" \"**********\""), std::string::npos) << calls;
+    // Dialed as composed by the dialing rules: the digits alone.
+    EXPECT_NE(calls.find("\"out\" \"connected\" \"2125550123\""), std::string::npos) << calls;
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 1");
     EXPECT_EQ(Simulator({QStringLiteral("HangUp"), QStringLiteral("u"), QStringLiteral("1")}), "b true\n");
     ASSERT_TRUE(dialer.WaitForError("MF: Call Idle.\n"));
