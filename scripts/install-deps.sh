@@ -12,8 +12,8 @@ packages=(
   libpq-dev postgresql postgresql-client
   libsodium-dev
   dbus dbus-bin dbus-daemon
-  sip-tester liblinphone-dev
-  xvfb xdotool x11-utils openbox imagemagick
+  sip-tester baresip-core liblinphone-dev
+  xvfb xdotool x11-utils openbox imagemagick x11vnc
   fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream
 )
