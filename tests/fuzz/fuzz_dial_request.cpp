@@ -1,5 +1,6 @@
 // Dial requests from the main application: the nine "~"-separated fields,
 // the text to dial and the console's number made from them.
+#include "platform/win/win_text.h"
 #include "records/records.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -13,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     records::ConsoleNumber(request, format);
     const std::string exchange = records::ExchangeAndLine(request.LocalNumber());
     // Never more than its three and four characters and the dash.
-    QD_FUZZ_CHECK(exchange.size() <= 8);
+    QD_FUZZ_CHECK(win::CharCount(exchange) <= 8);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
 #include "database/sql_library_testing.h"
+#include "platform/win/win_text.h"
 #include "platform/win/win_trace.h"
 #include "records/records.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -112,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = qdfuzz::Text(data, size);
     at = 0;
     std::string name;
-    if (records::LookUpCallerName(cursor, "6125550123", &name)) QD_FUZZ_CHECK(name.size() <= records::kLogNameLimit);
+    if (records::LookUpCallerName(cursor, "6125550123", &name))
+        QD_FUZZ_CHECK(win::CharCount(name) <= records::kLogNameLimit);
     for (const char* type : {records::kCompanyType, "$PER$"}) {
         rows = 0;
         const records::Entity e = records::LookUpEntity(&cursor, "42", type, "5550123", "");
