@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/ui/ui_internal.h"
@@ -85,6 +87,9 @@ private:
     int keptLength_ = 0;
 };
 
+// Where a list line's text begins in its item: a little in from the edge.
+constexpr int kListTextIndent = 2;
+
 // Draws list lines with their tab-separated fields at the list's tab stops.
 class TabStopDelegate : public QStyledItemDelegate {
 public:
@@ -107,7 +112,7 @@ public:
         painter->save();
         painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
                                                            : opt.palette.color(QPalette::Text));
-        QRect r = opt.rect.adjusted(2, 0, 0, 0);
+        QRect r = opt.rect.adjusted(kListTextIndent, 0, 0, 0);
         painter->drawText(r, text, to);
         painter->restore();
     }
@@ -601,7 +606,7 @@ protected:
     }
 
 private:
-    static constexpr int kTextMargin = 2;  // pixels before a line's text
+    static constexpr int kTextMargin = kListTextIndent;  // pixels before a line's text
 
     int RowHeight() const { return std::max(1, fontMetrics().height() + 2); }
     int Top() const { return verticalScrollBar()->value(); }
@@ -842,6 +847,7 @@ void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
     if (NoDataList* n = NoData(this)) {
         n->stops = TabStopPixels();
         n->viewport()->update();
+        AlignHeadings();
         return;
     }
     QListWidget* l = List(this);
@@ -850,6 +856,29 @@ void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
     if (!d) return;
     d->stops = TabStopPixels();
     l->viewport()->update();
+    AlignHeadings();
+}
+
+// The labels just above the list are its column headings: each stands where
+// the text of the column nearest to it begins, so the fields of a line
+// stand under their headings whatever the font.
+void ListBox::AlignHeadings() {
+    auto* l = qobject_cast<QAbstractScrollArea*>(Widget());
+    if (!l || !l->parentWidget() || tabStops_.empty()) return;
+    const QRect list = l->geometry();
+    const int origin = list.left() + l->viewport()->geometry().left() + kListTextIndent;
+    std::vector<int> columns{origin};
+    for (int stop : TabStopPixels()) columns.push_back(origin + stop);
+    const int reach = 2 * QFontMetrics(l->font()).height();
+    for (QLabel* heading : l->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect r = heading->geometry();
+        if (r.bottom() >= list.top() || r.bottom() < list.top() - reach) continue;
+        if (r.left() < list.left() || r.left() > list.right() || heading->text().isEmpty()) continue;
+        int best = columns.front();
+        for (int c : columns)
+            if (std::abs(c - r.left()) < std::abs(best - r.left())) best = c;
+        heading->move(best, r.top());
+    }
 }
 
 std::vector<int> ListBox::TabStopPixels() const {

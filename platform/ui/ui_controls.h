@@ -119,6 +119,7 @@ public:
     // Tab stops in dialog units; none: every 32 units.
     void SetTabStops(const std::vector<int>& dialogUnits);
     std::vector<int> TabStopPixels() const;
+    void AlignHeadings();
     // What a user's click / double-click on a line does (notifies the parent).
     void UserSelect(int index);
     void UserDoubleClick(int index);
