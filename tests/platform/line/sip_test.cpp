@@ -233,7 +233,10 @@ TEST(SipHeaders, TextsFromTheNetworkBecomeValidUtf8) {
         std::string in, out;
     } rows[] = {
         {"Ann Smith", "Ann Smith"},
-        {"Ren\xc3\xa9e \xe2\x82\xac \xf0\x9f\x93\x9e", "Ren\xc3\xa9e \xe2\x82\xac \xf0\x9f\x93\x9e"},
+        {"Ren\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x93\x9e",
+         "Ren\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x93\x9e"},
         {"\xff\xfe"
          "Ann",
          r + r + "Ann"},
