@@ -70,6 +70,27 @@ public:
     static std::string GetLoginUser();
     static std::string GetLoginPassword();
     static bool LoginValid();
+    // A log-in has been given to a construction with arguments (the
+    // remembered texts are no longer the placeholders).
+    static bool LoginGiven();
+
+    // The remembered log-in as it was when this object was made. Restore()
+    // puts it back: a log-in that was tried and given up on must not stay
+    // the one that later cursors and the call log use. The kept password
+    // is wiped when the object goes.
+    class KeptLogin {
+    public:
+        KeptLogin();
+        ~KeptLogin();
+        KeptLogin(const KeptLogin&) = delete;
+        KeptLogin& operator=(const KeptLogin&) = delete;
+        void Restore() const;
+
+    private:
+        std::string database, user, password;
+        bool valid = false;
+        bool given = false;
+    };
 
 private:
     DbHandle handle = 0;

@@ -6,6 +6,7 @@
 
 #include "database/sql_library.h"
 #include "database/sql_text.h"
+#include "platform/win/win_text.h"
 #include "resources/app_messages.h"
 
 namespace {
@@ -18,8 +19,10 @@ constexpr const char* kNoName = "Name Unavailable";
 constexpr char kExtensionMark = 'x';
 
 // Result buffers of the list statement: the texts hold at most 63
-// characters, the dates and times are the library's date/time values.
-constexpr int kTextBufferSize = 64;
+// characters (of up to four bytes each), the dates and times are the
+// library's date/time values.
+constexpr std::size_t kTextLimit = 63;
+constexpr int kTextBufferSize = static_cast<int>(win::BufferSizeFor(kTextLimit));
 constexpr int kFormattedDateSize = 16;
 // The name and number columns of a line: 16 characters, cut or padded.
 constexpr int kColumnWidth = 16;
@@ -184,7 +187,8 @@ void CCallLogDlg::RefreshCallList() {
         char clock[kFormattedDateSize] = {};
         DbFormatDate(day, sizeof day, date, dateLength, "mm/dd/yy", 0);
         DbFormatDate(clock, sizeof clock, time, timeLength, "hh:mi", 0);
-        Call call{name[0] == '\0' ? std::string(kNoName) : std::string(name), phnum};
+        Call call{name[0] == '\0' ? std::string(kNoName) : win::BufferText(name, sizeof name, kTextLimit),
+                  win::BufferText(phnum, sizeof phnum, kTextLimit)};
         // "%-16.16s\t%-16.16s\t%s %s\t%s" of name, number, date, time and
         // duration, written directly: a long list is made of these.
         char line[kLineSize];

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 clang clang-format
+  build-essential cmake ninja-build pkg-config python3 clang clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   sqlite3 libsqlite3-dev

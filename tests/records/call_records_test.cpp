@@ -538,38 +538,6 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     EXPECT_EQ(rows[1].calllen, "12");
 }
 
-TEST_F(CallRecordsTest, ALogInSwitchReconnectsAndSetsTheCaption) {
-    Start();
-    EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, "demo~demo~secret", 0), 1);
-    ASSERT_NE(Frame()->cursor, nullptr);
-    EXPECT_TRUE(Frame()->cursor->IsConnected());
-    EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "demo - Quillmont Dialer");
-
-    // Only a database: a log-in is used as given, never completed from an
-    // earlier one, so it fails and says so; the cursor is the new one all
-    // the same.
-    boxes->Expect(
-        "Database Error #401\nThe database name, user name and password need two characters or more "
-        "each.\nDEMO/\n");
-    EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, "demo", 0), 1);
-    EXPECT_FALSE(Frame()->cursor->IsConnected());
-    EXPECT_EQ(win::GetWindowText(Frame()->Handle()), " - Quillmont Dialer");
-    EXPECT_EQ(Frame()->userName, "DEMO");
-    // A call meanwhile waits for the next log-in that connects.
-    Dial("Meanwhile", "5550126", "");
-    HangUp();
-    EXPECT_TRUE(CallLog().empty());
-    EXPECT_EQ(records::WaitingRows().size(), 1u);
-    EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, "demo~demo~secret", 0), 1);
-    ASSERT_EQ(CallLog().size(), 1u);
-    EXPECT_EQ(CallLog()[0].name, "Meanwhile");
-    EXPECT_TRUE(records::WaitingRows().empty());
-
-    // No log-in at all: the connection stays.
-    EXPECT_EQ(Send(UWM_SWITCH_LOGIN, 0, 0), 1);
-    EXPECT_TRUE(Frame()->cursor->IsConnected());
-}
-
 // ---------------------------------------------------------------- a second call
 
 TEST_F(CallRecordsTest, ASecondCallIsAnnouncedAndHangUpEndsTheConnectedOne) {

@@ -475,9 +475,9 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
     }
     std::vector<std::string> shown;
     {
-        PumpingBoxes boxes;
+        PumpingBoxes pumping;
         ClickControl(IDC_HANG_UP);
-        shown = boxes.texts;
+        shown = pumping.texts;
     }
     EXPECT_EQ(sim->FindCall(call)->state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(shown.size(), 1u) << "one error for the one call";
@@ -539,7 +539,7 @@ TEST_P(CallRowTest, WaitingCallersRingInTurnAndEachIsLoggedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearRows();
-        PumpingBoxes boxes;  // the notices of the callers who wait
+        PumpingBoxes pumping;  // the notices of the callers who wait
         std::map<char, line::DWORD> calls;
         std::map<char, std::time_t> answeredAt;
         std::map<char, std::string> lengths;

@@ -55,10 +55,10 @@ protected:
 
     // Starts the dialer logged in, with /P naming main; its frame window,
     // taken from the announcement main receives.
-    win::HWND StartDialer(qdtest::ChildProcess& mainApp, win::HWND main) {
+    win::HWND StartDialer(qdtest::ChildProcess& owner, win::HWND main) {
         const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main);
         EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
-        const std::string announced = mainApp.WaitForLine("received 16615 UWM_DIALER_WINDOW");
+        const std::string announced = owner.WaitForLine("received 16615 UWM_DIALER_WINDOW");
         EXPECT_FALSE(announced.empty()) << dialer.ErrorText();
         const std::size_t at = announced.find("wParam=");
         return at == std::string::npos ? 0 : static_cast<win::HWND>(std::stoul(announced.substr(at + 7)));

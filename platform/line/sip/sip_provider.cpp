@@ -296,10 +296,10 @@ struct SipProvider::Impl {
             else
                 ++it;
         }
-        std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
-        if (!dir) return;
-        int self = ::dirfd(dir.get());
-        while (dirent* e = ::readdir(dir.get())) {
+        std::unique_ptr<DIR, DirCloser> fds(::opendir("/proc/self/fd"));
+        if (!fds) return;
+        int self = ::dirfd(fds.get());
+        while (dirent* e = ::readdir(fds.get())) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
             int fd = std::atoi(e->d_name);
             if (fd == self) continue;
@@ -379,11 +379,11 @@ struct SipProvider::Impl {
             d.retry->setSingleShot(true);
             const std::size_t at = static_cast<std::size_t>(&d - devices.data());
             QObject::connect(d.retry.get(), &QTimer::timeout, [this, at] {
-                Device& d = devices[at];
-                if (!Retries(d)) return;
-                win::TraceF("SIP: account %s registering again.\n", Who(d).c_str());
+                Device& device = devices[at];
+                if (!Retries(device)) return;
+                win::TraceF("SIP: account %s registering again.\n", Who(device).c_str());
                 registerPaceMs = kBusyIterateMs;
-                d.sip->refreshRegister();
+                device.sip->refreshRegister();
                 Pace();
             });
         }
