@@ -235,6 +235,19 @@ DbStatus CSqlCursor::ReportError(bool show) {
     return status;
 }
 
+void CSqlCursor::KeepStatisticsCurrent() {
+    char kind[32] = {};
+    if (!connected || DbGetParameter(handle, kParamServerKind, kind, sizeof kind) != kDbOk ||
+        kind[0] != sqlclient::kServerKindSqlite)
+        return;
+    // Rows read per index at most: enough for the planner's figures, and a
+    // close that stays quick at any size of the call log.
+    constexpr const char* kAnalysisLimit = "PRAGMA analysis_limit=1000";
+    if (DbExecute(handle, kAnalysisLimit, 0) != kDbOk || DbExecute(handle, "PRAGMA optimize", 0) != kDbOk ||
+        DbCommit(handle) != kDbOk)
+        win::OutputDebugString("Statistics Not Updated.\n");
+}
+
 std::string CSqlCursor::Hide(std::string text) const {
     if (hidden.empty()) return text;
     for (const std::string& form : {SqlEscapeText(hidden), hidden}) {

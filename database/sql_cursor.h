@@ -65,6 +65,12 @@ public:
     // Builds the message for the current status, shows it if asked, traces
     // it with the statement; returns the status.
     DbStatus ReportError(bool show);
+    // Keeps the planner's statistics of a SQLite database current, as the
+    // statements run on this connection would benefit ("PRAGMA optimize",
+    // bounded in the rows it reads); the dialer does it as it closes.
+    // Nothing is shown, a failure only traced; on a server, which gathers
+    // its statistics itself, it does nothing.
+    void KeepStatisticsCurrent();
 
     static std::string GetLoginDatabase();
     static std::string GetLoginUser();

@@ -306,6 +306,7 @@ void CMainFrame::OnDestroy() {
     if (Switches().startHidden == 1) {
         ShowWindow(win::SW_HIDE);
     } else {
+        if (cursor) cursor->KeepStatisticsCurrent();
         cursor.reset();
         DbShutdown();
         win::SendMessage(win::HWND_BROADCAST, UWM_DIALER_CLOSING, Handle(), 0);

@@ -23,12 +23,13 @@ std::string ShownNumber(const std::string& number, const NumberFormat& f) {
            std::string(win::MidChars(number, 3, 3)) + f.basepunc + std::string(win::LastChars(number, 4));
 }
 
-// The most recent call first; a logged call without a name (or with the
-// stand-in for none) never hides the name the network sent.
+// The most recent call with a name: a logged call without one (or with the
+// stand-in for none) never hides the name the network sent. The first row
+// is the answer, read along the caller index newest first.
 std::string CallerNameStatement(const std::string& number, const std::string& staffRep) {
     return "select name from calllog where phnum = " + SqlQuoteText(CleanUtf8(number)) +
            " and staff_rep = " + SqlQuoteText(CleanUtf8(staffRep)) + " and name <> '' and name <> " +
-           SqlQuoteText(kNameUnavailable) + " order by calldate desc, calltime desc";
+           SqlQuoteText(kNameUnavailable) + " order by calldate desc, calltime desc limit 1";
 }
 
 bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string* name) {

@@ -12,7 +12,7 @@ packages=(
   libsodium-dev
   dbus dbus-bin dbus-daemon
   sip-tester baresip-core liblinphone-dev
-  xvfb xdotool x11-utils openbox imagemagick
+  xvfb xdotool x11-utils openbox imagemagick x11vnc
   fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream
 )

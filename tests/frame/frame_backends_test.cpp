@@ -563,9 +563,9 @@ TEST_P(FrameBackendTest, AfterAChangeOfUserEverythingPerUserIsTheNewUsers) {
         {"Call Log window",
          [&] {
              f->ShowCallLog();
-             auto* list = qobject_cast<QListWidget*>(f->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
+             auto* list = dynamic_cast<ui::ListBox*>(f->callLogDialog->GetDlgItem(IDC_CALL_LIST));
              std::string shown;
-             for (int i = 0; list != nullptr && i < list->count(); ++i) shown += list->item(i)->text().toStdString();
+             for (int i = 0; list != nullptr && i < list->GetCount(); ++i) shown += list->GetText(i);
              const bool first = shown.find("Firstcall") != std::string::npos;
              const bool other = shown.find("Othercall") != std::string::npos;
              return std::string(first && other ? "both" : first ? "first" : other ? "other" : "none");

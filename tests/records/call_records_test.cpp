@@ -2,7 +2,7 @@
 // frame against a real SQLite database, the real sibling libraries and the
 // simulated line; the console is a real offscreen window; lengths come from
 // the manual clock; each test checks the calllog rows that result.
-#include <QListWidget>
+#include <QAbstractScrollArea>
 #include <QTest>
 
 #include <cstdlib>
@@ -518,12 +518,14 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     LogBefore("O'Brien", "6125550123", "3/1/2007", "10:0");
     Start();
     ASSERT_EQ(Frame()->ShowCallLog(), 1);
-    auto* list = qobject_cast<QListWidget*>(Frame()->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
+    auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 1);
-    const QPoint at = list->visualItemRect(list->item(0)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(list->GetCount(), 1);
+    const ui::Rect r = list->GetItemRect(0);
+    const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QWidget* area = qobject_cast<QAbstractScrollArea*>(list->Widget())->viewport();
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5550123");  // in the local area
