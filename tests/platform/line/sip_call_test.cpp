@@ -814,4 +814,28 @@ TEST_F(SupervisedSipCalls, CallsEachWayWithAnotherUserAgentCarryTouchTones) {
     EXPECT_TRUE(frame.Saw(UWM_CALL_DISCONNECTED));
 }
 
+// A burst of OPTIONS, more than the socket's buffer holds, with an INVITE
+// among them: the call is offered, and the OPTIONS behind a backlog are
+// answered at once, without the stack (some of the burst is lost on the
+// way, as any flood is).
+TEST_F(SipCalls, ACallAmongAFloodOfOptionsIsOffered) {
+    StartEngine(SipAccountSection());
+    FarEnd far;
+    ASSERT_TRUE(far.Ready());
+    const int burst = 200;
+    for (int i = 0; i < burst; ++i) {
+        if (i == burst / 2) {
+            ASSERT_TRUE(far.Send(Request("INVITE", "\"Ann Smith\"", burst)));
+        }
+        ASSERT_TRUE(far.Send(Request("OPTIONS", "\"Prober\"", i)));
+    }
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << far.All();
+    EXPECT_EQ(frame.atom, "6125550300~Ann Smith");
+    EXPECT_EQ(far.Calls("SIP/2.0 180 "), 1);
+    // The stack's own answer says "200 Ok"; the one given at a backlog, "200 OK".
+    EXPECT_GT(far.Calls("SIP/2.0 200 OK\r\n"), 0) << far.All();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+}
+
 }  // namespace
