@@ -766,9 +766,11 @@ TEST_F(SipCalls, ARegistrationIsWaitedForSlowlyAndTriedAgainAfterAFailure) {
         ASSERT_TRUE(registrar.Reply(AnswerTo(request, status)));
         repliedAt = WallSeconds();
     }
+    // The retry is a coarse timer, which may fire up to 5 % early.
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_GT(waits[0], 0.9);
-    EXPECT_GT(waits[1], 1.9);
+    EXPECT_GT(waits[1], 1.8);
+    EXPECT_GT(waits[1], waits[0] * 1.5);
     for (const char* t : {"SIP: account dialer@127.0.0.1 not registered: Service Unavailable; trying again in 1 s.\n",
                           "SIP: account dialer@127.0.0.1 not registered: Service Unavailable; trying again in 2 s.\n",
                           "SIP: account dialer@127.0.0.1 registering again.\n"})
