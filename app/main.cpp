@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <QApplication>
 
 #include <cstdio>
@@ -9,19 +11,28 @@
 #include "app/dialer_app.h"
 #include "platform/bus/desktop_instance.h"
 #include "platform/bus/window_bus.h"
+#include "platform/sqlclient/sqlclient.h"
 #include "platform/win/win_task.h"
+#include "platform/win/win_trace.h"
 
 #ifndef QD_VERSION
 #error "the build names the program's version"
 #endif
 
 int main(int argc, char** argv) {
+    // The process holds log-ins and calling-card numbers: no core image
+    // of it is written, and the user's other processes may not read its
+    // memory (nor attach to it) either.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Asked by packagers and scripts; no switch of the dialer starts with
     // "--", so this never hides one.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("quillmont-dialer %s\n", QD_VERSION);
         return 0;
     }
+    // What the database client library says goes to the trace from the
+    // start (the log-in checked ahead reads the database configuration).
+    sqlclient::DbSetTraceSink(win::OutputDebugString);
     // The application reads its own copy of the arguments; the passwords in
     // the process's argument area, which any local user can read, go at once.
     std::vector<std::string> copies(argv, argv + argc);

@@ -44,7 +44,9 @@ protected:
     // taken from the announcement main receives.
     win::HWND StartDialer(qdtest::ChildProcess& owner, win::HWND main) {
         const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main);
-        EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
+        // The simulator lists what it dialed, card numbers and all (a test's own line).
+        EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' ')),
+                                 {QStringLiteral("QD_LINE_SIM_LIST_DIALED=1")}));
         const std::string announced = owner.WaitForLine("received 16615 UWM_DIALER_WINDOW");
         EXPECT_FALSE(announced.empty()) << dialer.ErrorText();
         const std::size_t at = announced.find("wParam=");
