@@ -92,7 +92,18 @@ std::string WithoutTildes(const std::string& text) {
     return out;
 }
 
+// The widest date typed into the Query's date fields.
+constexpr const char* kWidestDate = "12/31/2026";
+
 }  // namespace
+
+bool CQueryDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    // The date fields show a whole date in the font used here.
+    for (int id : {IDC_QUERY_DATE_FROM, IDC_QUERY_DATE_TO})
+        if (auto* field = Item<ui::Edit>(id)) field->FitText(kWidestDate);
+    return true;
+}
 
 void CQueryDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_QUERY_DATE_TO, dateTo);
