@@ -6,11 +6,14 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "console/oper_doc.h"
 #include "console/oper_view.h"
 #include "frame/main_frame.h"
+#include "platform/sqlclient/admin.h"
+#include "platform/win/win_memory.h"
 #include "resources/resources.h"
 
 CDialerApp theApp;
@@ -39,6 +42,13 @@ bool CDialerApp::InitApplication() {
 
 bool CDialerApp::InitInstance() {
     ui::InitCommonControls();
+    // Another local user must not reach the databases, the call logs or the
+    // rows waiting to be logged: a data folder that cannot be made private
+    // is not used, and the dialer does not start.
+    if (std::string why; !sqlclient::MakeDataDirectoryPrivate(&why)) {
+        win::MessageBox(0, why, "", win::MB_OK | win::MB_ICONHAND);
+        return false;
+    }
     ParseCommandLine(CommandLine());
     auto tmpl = std::make_unique<ui::SingleDocTemplate>(
         IDR_MAINFRAME, [] { return std::make_unique<COperDoc>(); }, [] { return std::make_unique<CMainFrame>(); },
@@ -137,7 +147,8 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
     }
     std::string parentText;
     bool haveParent = false;
-    for (const std::string& token : CommandLineTokens(commandLine)) {
+    std::vector<std::string> tokens = CommandLineTokens(commandLine);
+    for (const std::string& token : tokens) {
         if (token.size() < 2) continue;
         switch (token[1]) {
         case 'H':
@@ -153,5 +164,7 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
         }
     }
     parentWindow = haveParent ? ReadWindowHandle(parentText) : 0;
+    // A log-in piece among them holds a password.
+    for (std::string& token : tokens) win::SecureZeroText(token);
     return 1;
 }

@@ -26,7 +26,9 @@ public:
 
     // Registers the window class "DOVODIDO"; false stops the program (exit code -1).
     bool InitApplication() override;
-    // Common controls, command line, document template, show state, new document.
+    // Common controls, the data folder made private (false when it cannot
+    // be: the program ends with 1), command line, document template, show
+    // state, new document.
     bool InitInstance() override;
     int ExitInstance() override;
 

@@ -1,7 +1,10 @@
+#include <sys/prctl.h>
+
 #include <QApplication>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,20 +13,30 @@
 #include "frame/main_frame.h"
 #include "platform/bus/desktop_instance.h"
 #include "platform/bus/window_bus.h"
+#include "platform/sqlclient/sqlclient.h"
 #include "platform/ui/ui_session.h"
 #include "platform/win/win_task.h"
+#include "platform/win/win_trace.h"
+#include "resources/app_messages.h"
 
 #ifndef QD_VERSION
 #error "the build names the program's version"
 #endif
 
 int main(int argc, char** argv) {
+    // The process holds log-ins and calling-card numbers: no core image
+    // of it is written, and the user's other processes may not read its
+    // memory (nor attach to it) either.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Asked by packagers and scripts; no switch of the dialer starts with
     // "--", so this never hides one.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("quillmont-dialer %s\n", QD_VERSION);
         return 0;
     }
+    // What the database client library says goes to the trace from the
+    // start (the log-in checked ahead reads the database configuration).
+    sqlclient::DbSetTraceSink(win::OutputDebugString);
     // The application reads its own copy of the arguments; the passwords in
     // the process's argument area, which any local user can read, go at once.
     std::vector<std::string> copies(argv, argv + argc);
@@ -43,6 +56,9 @@ int main(int argc, char** argv) {
     // session bus. Without one the dialer runs on its own.
     bus::WindowBus windowBus;
     windowBus.Start();
+    // Until the frame is up, what other programs send it waits.
+    win::HoldRemoteMessages();
+    windowBus.Publish(std::vector<win::UINT>(std::begin(kMainApplicationMessages), std::end(kMainApplicationMessages)));
     // One dialer a desktop session: a start from the desktop hands its
     // number (or only the wish to see the console) to the dialer running
     // already, and ends.

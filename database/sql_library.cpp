@@ -1,6 +1,8 @@
 #include "database/sql_library.h"
 #include "database/sql_library_testing.h"
 
+#include "platform/win/win_trace.h"
+
 namespace {
 
 const SqlLibrary kReal = {
@@ -17,7 +19,11 @@ const SqlLibrary* current = &kReal;
 const SqlLibrary& RealSqlLibrary() { return kReal; }
 void SetSqlLibrary(const SqlLibrary* library) { current = library ? library : &kReal; }
 
-DbStatus DbInit(DbCallback callback) { return current->DbInit(callback); }
+DbStatus DbInit(DbCallback callback) {
+    // The library's diagnostics go to the dialer's trace.
+    sqlclient::DbSetTraceSink(win::OutputDebugString);
+    return current->DbInit(callback);
+}
 DbStatus DbShutdown() { return current->DbShutdown(); }
 DbStatus DbConnect(DbHandle* handle, const char* connectText, int length) {
     return current->DbConnect(handle, connectText, length);

@@ -34,13 +34,17 @@ constexpr int kDurationSize = 32;
 // padding), a date and a time, the duration and the separators between them.
 constexpr int kLineSize = 2 * (kTextBufferSize + kColumnWidth) + 2 * kFormattedDateSize + kDurationSize;
 
-// The filter texts of a LIKE pattern: quotes doubled by the literal rule and
-// every "%" doubled (which still matches as the wildcard).
+// The filter texts of a LIKE pattern: quotes doubled by the literal rule,
+// every "%" doubled (which still matches as the wildcard) and every "\"
+// doubled. A backslash is LIKE's escape on PostgreSQL unless the pattern
+// names another, and SQLite has none unless it names one: the pattern names
+// the backslash (kLikeEscape) on both, and a typed one matches itself.
+constexpr const char* kLikeEscape = " escape '\\'";
 std::string LikeText(const std::string& typed) {
     std::string out;
     for (char c : SqlEscapeText(typed)) {
         out += c;
-        if (c == '%') out += '%';
+        if (c == '%' || c == '\\') out += c;
     }
     return out;
 }
@@ -88,7 +92,18 @@ std::string WithoutTildes(const std::string& text) {
     return out;
 }
 
+// The widest date typed into the Query's date fields.
+constexpr const char* kWidestDate = "12/31/2026";
+
 }  // namespace
+
+bool CQueryDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    // The date fields show a whole date in the font used here.
+    for (int id : {IDC_QUERY_DATE_FROM, IDC_QUERY_DATE_TO})
+        if (auto* field = Item<ui::Edit>(id)) field->FitText(kWidestDate);
+    return true;
+}
 
 void CQueryDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_QUERY_DATE_TO, dateTo);
@@ -316,8 +331,8 @@ void CCallLogDlg::RunQuery() {
     CQueryDlg query(this);
     if (query.DoModal() != win::IDOK) return;
     whereClause_ = UserClause();
-    if (!query.name.empty()) whereClause_ += " and name like '" + LikeText(query.name) + "%'";
-    if (!query.phone.empty()) whereClause_ += " and phnum like '" + LikeText(query.phone) + "%'";
+    if (!query.name.empty()) whereClause_ += " and name like '" + LikeText(query.name) + "%'" + kLikeEscape;
+    if (!query.phone.empty()) whereClause_ += " and phnum like '" + LikeText(query.phone) + "%'" + kLikeEscape;
     if (!query.dateFrom.empty()) whereClause_ += " and calldate >= '" + SqlEscapeText(query.dateFrom) + "'";
     if (!query.dateTo.empty()) whereClause_ += "  and calldate <= '" + SqlEscapeText(query.dateTo) + "'";
     RefreshCallList();

@@ -24,6 +24,7 @@ public:
     std::string dateFrom;
 
 protected:
+    bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
 };
 

@@ -6,6 +6,7 @@
 
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
+#include "platform/win/win_memory.h"
 
 namespace {
 
@@ -21,18 +22,18 @@ constexpr int kListAreaUsed = 255;
 // The Server field's hint while it is empty.
 constexpr const char* kServerHint = "local or a server name";
 
+// The text may hold a password: each part is copied once, into a list
+// with room for all of them, so that no copy of it is left behind.
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
-    std::string part;
-    for (char c : text) {
-        if (c == separator) {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
+    parts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t next = text.find(separator, at);
+        const std::size_t end = next == std::string::npos ? text.size() : next;
+        if (end > at) parts.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    if (!part.empty()) parts.push_back(part);
     return parts;
 }
 
@@ -88,7 +89,8 @@ bool CLoginDlg::OnInitDialog() {
 void CLoginDlg::ReadCommandLine() {
     std::string loginPiece;
     bool haveLoginPiece = false;
-    for (const std::string& piece : Split(commandLine_, ' ')) {
+    std::vector<std::string> pieces = Split(commandLine_, ' ');
+    for (const std::string& piece : pieces) {
         if (piece.size() < 2) continue;
         char kind = piece[1];
         if (kind == 'L' || kind == 'l') {
@@ -102,10 +104,13 @@ void CLoginDlg::ReadCommandLine() {
             if (piece.size() > 2) server = piece.substr(2);
         }
     }
+    // The copies of the password go.
+    for (std::string& piece : pieces) win::SecureZeroText(piece);
     if (!haveLoginPiece) return;
 
     std::string database;
     SplitLoginPiece(loginPiece, &database, &userName, &password);
+    win::SecureZeroText(loginPiece);
     if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) combo->SetText(database);
 }
 
@@ -118,7 +123,9 @@ void CLoginDlg::SplitLoginPiece(const std::string& piece, std::string* database,
     std::vector<std::string> parts = Split(piece, '/');
     *database = parts.size() > 0 ? parts[0].substr(1) : std::string();
     *user = parts.size() > 1 ? parts[1] : std::string();
+    win::SecureZeroText(*password);
     *password = parts.size() > 2 ? parts[2] : std::string();
+    for (std::string& part : parts) win::SecureZeroText(part);
 }
 
 bool CLoginDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {

@@ -127,7 +127,7 @@ win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
     if (waiting == nullptr && ConsoleBusyWith(call) && !calls.Ended(call)) waiting = &calls.Add(call);
     if (waiting == nullptr && (!ringing || !FollowsCall(lParam))) return 0;
     win::OutputDebugString("MF: Caller ID.\n");
-    const records::CallerId caller = records::ParseCallerId(records::ReadAtomText(static_cast<win::ATOM>(wParam)));
+    const records::CallerId caller = records::ParseCallerId(records::ReadAtomText(wParam));
     const std::string shown = records::ShownNumber(caller.number, Format());
     std::string name = caller.name;
     // A caller without a number is logged without one: looked up, the
@@ -291,8 +291,7 @@ void CMainFrame::WriteWaitingCalls() {
 
 win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
     win::BringWindowToTop(Handle());
-    const records::DialRequest request =
-        records::ParseDialRequest(records::ReadAtomText(static_cast<win::ATOM>(wParam)));
+    const records::DialRequest request = records::ParseDialRequest(records::ReadAtomText(wParam));
     // The text is read: the sender may go on (and delete its atom).
     win::ReplyMessage(1);
     // A request that names the entity the console shows leaves what it
@@ -343,7 +342,7 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 win::LRESULT CMainFrame::OnSwitchLogin(win::WPARAM wParam, win::LPARAM) {
-    std::string text = records::ReadAtomText(static_cast<win::ATOM>(wParam));
+    std::string text = records::ReadAtomText(wParam);
     win::ReplyMessage(1);
     if (text.empty()) {
         // No log-in at all (no atom, or an empty one): the connection stays.

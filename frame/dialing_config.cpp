@@ -8,6 +8,7 @@
 #include "database/sql_text.h"
 #include "frame/main_frame.h"
 #include "platform/win/win.h"
+#include "platform/win/win_memory.h"
 #include "platform/win/win_text.h"
 #include "telephony/basic_tapi.h"
 
@@ -92,8 +93,10 @@ int CMainFrame::LoadDialingConfig() {
         text(eLead);
         text(dLead);
         if (bound && DbFetch(h) == kDbOk) {
-            tapi->SetCallingCard(accessCode.Text(), cardNumber.Text(), intlPrefix.Text(), ldPrefix.Text(), dialSeq,
-                                 cardUse);
+            std::string access = accessCode.Text(), card = cardNumber.Text();
+            tapi->SetCallingCard(access, card, intlPrefix.Text(), ldPrefix.Text(), dialSeq, cardUse);
+            win::SecureZeroText(access);
+            win::SecureZeroText(card);
             countrylead = cLead.Text();
             countrytrail = cTrail.Text();
             arealead = aLead.Text();
@@ -104,6 +107,8 @@ int CMainFrame::LoadDialingConfig() {
             extlead = eLead.Text();
             desclead = dLead.Text();
         }
+        win::SecureZeroMemory(accessCode.buffer, sizeof accessCode.buffer);
+        win::SecureZeroMemory(cardNumber.buffer, sizeof cardNumber.buffer);
     }
     LoadProfileSettings();
     return 1;
@@ -112,6 +117,7 @@ int CMainFrame::LoadDialingConfig() {
 void CMainFrame::ResetDialingConfig() {
     userName.clear();
     tapi->cardAccessCode.clear();
+    win::SecureZeroText(tapi->cardNumber);
     tapi->cardNumber.clear();
     tapi->cardIntlPrefix.clear();
     tapi->cardLdPrefix.clear();

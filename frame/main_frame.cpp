@@ -12,6 +12,7 @@
 #include "frame/frame_dialogs.h"
 #include "frame/messages.h"
 #include "frame/start_switches.h"
+#include "platform/win/win_memory.h"
 #include "settings/settings_session.h"
 #include "settings/settings_store.h"
 #include "telephony/basic_tapi.h"
@@ -63,7 +64,10 @@ bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
 }
 
 void CMainFrame::ParseFrameCommandLine() {
-    ParseFrameCommandLine(ui::GetApp() ? ui::GetApp()->CommandLine() : std::string());
+    if (ui::GetApp() != nullptr)
+        ParseFrameCommandLine(ui::GetApp()->CommandLine());
+    else
+        ParseFrameCommandLine(std::string());
 }
 
 // Tokens are taken whole, however long: a credentials token cut short would
@@ -80,7 +84,8 @@ bool CMainFrame::ReadLoginSwitches(const std::string& commandLine, bool* request
     std::string credentials;
     bool haveCredentials = false;
     // A tab belongs to its token, as the Log In dialog reads it.
-    for (const std::string& token : CommandLineTokens(commandLine)) {
+    std::vector<std::string> tokens = CommandLineTokens(commandLine);
+    for (const std::string& token : tokens) {
         if (token.size() < 2 || (token[1] != 'L' && token[1] != 'l')) continue;
         if (CLoginDlg::IsAutoLoginSwitch(token)) {
             *requested = true;
@@ -90,6 +95,9 @@ bool CMainFrame::ReadLoginSwitches(const std::string& commandLine, bool* request
         }
     }
     if (haveCredentials) CLoginDlg::SplitLoginPiece(credentials, database, user, password);
+    // The copies of the password go.
+    for (std::string& token : tokens) win::SecureZeroText(token);
+    win::SecureZeroText(credentials);
     return haveCredentials;
 }
 
@@ -101,6 +109,9 @@ int CMainFrame::OnCreate() {
     if (loginRequested) {
         // A log-in that does not connect shows its database error there.
         cursor = std::make_unique<CSqlCursor>(cmdDatabase.c_str(), cmdUser.c_str(), cmdPassword.c_str());
+        // Tried once: the cursor remembers the log-in it connected with.
+        win::SecureZeroText(cmdPassword);
+        cmdPassword.clear();
         if (cursor->IsConnected()) {
             userName = CSqlCursor::GetLoginUser();
             LoadDialingConfig();
@@ -116,21 +127,34 @@ int CMainFrame::OnCreate() {
         }
     }
     if (goOn) {
-        OpenUserSettings();
+        const bool explained = !OpenUserSettings();
         if (Settings().librariesLoaded == 0) {
             // Without the store no device choice could be kept either: say
             // what is wrong instead of asking to configure at every start.
             // The trace names the library or entry point missing.
             win::MessageBox(Handle(), kSettingsStoreUnavailable, "", win::MB_OK);
         }
-        CheckConfiguration();
+        if (!explained) CheckConfiguration();
     }
     WriteWaitingCalls();
     LoadSpeedDials();
     tapi->RegisterWindow(Handle());
     ShowCallStatus();
-    NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
     return 0;
+}
+
+// What a main application does when it hears of the dialer (or did
+// before, having found the frame by its class) finds the frame as the user
+// sees it: a log-in switch's caption is not written over by the start-up's,
+// and its error box has the frame behind it. The waiting messages go first,
+// so that a main application that answers the announcement with a message
+// of its own is not held while the announcement waits for it.
+void CMainFrame::InitialUpdateFrame(bool makeVisible) {
+    ui::FrameWnd::InitialUpdateFrame(makeVisible);
+    win::ReleaseRemoteMessages();
+    // A waiting exit request may have closed the frame already.
+    if (Handle() == 0) return;
+    NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
 }
 
 void CMainFrame::CheckConfiguration() {
@@ -144,19 +168,31 @@ void CMainFrame::CheckConfiguration() {
     }
 }
 
-void CMainFrame::OpenUserSettings() {
-    if (OpenSettingsStore(CSqlCursor::GetLoginDatabase().c_str(), CSqlCursor::GetLoginUser().c_str(),
-                          CSqlCursor::GetLoginPassword().c_str()) != 1)
-        return;
-    TakeUserSettings();
+bool CMainFrame::OpenUserSettings() {
+    const std::string database = CSqlCursor::GetLoginDatabase(), user = CSqlCursor::GetLoginUser();
+    std::string password = CSqlCursor::GetLoginPassword();
+    const bool fits = LogInFitsRecord(database.c_str(), user.c_str(), password.c_str());
+    const int opened = fits ? OpenSettingsStore(database.c_str(), user.c_str(), password.c_str()) : 0;
+    win::SecureZeroText(password);
+    if (!fits && Settings().librariesLoaded == 1) {
+        // The store could not have opened for it: that is what the user is
+        // told, not that the dialer needs configuring.
+        win::MessageBox(Handle(), kLogInTooLongForSettings, "", win::MB_OK);
+        return false;
+    }
+    if (opened == 1) TakeUserSettings();
+    return true;
 }
 
 // The client library's shutdown before the new log-in ended the store's
 // connection as well: the store opens again for the log-in now held, and
 // the profile, the device choice and the speed dials become that user's.
 void CMainFrame::SwitchUserSettings() {
-    if (ReopenSettingsStore(CSqlCursor::GetLoginDatabase().c_str(), CSqlCursor::GetLoginUser().c_str(),
-                            CSqlCursor::GetLoginPassword().c_str()) == 1)
+    std::string password = CSqlCursor::GetLoginPassword();
+    const int reopened = ReopenSettingsStore(CSqlCursor::GetLoginDatabase().c_str(), CSqlCursor::GetLoginUser().c_str(),
+                                             password.c_str());
+    win::SecureZeroText(password);
+    if (reopened == 1)
         TakeUserSettings();
     else
         LoadProfileSettings();
@@ -216,8 +252,7 @@ void CMainFrame::OnLogIn() {
     // refused): open it for this log-in as window creation does, or the
     // user could never dial, and nothing of the profile would load.
     if (loggedIn == 1 && Settings().settingsOpen == 0) {
-        OpenUserSettings();
-        CheckConfiguration();
+        if (OpenUserSettings()) CheckConfiguration();
         LoadSpeedDials();
     }
     WriteWaitingCalls();

@@ -85,6 +85,10 @@ public:
     // returns the bytes consumed: the whole field plus one, 0 for an empty
     // text.
     static int SplitField(const char* text, char separator, char* out, std::size_t outSize);
+    // A stored speed-dial value (label, name, number and extension separated
+    // by "~", each cut to kSlotPieceLimit characters) into the slot's texts;
+    // a piece that is empty leaves the slot's text as it is.
+    static void ReadSpeedDialValue(const std::string& value, std::string (&slot)[kSlotTexts]);
 
     // ---- dialing configuration
     // 1 when a database cursor was available, else 0.
@@ -188,6 +192,10 @@ public:
     // Writes the call-log rows that wait in the spool, after a log-in.
     void WriteWaitingCalls();
 
+    // Titled and shown (or, started hidden, made): only now are other
+    // programs' messages taken and the dialer announced.
+    void InitialUpdateFrame(bool makeVisible = true) override;
+
 protected:
     int OnCreate() override;
     void OnDestroy() override;
@@ -205,8 +213,9 @@ private:
     // user's. True when it connected.
     bool SwitchLogin(const std::string& database, const std::string& user, const std::string& password);
     // Opens the per-user settings store for the log-in just made and reads
-    // what depends on it.
-    void OpenUserSettings();
+    // what depends on it. False when the log-in cannot open it for being
+    // too long for the log-in record: the user has been told so.
+    bool OpenUserSettings();
     // After a log-in switch: the store again, for the log-in now held, with
     // that user's profile, device and speed dials.
     void SwitchUserSettings();

@@ -91,14 +91,17 @@ void CMainFrame::LoadSpeedDials() {
         if (Settings().settingsApi.GetQMSettingFromDB(Settings().RecordUser(), SlotKey(i).c_str(), nullptr, buffer,
                                                       sizeof buffer) != 0)
             continue;
-        const std::string value = win::BufferText(buffer, sizeof buffer, kSlotValueLimit);
-        std::size_t start = 0;
-        for (int piece = 0; piece < kSlotTexts; ++piece) {
-            char text[win::BufferSizeFor(kSlotPieceLimit)] = {};
-            if (start < value.size())
-                start += static_cast<std::size_t>(SplitField(value.c_str() + start, '~', text, sizeof text));
-            if (text[0] != '\0') speedDial[i][piece] = win::FirstChars(text, kSlotPieceLimit);
-        }
+        ReadSpeedDialValue(win::BufferText(buffer, sizeof buffer, kSlotValueLimit), speedDial[i]);
+    }
+}
+
+void CMainFrame::ReadSpeedDialValue(const std::string& value, std::string (&slot)[kSlotTexts]) {
+    std::size_t start = 0;
+    for (int piece = 0; piece < kSlotTexts; ++piece) {
+        char text[win::BufferSizeFor(kSlotPieceLimit)] = {};
+        if (start < value.size())
+            start += static_cast<std::size_t>(SplitField(value.c_str() + start, '~', text, sizeof text));
+        if (text[0] != '\0') slot[piece] = win::FirstChars(text, kSlotPieceLimit);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "frame/start_switches.h"
 
+#include <algorithm>
+
 namespace {
 
 StartSwitches* g_switches = nullptr;
@@ -17,6 +19,9 @@ void SetStartSwitches(StartSwitches* switches) { g_switches = switches; }
 
 std::vector<std::string> CommandLineTokens(const std::string& commandLine) {
     std::vector<std::string> tokens;
+    // Room for every token from the start: a token may hold a password,
+    // and a growing list would leave copies of the short ones behind.
+    tokens.reserve(static_cast<std::size_t>(std::count(commandLine.begin(), commandLine.end(), ' ')) + 1);
     std::size_t at = 0;
     while (at < commandLine.size()) {
         const std::size_t blank = commandLine.find(' ', at);

@@ -51,8 +51,9 @@ inline constexpr const char* kCompanyType = "$COM$";
 // (stray continuation bytes, cut or overlong sequences, surrogates, values
 // past U+10FFFF) replaced by U+FFFD.
 std::string CleanUtf8(std::string_view text);
-// The atom's text, at most kAtomTextLimit characters; empty for no atom.
-std::string ReadAtomText(win::ATOM atom);
+// The text of the atom a message parameter names, at most kAtomTextLimit
+// characters; empty when the parameter is no atom number (0xC000 to 0xFFFE).
+std::string ReadAtomText(win::WPARAM param);
 // The leading whole number of a text (an optional "-" and digits), 0 when
 // there is none; clamped to the 64-bit range.
 std::int64_t LeadingNumber(std::string_view text);

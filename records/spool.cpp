@@ -29,6 +29,7 @@ constexpr int kFields = 12;
 constexpr int kFieldsWithoutCallId = 11;
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kOthers = 077;  // the group's and other users' permissions
 // The first byte of the line of a row that has been written, put there in
 // place when the spool could not be rewritten without the row. A line
 // otherwise begins with its id, of digits and "-".
@@ -66,6 +67,34 @@ private:
     int fd_;
 };
 
+// Opens a file of the data folder. Without waiting: a FIFO or a device put
+// in place of one of the spool's files must not hold the dialer (opening a
+// FIFO waits for its other end, reading one for data). A symbolic link is
+// not followed, and only a regular file of the user's own that nobody else
+// may read or write is kept: anything else in the folder may have been put
+// there by somebody else. The descriptor blocks again as a file's does; -1
+// (errno ENOENT for a missing file, EPERM for one refused) otherwise.
+int OpenPrivate(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & kOthers) != 0 ||
+        status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// Traces a file of the folder that is there but was refused or could not
+// be opened.
+void TraceUnusable(const std::string& path) {
+    if (errno == ENOENT) return;
+    win::TraceF("MF: %s is not a private file of the user; not used.\n", path.c_str());
+}
+
 std::string LockPath(const std::string& directory) { return (std::filesystem::path(directory) / kLockName).string(); }
 
 // Makes the data folder, private to the user, when it is missing.
@@ -78,8 +107,11 @@ void MakeFolder(const std::string& directory) {
 
 // Opens the lock file and waits for its lock: the descriptor, or -1.
 int TakeLock(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
-    if (fd < 0) return -1;
+    const int fd = OpenPrivate(path, O_RDWR | O_CREAT);
+    if (fd < 0) {
+        TraceUnusable(path);
+        return -1;
+    }
     int result = 0;
     do {
         result = ::flock(fd, LOCK_EX);
@@ -250,18 +282,25 @@ bool WaitingRow(const std::string& line, Spool::Entry* entry) {
     return !line.empty() && line[0] != kWritten && ParseLine(line, entry);
 }
 
-std::string ReadAll(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    std::string text;
-    if (!fd.ok()) return text;
+// The spool file's text; empty when there is none. False when it is there
+// but not the user's own private file (or cannot be read): its rows are
+// not taken, and the file is left alone.
+bool ReadAll(const std::string& path, std::string* text) {
+    text->clear();
+    Fd fd(OpenPrivate(path, O_RDONLY));
+    if (!fd.ok()) {
+        TraceUnusable(path);
+        return errno == ENOENT;
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0) return false;
+        if (n == 0) break;
+        text->append(buffer, static_cast<std::size_t>(n));
     }
-    return text;
+    return true;
 }
 
 void SyncFolder(const std::string& directory) {
@@ -276,9 +315,12 @@ bool Rewrite(const std::string& directory, const std::string& path, const std::s
     if (kept.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
     // The rest goes to a new file that replaces the old one at once, so a
     // crash leaves either the old spool or the new one, never half of one.
+    // The new file is made afresh: whatever has that name (a file left by a
+    // crash, or anything else put there) goes first.
     const std::string temp = path + ".new";
+    ::unlink(temp.c_str());
     {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
+        Fd fd(OpenPrivate(temp, O_WRONLY | O_CREAT | O_EXCL));
         if (!fd.ok() || ::fchmod(fd.get(), kPrivateFile) != 0 || !WriteAll(fd.get(), kept) || ::fsync(fd.get()) != 0) {
             ::unlink(temp.c_str());
             return false;
@@ -299,7 +341,7 @@ bool Rewrite(const std::string& directory, const std::string& path, const std::s
 bool MarkWritten(const std::string& path, const std::vector<off_t>& lines) {
     if (lines.empty()) return true;
     // Not O_APPEND: there pwrite would write at the end of the file.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(OpenPrivate(path, O_WRONLY));
     if (!fd.ok()) return false;
     for (const off_t at : lines) {
         ssize_t n = 0;
@@ -320,6 +362,16 @@ std::string NewId() {
 }
 
 }  // namespace
+
+std::string SpoolLine(const std::string& id, const CallLogRow& row) { return Line(id, row); }
+
+bool ParseSpoolLine(const std::string& line, std::string* id, CallLogRow* row) {
+    Spool::Entry entry;
+    if (!ParseLine(line, &entry)) return false;
+    *id = entry.id;
+    *row = entry.row;
+    return true;
+}
 
 void FailSpoolRewrites(int count, int after) {
     failingRewrites = count;
@@ -361,8 +413,9 @@ Spool::Hold::~Hold() {
 
 // Appends one line to a private file and flushes it; false when it could not.
 bool AppendLine(const std::string& path, const std::string& line) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
-    // Only the user may read what was said and to whom, whoever made the file.
+    Fd fd(OpenPrivate(path, O_WRONLY | O_APPEND | O_CREAT));
+    if (!fd.ok()) TraceUnusable(path);
+    // Only the user may read what was said and to whom, whatever the umask.
     return fd.ok() && ::fchmod(fd.get(), kPrivateFile) == 0 && WriteAll(fd.get(), line) && ::fsync(fd.get()) == 0;
 }
 
@@ -382,7 +435,9 @@ std::string Spool::Append(const CallLogRow& row) {
 std::vector<Spool::Entry> Spool::Read() {
     Lock lock(LockPath(directory_));
     std::vector<Entry> entries;
-    ForEachLine(ReadAll(path_), [&](std::size_t, const std::string& line) {
+    std::string text;
+    ReadAll(path_, &text);
+    ForEachLine(text, [&](std::size_t, const std::string& line) {
         Entry entry;
         if (WaitingRow(line, &entry)) entries.push_back(std::move(entry));
     });
@@ -395,7 +450,10 @@ bool Spool::Remove(const std::string& id) {
     if (!lock.locked()) return false;
     std::string kept;
     std::vector<off_t> lines;  // where the row's line begins
-    ForEachLine(ReadAll(path_), [&](std::size_t at, const std::string& line) {
+    std::string text;
+    // A spool that may not be read may not be rewritten either.
+    if (!ReadAll(path_, &text)) return false;
+    ForEachLine(text, [&](std::size_t at, const std::string& line) {
         // Lines that cannot be read and rows already written are dropped.
         Entry entry;
         if (!WaitingRow(line, &entry)) return;

@@ -4,8 +4,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "records/records.h"
 
 namespace records {
+
+// One row's line of the spool file, with its line break, and the reading
+// of a line (without it) back: false for a line that cannot be read.
+std::string SpoolLine(const std::string& id, const CallLogRow& row);
+bool ParseSpoolLine(const std::string& line, std::string* id, CallLogRow* row);
 
 // After the next `after` rewrites of the spool file (a new file that
 // replaces it, or its removal when nothing is left), the `count` that

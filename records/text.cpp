@@ -57,12 +57,13 @@ std::string CleanUtf8(std::string_view text) {
     return out;
 }
 
-std::string ReadAtomText(win::ATOM atom) {
-    if (atom == 0) return {};
+std::string ReadAtomText(win::WPARAM param) {
+    // Only the whole parameter is an atom: 0x1C001 is none, not 0xC001.
+    if (!win::IsAtom(param)) return {};
     // Room for the longest atom, so that the cut is made here, at a
     // character.
     char text[win::BufferSizeFor(win::kMaxAtomText)] = {};
-    win::GlobalGetAtomName(atom, text, sizeof text);
+    win::GlobalGetAtomName(static_cast<win::ATOM>(param), text, sizeof text);
     return win::BufferText(text, sizeof text, kAtomTextLimit);
 }
 

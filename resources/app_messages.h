@@ -19,5 +19,13 @@ inline constexpr unsigned int UWM_DIALER_CLOSING = 16617;     // 0x40E9; to all 
 inline constexpr unsigned int UWM_QUERY_CALL_ACTIVE = 16671;  // 0x411F
 inline constexpr unsigned int UWM_SWITCH_LOGIN = 16675;       // 0x4123; wParam: log-in atom
 
+// What the main application sends the dialer: the only messages the dialer
+// takes from another program. The engine's call-state messages and the
+// window messages of its own windows come only from inside the dialer.
+inline constexpr unsigned int kMainApplicationMessages[] = {
+    UWM_REGISTER_WINDOW, UWM_UNREGISTER_WINDOW, UWM_DIAL_REQUEST, UWM_SHOW_DIALER,       UWM_OPEN_CALL_LOG,
+    UWM_OPEN_CONFIG,     UWM_EXIT_DIALER,       UWM_HIDE_DIALER,  UWM_QUERY_CALL_ACTIVE, UWM_SWITCH_LOGIN,
+};
+
 // The window class other programs find the dialer by.
 inline constexpr const char* kDialerClassName = "DOVODIDO";

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The window-bus benchmark, run by hand (not in CI): UWM_QUERY_CALL_ACTIVE
 # from a peer to a running dialer (offscreen, simulated line, SQLite test
-# database) and back, against a bare Qt D-Bus method call between two
-# programs, side by side on a session bus of its own. Prints a Markdown
-# table of medians.
+# database) and back, against a bare IsWindow on the dialer's frame over the
+# same connection, side by side on a session bus of its own. Prints a
+# Markdown table of medians.
 #   scripts/bench-bus.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang clang-format clang-tidy
+  clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   sqlite3 libsqlite3-dev

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up everything, builds, and runs every test: once normally, once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and once built with
-# Clang. Exits non-zero on any failure.
-#   scripts/test.sh            all three runs
+# Clang; then each fuzz target for a few seconds ($QD_FUZZ_SECONDS, default
+# 3). Exits non-zero on any failure.
+#   scripts/test.sh            all four runs
 #   scripts/test.sh release    only the normal run
 #   scripts/test.sh asan       only the sanitizer run
 #   scripts/test.sh clang      only the Clang run
+#   scripts/test.sh fuzz       only the fuzz targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,7 +15,7 @@ root=$(pwd)
 scripts/install-deps.sh
 
 kinds=("$@")
-[ ${#kinds[@]} -eq 0 ] && kinds=(release asan clang)
+[ ${#kinds[@]} -eq 0 ] && kinds=(release asan clang fuzz)
 
 # A throwaway PostgreSQL cluster for the database tests, stopped on exit.
 if [ -x scripts/pg-test.sh ]; then
@@ -43,8 +45,12 @@ scripts/format.sh --check || status=1
 for kind in "${kinds[@]}"; do
   echo "=== build ($kind)"
   scripts/build.sh "$kind"
-  echo "=== link graph ($kind)"
-  scripts/check-link-graph.py "build/$kind" || status=1
+  # The fuzz tree builds only the fuzz targets and what they use; the
+  # other trees check the same graph whole.
+  if [ "$kind" != fuzz ]; then
+    echo "=== link graph ($kind)"
+    scripts/check-link-graph.py "build/$kind" || status=1
+  fi
   echo "=== test ($kind)"
   if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"${QD_JOBS:-$(nproc)}" --timeout 300; then
     status=1

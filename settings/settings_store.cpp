@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sqlclient/admin.h"
 #include "platform/win/win_module.h"
 #include "platform/win/win_trace.h"
 #include "settings/settings_session.h"
@@ -55,6 +56,10 @@ bool PutField(char* record, std::size_t offset, const char* text) {
     return true;
 }
 
+// The administration tool and the client library refuse a database name
+// that the record could not hold.
+static_assert(sqlclient::kMaxDatabaseNameLength == kLoginFieldSize - 1);
+
 // Clears a copy of the log-in record, which holds a password.
 void WipeRecord(char* record) { ::explicit_bzero(record, kLoginRecordSize); }
 
@@ -97,6 +102,13 @@ unsigned char LoadSiblingLibraries() {
             reinterpret_cast<GetServerNameFromRegistryFn>(::dlsym(security, "GetServerNameFromRegistry"));
     Settings().librariesLoaded = 1;
     return 1;
+}
+
+bool LogInFitsRecord(const char* database, const char* user, const char* password) {
+    for (const char* text : {database, user, password}) {
+        if (text != nullptr && strnlen(text, kLoginFieldSize) >= kLoginFieldSize) return false;
+    }
+    return true;
 }
 
 unsigned char OpenSettingsStore(const char* database, const char* user, const char* password) {

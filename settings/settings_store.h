@@ -12,6 +12,12 @@ inline constexpr const char* kSettingsStoreUnavailable =
     "The settings store is unavailable: its libraries are missing or damaged, so your settings and speed "
     "dials can be neither read nor kept.";
 
+// Shown when the settings store cannot be opened because a piece of the
+// log-in does not fit the product's log-in record.
+inline constexpr const char* kLogInTooLongForSettings =
+    "The settings store cannot be opened for this log-in: its database name, user name or password is longer "
+    "than 31 characters, so your settings and speed dials can be neither read nor kept.";
+
 // File names of the two sibling libraries.
 inline constexpr const char* kSettingsLibraryName = "libqmparse.so";
 inline constexpr const char* kSecurityLibraryName = "libqmsec.so";
@@ -35,6 +41,8 @@ unsigned char LoadSiblingLibraries();
 // store opened and returns the flag. Nothing is opened without the libraries,
 // without a server name, or for a log-in text too long for its field.
 unsigned char OpenSettingsStore(const char* database, const char* user, const char* password);
+// Whether each piece of a log-in fits its field of the log-in record.
+bool LogInFitsRecord(const char* database, const char* user, const char* password);
 
 // Opens the store again for another log-in (a log-in switch, whose client
 // shutdown ended the store's connection): the record takes that database,

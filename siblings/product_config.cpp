@@ -1,11 +1,12 @@
 #include "siblings/product_config.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "platform/files/config_file.h"
+#include "platform/sqlclient/sqlclient.h"
 
 namespace siblings {
 
@@ -25,14 +26,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A file may hold a password only when it belongs to the user running the
-// program and neither its group nor others may read or write it.
-bool IsPrivateFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
 std::string UserFile() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') return std::string(configHome) + "/quillmont/quillmont.conf";
@@ -44,17 +37,30 @@ std::string UserFile() {
 }  // namespace
 
 bool ReadConfigFile(const std::string& path, ProductConfig& config) {
-    std::ifstream in(path);
-    if (!in) return false;
-    const bool mayHoldPassword = IsPrivateFile(path);
+    files::ConfigText file;
+    const files::ConfigRead read = files::ReadConfigFile(path, &file);
+    if (read != files::ConfigRead::kRead) {
+        if (read != files::ConfigRead::kMissing)
+            sqlclient::DbTrace(("product config: " + files::ConfigProblem(path, read) + "; not used\n").c_str());
+        return false;
+    }
+    // A file may hold a password only when it belongs to the user running
+    // the program and neither its group nor others may read or write it.
+    ParseConfigText(file.text, file.ownerOnly, config);
+    std::fill(file.text.begin(), file.text.end(), '\0');
+    return true;
+}
+
+void ParseConfigText(const std::string& text, bool mayHoldPassword, ProductConfig& config) {
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        const std::string text = Trim(line);
-        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
-        const std::size_t equals = text.find('=');
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') continue;
+        const std::size_t equals = trimmed.find('=');
         if (equals == std::string::npos) continue;
-        const std::string key = Lower(Trim(text.substr(0, equals)));
-        const std::string value = Trim(text.substr(equals + 1));
+        const std::string key = Lower(Trim(trimmed.substr(0, equals)));
+        const std::string value = Trim(trimmed.substr(equals + 1));
         if (key == "server") {
             config.server = value;
         } else if (key == "database") {
@@ -66,7 +72,7 @@ bool ReadConfigFile(const std::string& path, ProductConfig& config) {
             config.hasPassword = true;
         }
     }
-    return true;
+    std::fill(line.begin(), line.end(), '\0');
 }
 
 ProductConfig ReadProductConfig() {

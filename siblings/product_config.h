@@ -23,8 +23,14 @@ struct ProductConfig {
 };
 
 // Reads one file into 'config', keeping what it already holds for the keys
-// the file does not give. False when the file cannot be opened.
+// the file does not give. False when there is none or the configuration
+// files' reader refuses it (not a regular file, too large, unreadable:
+// traced).
 bool ReadConfigFile(const std::string& path, ProductConfig& config);
+
+// Takes the keys of a configuration file's text into 'config'; a password
+// only when the file may hold one.
+void ParseConfigText(const std::string& text, bool mayHoldPassword, ProductConfig& config);
 
 // Reads the configuration files as described above.
 ProductConfig ReadProductConfig();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/win/win_memory.h"
 #include "platform/win/win_text.h"
 #include "settings/settings_session.h"
 #include "telephony/call_messages.h"
@@ -411,7 +412,10 @@ line::LONG cBasicTapi::MakeCall(std::string number) {
     } else if (dial[0] != '\'') {
         ComposeDialString(dial);
     }
-    return lineMakeCall(hLine, &hCall, dial.c_str(), 0, nullptr);
+    const line::LONG result = lineMakeCall(hLine, &hCall, dial.c_str(), 0, nullptr);
+    // It may hold the calling-card number.
+    win::SecureZeroText(dial);
+    return result;
 }
 
 bool cBasicTapi::LineDialsAddresses() {
@@ -525,7 +529,13 @@ void cBasicTapi::ComposeDialString(std::string& number) {
         else
             kind = kLongDistance;
     }
-    std::string head = base;
+    // The head may come to hold the calling-card number (twice): it has room
+    // for all of it from the start, so that no copy of the card is left in
+    // memory given back as it grows, and it is wiped at the end.
+    std::string head;
+    head.reserve(cardAccessCode.size() + 2 * (std::max(cardLdPrefix.size(), cardIntlPrefix.size()) + base.size()) +
+                 2 * cardNumber.size());
+    head = base;
     if (kind != kLocal) {
         bool useCard = false;
         if (cardUse == 1)
@@ -534,7 +544,8 @@ void cBasicTapi::ComposeDialString(std::string& number) {
             useCard = win::MessageBox(notifyWnd, "Do you want to use your calling card?", "",
                                       win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
         if (!useCard) {
-            head = (kind == kInternational ? international : longDistance) + base;
+            head = kind == kInternational ? international : longDistance;
+            head += base;
         } else {
             // From here on the base carries the card's prefix, also for the
             // pauses before the extension.
@@ -558,12 +569,19 @@ void cBasicTapi::ComposeDialString(std::string& number) {
         extension = number.substr(x);
         DigitsOnly(extension);
     }
-    number = head;
-    if (!number.empty()) number = outsideLine + number;
-    if (!extension.empty()) {
-        if (!base.empty()) number += ",,,";
-        number += extension;
+    constexpr const char* kPauses = ",,,";
+    std::string dialed;
+    dialed.reserve(outsideLine.size() + head.size() + std::strlen(kPauses) + extension.size());
+    if (!head.empty()) {
+        dialed = outsideLine;
+        dialed += head;
     }
+    if (!extension.empty()) {
+        if (!base.empty()) dialed += kPauses;
+        dialed += extension;
+    }
+    win::SecureZeroText(head);
+    number.swap(dialed);
 }
 
 void cBasicTapi::SetLocation(const std::string& countryCode, const std::string& areaCode, const std::string& outside,
@@ -578,6 +596,9 @@ void cBasicTapi::SetLocation(const std::string& countryCode, const std::string& 
 void cBasicTapi::SetCallingCard(const std::string& accessCode, const std::string& number, const std::string& intlPrefix,
                                 const std::string& ldPrefix, int sequence, int use) {
     cardAccessCode = accessCode;
+    // The card held so far is wiped before the new one replaces it (a
+    // larger one is given new memory).
+    win::SecureZeroText(cardNumber);
     cardNumber = number;
     cardIntlPrefix = intlPrefix;
     cardLdPrefix = ldPrefix;

@@ -24,9 +24,6 @@ namespace bus {
 namespace {
 
 constexpr const char* kNoBus = "Window bus: no session bus; this program's windows are its own.\n";
-// Atoms are 0xC000 to 0xFFFE, like the desktop's string atoms.
-constexpr unsigned kFirstAtom = 0xC000;
-constexpr unsigned kAtomCount = 0x3FFF;
 
 int TimeoutFromEnvironment() {
     const char* v = std::getenv("QD_BUS_TIMEOUT_MS");
@@ -62,6 +59,16 @@ bool TimedOut(const QDBusError& e, qint64 elapsedMs, int timeoutMs) {
 
 WindowBus* g_bus = nullptr;
 
+// The window another process names is one of this process's top-level
+// windows; a child window is refused with a trace (what names no window is
+// only not one).
+bool Reachable(win::HWND window, const char* operation) {
+    if (!win::IsLocalWindow(window)) return false;
+    if (win::GetParent(window) == 0) return true;
+    win::TraceF("Window bus: %s on window %08X from another program refused.\n", operation, window);
+    return false;
+}
+
 }  // namespace
 
 QString ServiceName(std::uint16_t tag) {
@@ -72,7 +79,7 @@ QString ServiceName(std::uint16_t tag) {
 
 WindowService::WindowService(WindowBus* bus) : bus_(bus) { new WindowsAdaptor(this); }
 
-bool WindowService::IsWindow(uint window) { return win::IsLocalWindow(window); }
+bool WindowService::IsWindow(uint window) { return Reachable(window, "IsWindow"); }
 
 uint WindowService::FindWindow(const QString& className, const QString& title) {
     const std::string c = className.toStdString();
@@ -86,84 +93,62 @@ uint WindowService::FindWindow(const QString& className, const QString& title) {
 }
 
 QString WindowService::GetWindowText(uint window) {
-    return win::IsLocalWindow(window) ? QString::fromStdString(win::GetWindowText(window)) : QString();
+    return Reachable(window, "GetWindowText") ? QString::fromStdString(win::GetWindowText(window)) : QString();
 }
 
 QString WindowService::GetClassName(uint window) {
-    return win::IsLocalWindow(window) ? QString::fromStdString(win::GetClassName(window)) : QString();
+    return Reachable(window, "GetClassName") ? QString::fromStdString(win::GetClassName(window)) : QString();
 }
 
 bool WindowService::SetWindowText(uint window, const QString& title) {
-    return win::IsLocalWindow(window) && win::SetWindowText(window, title.toStdString());
+    return Reachable(window, "SetWindowText") && win::SetWindowText(window, title.toStdString());
 }
 
-// Each operation touches this process's windows only: a handle of a third
-// process is never passed on.
+// Each operation touches this process's top-level windows only: a handle
+// of a third process is never passed on.
 bool WindowService::ShowWindow(uint window, int command) {
-    return win::IsLocalWindow(window) && win::ShowWindow(window, command);
+    return Reachable(window, "ShowWindow") && win::ShowWindow(window, command);
 }
 
-bool WindowService::IsWindowVisible(uint window) { return win::IsLocalWindow(window) && win::IsWindowVisible(window); }
+bool WindowService::IsWindowVisible(uint window) {
+    return Reachable(window, "IsWindowVisible") && win::IsWindowVisible(window);
+}
 
-bool WindowService::IsIconic(uint window) { return win::IsLocalWindow(window) && win::IsIconic(window); }
+bool WindowService::IsIconic(uint window) { return Reachable(window, "IsIconic") && win::IsIconic(window); }
 
 bool WindowService::BringWindowToTop(uint window) {
-    return win::IsLocalWindow(window) && win::BringWindowToTop(window);
+    return Reachable(window, "BringWindowToTop") && win::BringWindowToTop(window);
 }
 
 bool WindowService::SetActiveWindow(uint window) {
-    if (!win::IsLocalWindow(window)) return false;
+    if (!Reachable(window, "SetActiveWindow")) return false;
     win::SetActiveWindow(window);
     return true;
 }
 
 bool WindowService::SetFocus(uint window) {
-    if (!win::IsLocalWindow(window)) return false;
+    if (!Reachable(window, "SetFocus")) return false;
     win::SetFocus(window);
     return true;
 }
 
 bool WindowService::FlashWindow(uint window, bool invert) {
-    return win::IsLocalWindow(window) && win::FlashWindow(window, invert);
+    return Reachable(window, "FlashWindow") && win::FlashWindow(window, invert);
 }
 
 qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, qlonglong lParam) {
     if (!calledFromDBus()) return 0;
-    // The answer goes out when the handler gives ReplyMessage a value, or
-    // else when it returns, never twice.
     setDelayedReply(true);
-    struct Answer {
-        QDBusConnection connection;
-        QDBusMessage call;
-        bool sent = false;
-        void Send(win::LRESULT result) {
-            if (sent) return;
-            sent = true;
-            connection.send(call.createReply(QVariant::fromValue(static_cast<qlonglong>(result))));
-        }
-    };
-    auto answer = std::make_shared<Answer>(Answer{connection(), message()});
-    win::LRESULT result = 0;
-    if (win::IsLocalWindow(window)) {
-        bus_->PushSender(message().service());
-        result = win::DeliverFromRemote(window, msg, static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam),
-                                        [answer](win::LRESULT r) { answer->Send(r); });
-        bus_->PopSender();
-    }
-    answer->Send(result);
+    bus_->Take(WindowBus::Incoming{connection(), message(), false, window, msg, static_cast<win::WPARAM>(wParam),
+                                   static_cast<win::LPARAM>(lParam)});
     return 0;
 }
 
 void WindowService::Broadcast(uint msg, qulonglong wParam, qlonglong lParam) {
-    const QString sender = calledFromDBus() ? message().service() : QString();
-    // Windows may come and go while the message travels: only those alive
-    // when their turn comes get it.
-    for (win::HWND h : win::TopLevelWindows()) {
-        if (!win::IsLocalWindow(h)) continue;
-        bus_->PushSender(sender);
-        win::DeliverFromRemote(h, msg, static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam), nullptr);
-        bus_->PopSender();
-    }
+    if (!calledFromDBus()) return;
+    setDelayedReply(true);
+    bus_->Take(WindowBus::Incoming{connection(), message(), true, 0, msg, static_cast<win::WPARAM>(wParam),
+                                   static_cast<win::LPARAM>(lParam)});
 }
 
 QString WindowService::GetAtomName(ushort atom) {
@@ -174,7 +159,7 @@ QString WindowService::GetAtomName(ushort atom) {
 qulonglong WindowService::NativeWindow(uint window) {
     // Only X11 ids mean anything to another process.
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
-    ui::Wnd* w = win::IsLocalWindow(window) ? ui::Wnd::FromHandle(window) : nullptr;
+    ui::Wnd* w = Reachable(window, "NativeWindow") ? ui::Wnd::FromHandle(window) : nullptr;
     QWidget* widget = w ? w->Widget() : nullptr;
     if (!widget || !widget->isWindow()) return 0;
     return static_cast<qulonglong>(widget->winId());
@@ -192,6 +177,12 @@ WindowBus::~WindowBus() {
         g_bus = nullptr;
     }
     proxies_.clear();
+    // Messages held until a start-up that never finished get 0.
+    if (QCoreApplication::instance())
+        for (const Incoming& in : held_)
+            in.connection.send(in.broadcast ? in.call.createReply()
+                                            : in.call.createReply(QVariant::fromValue(static_cast<qlonglong>(0))));
+    held_.clear();
     // At program exit the application object may be gone: leave the
     // connection alone then (the bus drops our name with the connection).
     if (QCoreApplication::instance()) {
@@ -236,7 +227,7 @@ bool WindowBus::Start() {
     }
     win::SetProcessTag(tag);
     // Atoms of different processes rarely share a number.
-    nextAtom_ = (static_cast<unsigned>(tag) * 131u) % kAtomCount;
+    nextAtom_ = (static_cast<unsigned>(tag) * 131u) % win::kAtomCount;
     win::SetRemote(this);
     win::SetAtomTable(this);
     g_bus = this;
@@ -358,10 +349,10 @@ win::ATOM WindowBus::Add(std::string_view text) {
             return atom;
         }
     }
-    for (unsigned i = 0; i < kAtomCount; ++i) {
-        auto candidate = static_cast<win::ATOM>(kFirstAtom + (nextAtom_ + i) % kAtomCount);
+    for (unsigned i = 0; i < win::kAtomCount; ++i) {
+        auto candidate = static_cast<win::ATOM>(win::kFirstAtom + (nextAtom_ + i) % win::kAtomCount);
         if (!atoms_.count(candidate)) {
-            nextAtom_ = (nextAtom_ + i + 1) % kAtomCount;
+            nextAtom_ = (nextAtom_ + i + 1) % win::kAtomCount;
             atoms_[candidate] = AtomEntry{std::string(text), 1};
             return candidate;
         }
@@ -377,6 +368,7 @@ bool WindowBus::Delete(win::ATOM atom) {
 }
 
 bool WindowBus::GetOwnAtom(win::ATOM atom, std::string* text) const {
+    if (!win::IsAtom(atom)) return false;
     auto it = atoms_.find(atom);
     if (it == atoms_.end()) return false;
     *text = it->second.text;
@@ -395,7 +387,8 @@ bool WindowBus::AskAtom(const QString& service, win::ATOM atom, std::string* tex
 }
 
 bool WindowBus::Get(win::ATOM atom, std::string* text) {
-    if (atom == 0) return false;
+    // A number no atom has is asked of nobody.
+    if (!win::IsAtom(atom)) return false;
     // An atom in a message from another process is that process's.
     if (!senders_.empty() && senders_.back().depth == win::SendDepth() && AskAtom(senders_.back().service, atom, text))
         return true;
@@ -403,6 +396,73 @@ bool WindowBus::Get(win::ATOM atom, std::string* text) {
     for (const QString& peer : Peers())
         if (AskAtom(peer, atom, text)) return true;
     return false;
+}
+
+void WindowBus::Publish(const std::vector<win::UINT>& messages) {
+    published_ = true;
+    accepted_ = std::set<win::UINT>(messages.begin(), messages.end());
+}
+
+bool WindowBus::Accepts(win::UINT msg) const { return !published_ || accepted_.count(msg) != 0; }
+
+void WindowBus::Take(Incoming incoming) {
+    if (win::RemoteMessagesHeld()) {
+        held_.push_back(std::move(incoming));
+        return;
+    }
+    Deliver(incoming);
+}
+
+void WindowBus::DeliverHeld() {
+    // A message handled now may be held again or bring new ones: take the
+    // waiting ones one at a time, oldest first.
+    while (!held_.empty() && !win::RemoteMessagesHeld()) {
+        Incoming next = std::move(held_.front());
+        held_.erase(held_.begin());
+        Deliver(next);
+    }
+}
+
+void WindowBus::Deliver(const Incoming& in) {
+    if (in.broadcast) {
+        if (!Accepts(in.msg)) {
+            win::TraceF("Window bus: broadcast message %u from another program refused.\n", in.msg);
+        } else {
+            // Windows may come and go while the message travels: only those
+            // alive when their turn comes get it.
+            for (win::HWND h : win::TopLevelWindows()) {
+                if (!win::IsLocalWindow(h)) continue;
+                PushSender(in.call.service());
+                win::DeliverFromRemote(h, in.msg, in.wParam, in.lParam, nullptr);
+                PopSender();
+            }
+        }
+        in.connection.send(in.call.createReply());
+        return;
+    }
+    // The answer goes out when the handler gives ReplyMessage a value, or
+    // else when it returns, never twice.
+    struct Answer {
+        QDBusConnection connection;
+        QDBusMessage call;
+        bool sent = false;
+        void Send(win::LRESULT result) {
+            if (sent) return;
+            sent = true;
+            connection.send(call.createReply(QVariant::fromValue(static_cast<qlonglong>(result))));
+        }
+    };
+    auto answer = std::make_shared<Answer>(Answer{in.connection, in.call});
+    win::LRESULT result = 0;
+    if (!Accepts(in.msg)) {
+        win::TraceF("Window bus: message %u to window %08X from another program refused.\n", in.msg, in.window);
+    } else if (Reachable(in.window, "SendMessage")) {
+        PushSender(in.call.service());
+        result = win::DeliverFromRemote(in.window, in.msg, in.wParam, in.lParam,
+                                        [answer](win::LRESULT r) { answer->Send(r); });
+        PopSender();
+    }
+    answer->Send(result);
 }
 
 void WindowBus::PushSender(const QString& sender) { senders_.push_back(Sender{sender, win::SendDepth() + 1}); }

@@ -19,11 +19,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusContext>
+#include <QtDBus/QDBusMessage>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,12 +111,35 @@ public:
     // This process's own atoms, for the service.
     bool GetOwnAtom(win::ATOM atom, std::string* text) const;
 
+    // The messages other processes may send this process's windows. Once
+    // a list is published, every other message from another process is
+    // answered with 0 and traced, never delivered; without one every
+    // message is taken.
+    void Publish(const std::vector<win::UINT>& messages);
+    bool Accepts(win::UINT msg) const;
+
     // A message from another process is being handled: atoms in it are
     // read from its sender.
     void PushSender(const QString& sender);
     void PopSender();
 
+    // A message or broadcast from another process whose answer is delayed
+    // until it has been handled. Delivered at once, or, while the window
+    // layer holds them, kept until it releases them.
+    struct Incoming {
+        QDBusConnection connection;
+        QDBusMessage call;
+        bool broadcast = false;
+        win::HWND window = 0;
+        win::UINT msg = 0;
+        win::WPARAM wParam = 0;
+        win::LPARAM lParam = 0;
+    };
+    void Take(Incoming incoming);
+    void DeliverHeld() override;
+
 private:
+    void Deliver(const Incoming& incoming);
     WindowsProxy* ProxyFor(const QString& service);
     std::vector<QString> Peers();
     bool AskAtom(const QString& service, win::ATOM atom, std::string* text);
@@ -128,10 +154,13 @@ private:
     };
 
     bool active_ = false;
+    bool published_ = false;
+    std::set<win::UINT> accepted_;
     int timeoutMs_ = kDefaultTimeoutMs;
     std::unique_ptr<WindowService> service_;
     std::map<QString, std::unique_ptr<WindowsProxy>> proxies_;
     std::vector<Sender> senders_;
+    std::vector<Incoming> held_;
     std::map<win::ATOM, AtomEntry> atoms_;
     unsigned nextAtom_ = 0;
 };

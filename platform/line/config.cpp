@@ -1,29 +1,14 @@
 #include "platform/line/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/files/config_file.h"
 #include "platform/line/registry.h"
 #include "platform/win/win_trace.h"
 
 namespace line {
-namespace {
-
-// Closes a descriptor when it goes.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
 
 std::string LineConfigPath() {
     if (const char* p = std::getenv("QD_LINE_CONFIG"); p && *p) return p;
@@ -73,42 +58,17 @@ void SplitLineConfig(std::string_view text, LineConfig* config) {
 }
 
 bool ReadLineConfig(const std::string& path, LineConfig* config) {
-    if (path.empty()) return false;
-    Fd f;
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f.fd < 0) {
-        if (errno != ENOENT) win::TraceF("line config: cannot read %s\n", path.c_str());
+    files::ConfigText file;
+    const files::ConfigRead read = files::ReadConfigFile(path, &file, kMaxLineConfigSize);
+    if (read != files::ConfigRead::kRead) {
+        if (read != files::ConfigRead::kMissing)
+            win::TraceF("line config: %s; not used\n", files::ConfigProblem(path, read, kMaxLineConfigSize).c_str());
         return false;
-    }
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        win::TraceF("line config: %s is not a file\n", path.c_str());
-        return false;
-    }
-    if (static_cast<std::size_t>(st.st_size) > kMaxLineConfigSize) {
-        win::TraceF("line config: %s is larger than %zu bytes; not used\n", path.c_str(), kMaxLineConfigSize);
-        return false;
-    }
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            win::TraceF("line config: cannot read %s\n", path.c_str());
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > kMaxLineConfigSize) {
-            win::TraceF("line config: %s is larger than %zu bytes; not used\n", path.c_str(), kMaxLineConfigSize);
-            return false;
-        }
     }
     config->path = path;
-    config->ownerOnly = st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    config->ownerOnly = file.ownerOnly;
     config->providers.clear();
-    SplitLineConfig(text, config);
+    SplitLineConfig(file.text, config);
     return true;
 }
 

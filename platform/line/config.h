@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/config_file.h"
+
 namespace line {
 
 // The sections of one provider, in file order, as text: each section's
@@ -27,7 +29,7 @@ struct LineConfig {
 };
 
 // A larger file is refused.
-inline constexpr std::size_t kMaxLineConfigSize = 64 * 1024;
+inline constexpr std::size_t kMaxLineConfigSize = files::kMaxConfigFileSize;
 
 // QD_LINE_CONFIG when set, else $XDG_CONFIG_HOME/quillmont/lines.conf,
 // else ~/.config/quillmont/lines.conf.
@@ -37,8 +39,9 @@ std::string LineConfigPath();
 // skipped, like lines before the first section.
 void SplitLineConfig(std::string_view text, LineConfig* config);
 
-// Reads and splits the file; false when it is missing, unreadable or too
-// large (the last two traced).
+// Reads and splits the file by the configuration files' reader; false
+// when it is missing, not a regular file, unreadable or too large (all but
+// the first traced).
 bool ReadLineConfig(const std::string& path, LineConfig* config);
 
 // --- A provider's sections -------------------------------------------------

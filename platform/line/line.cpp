@@ -14,6 +14,7 @@
 #include "platform/line/line_testing.h"
 #include "platform/line/provider.h"
 #include "platform/line/registry.h"
+#include "platform/win/win_memory.h"
 
 namespace line {
 namespace {
@@ -477,15 +478,20 @@ LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWOR
     std::size_t slot = 0;
     DWORD local = 0;
     if (!l.Locate(device, &slot, &local)) return LINEERR_OPERATIONFAILED;
-    return l.Request(
+    // The address may hold a calling-card number: the copy made for the
+    // provider is wiped.
+    std::string destination(lpszDestAddress);
+    const LONG requested = l.Request(
         hLine,
         [&](HCALL* made) {
             DWORD providerCall = 0;
-            LONG result = l.slots[slot].provider->MakeCall(local, lpszDestAddress, &providerCall);
+            LONG result = l.slots[slot].provider->MakeCall(local, destination, &providerCall);
             if (result == 0) *made = l.AddCall(hLine, device, slot, providerCall);
             return result;
         },
         lphCall);
+    win::SecureZeroText(destination);
+    return requested;
 }
 
 LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {

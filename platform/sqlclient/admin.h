@@ -15,7 +15,8 @@ namespace sqlclient {
 // --- Where databases are --------------------------------------------------
 //
 // A SQLite database name is a plain file name (letters, digits, "_", "-",
-// "."; no leading "."; no ".."; at most 64 characters), compared without
+// "."; no leading "."; no ".."; at most kMaxDatabaseNameLength characters,
+// as a log-in's database field holds them), compared without
 // regard to case: the file is the lower-case name with ".db" in the data
 // directory. The data directory is, in this order: the one set by
 // SetDataDirectory, $QD_DATA_DIR, $XDG_DATA_HOME/quillmont,
@@ -36,9 +37,23 @@ namespace sqlclient {
 // A name no section lists is a SQLite file. A server name given to
 // DbListDatabases is a postgresql section's name.
 
+// The one length rule of database names (SQLite files, PostgreSQL
+// databases made by the administration tool, and the service names of the
+// configuration): the product's log-in record holds 31 characters of a
+// database name, and the settings store opens only for a log-in that fits.
+inline constexpr std::size_t kMaxDatabaseNameLength = 31;
 bool IsValidDatabaseName(const std::string& name);
+// What a valid name is, for messages.
+inline constexpr const char* kDatabaseNameRule = "letters, digits, \"_\", \"-\", \".\"; at most 31 characters";
 void SetDataDirectory(const std::string& directory);  // empty: back to the environment
 std::string DataDirectory();
+// The data folder holds the staff accounts' hashes, the call logs and the
+// rows waiting to be logged: only its owner may reach into it. An existing
+// folder open to others is made private (its group and other permissions
+// go); one that is missing is fine (it is made private when it is made).
+// False, with a message for the user naming the folder in *why, when it is
+// not a folder, is another user's, or cannot be made private.
+bool MakeDataDirectoryPrivate(std::string* why);
 // The file of a database name; empty when the name is not valid.
 std::string DatabaseFilePath(const std::string& name);
 

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sqlclient/sqlclient.h"
+#include "platform/win/win_memory.h"
 
 namespace sqlclient::detail {
 
@@ -63,7 +65,9 @@ private:
         std::size_t start, length;
     };
     int columns_;
-    std::string text_;
+    // The values may be secrets (a calling-card number): the memory is
+    // wiped when it is given back, as the rows go or grow.
+    std::basic_string<char, std::char_traits<char>, win::WipingAllocator<char>> text_;
     std::vector<Slot> slots_;
 };
 
@@ -99,7 +103,28 @@ public:
 struct Login {
     std::string database;
     std::string user;
-    std::string password;
+    std::string password;  // wiped when the log-in goes
+    Login() = default;
+    Login(std::string database_, std::string user_, std::string password_)
+        : database(std::move(database_)), user(std::move(user_)), password(std::move(password_)) {}
+    Login(const Login&) = default;
+    Login(Login&&) = default;
+    Login& operator=(const Login& other) {
+        if (this == &other) return *this;
+        win::SecureZeroText(password);
+        database = other.database;
+        user = other.user;
+        password = other.password;
+        return *this;
+    }
+    Login& operator=(Login&& other) noexcept {
+        win::SecureZeroText(password);
+        database = std::move(other.database);
+        user = std::move(other.user);
+        password = std::move(other.password);
+        return *this;
+    }
+    ~Login() { win::SecureZeroText(password); }
 };
 
 // One section of the service configuration.
@@ -117,6 +142,8 @@ struct ServiceEntry {
 bool FindService(const std::string& name, ServiceEntry* entry, Failure* failure);
 // Every configured name, in file order, per-user file first.
 std::vector<ServiceEntry> AllServices();
+// The sections of one file's text, appended in order.
+void ParseServiceText(const std::string& text, std::vector<ServiceEntry>* out);
 
 struct Timeouts {
     int lockWaitMs;

@@ -3,18 +3,24 @@
 // verified so far.
 #include <pthread.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <sstream>
 
+#include "platform/files/config_file.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/backend.h"
 #include "platform/sqlclient/sqlclient_testing.h"
@@ -48,12 +54,25 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// Reads the sections of one file, in order; a missing file has none.
+// Reads the sections of one file, in order; a missing file has none, nor
+// one the configuration files' reader refuses (traced).
 void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>* out) {
-    std::ifstream in(path);
-    if (!in) return;
+    files::ConfigText file;
+    const files::ConfigRead read = files::ReadConfigFile(path, &file);
+    if (read != files::ConfigRead::kRead) {
+        if (read != files::ConfigRead::kMissing)
+            DbTrace(("database config: " + files::ConfigProblem(path, read) + "; not used\n").c_str());
+        return;
+    }
+    detail::ParseServiceText(file.text, out);
+}
+
+}  // namespace
+
+void detail::ParseServiceText(const std::string& text, std::vector<ServiceEntry>* out) {
+    std::istringstream in(text);
     std::string line;
-    detail::ServiceEntry* current = nullptr;
+    ServiceEntry* current = nullptr;
     while (std::getline(in, line)) {
         line = Trim(line);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -65,10 +84,10 @@ void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>*
         }
         std::size_t eq = line.find('=');
         if (current == nullptr || eq == std::string::npos) continue;
-        std::string key = detail::Lower(Trim(line.substr(0, eq)));
+        std::string key = Lower(Trim(line.substr(0, eq)));
         std::string value = Trim(line.substr(eq + 1));
         if (key == "backend")
-            current->backend = detail::Lower(value);
+            current->backend = Lower(value);
         else if (key == "host")
             current->host = value;
         else if (key == "port")
@@ -81,6 +100,8 @@ void ReadServiceFile(const std::string& path, std::vector<detail::ServiceEntry>*
             current->passfile = value;
     }
 }
+
+namespace {
 
 std::vector<std::string> ServiceFiles() {
     std::string single = Env("QD_DATABASES_CONF");
@@ -95,8 +116,24 @@ std::vector<std::string> ServiceFiles() {
 
 }  // namespace
 
+namespace {
+std::atomic<DbTraceSink> traceSink{nullptr};
+}  // namespace
+
+void DbSetTraceSink(DbTraceSink sink) { traceSink.store(sink); }
+
+void DbTrace(const char* text) {
+    if (text == nullptr) return;
+    if (const DbTraceSink sink = traceSink.load()) {
+        sink(text);
+        return;
+    }
+    const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
 bool IsValidDatabaseName(const std::string& name) {
-    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    if (name.empty() || name.size() > kMaxDatabaseNameLength || name[0] == '.') return false;
     if (name.find("..") != std::string::npos) return false;
     for (unsigned char c : name) {
         if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
@@ -119,6 +156,34 @@ std::string DataDirectory() {
     std::string data = Env("XDG_DATA_HOME");
     if (!data.empty()) return data + "/quillmont";
     return Env("HOME") + "/.local/share/quillmont";
+}
+
+bool MakeDataDirectoryPrivate(std::string* why) {
+    constexpr mode_t kOthers = 077;
+    constexpr mode_t kOwner = 0700;
+    constexpr mode_t kAllModeBits = 07777;
+    const std::string dir = DataDirectory();
+    struct stat folder {};
+    if (::stat(dir.c_str(), &folder) != 0) {
+        if (errno == ENOENT) return true;
+        *why = "The data folder " + dir + " cannot be read: " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        *why = "The data folder " + dir + " is not a folder.";
+        return false;
+    }
+    if (folder.st_uid != ::geteuid()) {
+        *why = "The data folder " + dir + " belongs to another user.";
+        return false;
+    }
+    if ((folder.st_mode & kOthers) == 0) return true;
+    if (::chmod(dir.c_str(), folder.st_mode & kOwner) == 0) return true;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & kAllModeBits));
+    *why = "The data folder " + dir + " is open to other users (mode " + mode +
+           ") and cannot be made private: " + std::strerror(errno) + ".";
+    return false;
 }
 
 std::string DatabaseFilePath(const std::string& name) {
@@ -198,6 +263,12 @@ bool FindService(const std::string& name, ServiceEntry* entry, Failure* failure)
         if (s.backend != "postgresql" && s.backend != "sqlite") {
             failure->status = kDbConfigError;
             failure->message = "database " + s.name + ": unknown backend \"" + s.backend + "\"";
+            return false;
+        }
+        if (s.name.size() > kMaxDatabaseNameLength) {
+            failure->status = kDbConfigError;
+            failure->message = "database " + s.name + ": the name is longer than " +
+                               std::to_string(kMaxDatabaseNameLength) + " characters";
             return false;
         }
         if (s.dbname.empty()) s.dbname = s.name;

@@ -330,7 +330,12 @@ DbStatus VerifyAhead(const char* database, const char* user, const char* passwor
 DbStatus DbConnect(DbHandle* handle, const char* connectText, int length) {
     if (handle == nullptr || connectText == nullptr) return Fail(kDbBadArgument, "no handle area or connect text");
     *handle = 0;
-    std::string text = TextOf(connectText, length);
+    // The connect text holds the password: wiped however the connect ends.
+    struct WipedText {
+        std::string text;
+        ~WipedText() { win::SecureZeroText(text); }
+    } connect{TextOf(connectText, length)};
+    const std::string& text = connect.text;
     detail::Login login;
     std::size_t a = text.find('/');
     std::size_t b = a == std::string::npos ? a : text.find('/', a + 1);

@@ -85,6 +85,14 @@ inline constexpr char kServerKindPostgres = 2;
 // SQLite files and the configured names.
 inline constexpr const char* kLocalServer = "local";
 
+// Where the library's diagnostics go (a configuration file it does not
+// use, and why): one text at a time, each ending in "\n". Standard error
+// until the program names its own sink; nullptr goes back to it. DbTrace
+// writes one text there, for the libraries that share this one.
+using DbTraceSink = void (*)(const char* text);
+void DbSetTraceSink(DbTraceSink sink);
+void DbTrace(const char* text);
+
 // DbInit must come before any other call; calling it again is harmless.
 // DbShutdown disconnects every cursor, discarding uncommitted work.
 DbStatus DbInit(DbCallback callback);

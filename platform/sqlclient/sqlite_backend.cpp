@@ -86,7 +86,8 @@ bool OnlyBlanks(const char* p) {
 // collations and time-outs.
 DbStatus OpenFile(const std::string& name, DbPtr* out, Failure* failure) {
     if (!IsValidDatabaseName(name)) {
-        return Fail(failure, kDbBadDatabaseName, "\"" + name + "\" is not a valid database name");
+        return Fail(failure, kDbBadDatabaseName,
+                    "\"" + name + "\" is not a valid database name (" + kDatabaseNameRule + ")");
     }
     std::string path = DatabaseFilePath(name);
     struct stat st;
@@ -339,7 +340,8 @@ bool IsValidAccountName(const std::string& name) {
 DbStatus CreateDatabase(const std::string& name) {
     Failure failure;
     if (!IsValidDatabaseName(name)) {
-        return Report({kDbBadDatabaseName, "\"" + name + "\" is not a valid database name"}, kDbBadDatabaseName);
+        return Report({kDbBadDatabaseName, "\"" + name + "\" is not a valid database name (" + kDatabaseNameRule + ")"},
+                      kDbBadDatabaseName);
     }
     std::string dir = DataDirectory();
     // Each missing folder of the path, private to the user.
@@ -350,20 +352,9 @@ DbStatus CreateDatabase(const std::string& name) {
         }
         if (at == std::string::npos) break;
     }
-    // The data folder holds the staff accounts' hashes and the call logs:
-    // one that exists already open to others is made private first, or the
+    // One that exists already open to others is made private first, or the
     // file is not made there.
-    struct stat folder;
-    if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-        return Report({kDbIoError, "the data folder " + dir + " is not a folder"}, kDbIoError);
-    }
-    if ((folder.st_mode & 077) != 0 && ::chmod(dir.c_str(), folder.st_mode & 0700) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(folder.st_mode & 07777));
-        return Report({kDbIoError, "the data folder " + dir + " is open to other users (mode " + mode +
-                                       ") and cannot be made private: " + std::strerror(errno)},
-                      kDbIoError);
-    }
+    if (std::string why; !MakeDataDirectoryPrivate(&why)) return Report({kDbIoError, why}, kDbIoError);
     std::string path = DatabaseFilePath(name);
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {

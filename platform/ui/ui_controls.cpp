@@ -20,10 +20,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -291,7 +294,71 @@ std::string Edit::SelectedText() const {
 }
 
 void Edit::SetCueBanner(const std::string& hint) {
-    if (QLineEdit* e = LineEdit(this)) e->setPlaceholderText(Q(hint));
+    QLineEdit* e = LineEdit(this);
+    if (!e) return;
+    e->setPlaceholderText(Q(hint));
+    FitText(hint);
+}
+
+namespace {
+
+// What a line edit of this width leaves around its text: the frame and the
+// contents' inset its style gives it, the text margins, the edit's own
+// margin on each side, the font's overhang and the cursor.
+int LineEditChrome(const QLineEdit& e) {
+    constexpr int kInnerMargin = 2;  // the line edit's own margin on each side
+    constexpr int kCursorWidth = 1;
+    QStyleOptionFrame option;
+    option.initFrom(&e);
+    option.rect = e.rect();
+    option.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &e) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = e.style()->subElementRect(QStyle::SE_LineEditContents, &option, &e);
+    const QMargins margins = e.textMargins();
+    const QFontMetrics fm(e.font());
+    return e.width() - contents.width() + margins.left() + margins.right() + 2 * kInnerMargin +
+           std::max(0, -fm.minLeftBearing()) + std::max(0, -fm.minRightBearing()) + kCursorWidth;
+}
+
+// The right edge of the widest child of parent, in its coordinates.
+int ContentRight(const QWidget& parent) {
+    int right = 0;
+    for (const QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow()) right = std::max(right, child->geometry().right() + 1);
+    return right;
+}
+
+}  // namespace
+
+void Edit::FitText(const std::string& text) {
+    QLineEdit* e = LineEdit(this);
+    if (!e) return;
+    const int needed =
+        static_cast<int>(std::ceil(QFontMetricsF(e->font()).horizontalAdvance(Q(text)))) + LineEditChrome(*e);
+    const int grow = needed - e->width();
+    if (grow <= 0) return;
+    QWidget* parent = e->parentWidget();
+    const QRect old = e->geometry();
+    if (parent) {
+        const int before = ContentRight(*parent);
+        for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect g = sibling->geometry();
+            if (sibling == e || sibling->isWindow() || g.left() <= old.right()) continue;
+            if (g.top() <= old.bottom() && old.top() <= g.bottom()) sibling->move(g.x() + grow, g.y());
+        }
+        e->resize(needed, old.height());
+        const int wider = ContentRight(*parent) - before;
+        if (wider > 0) {
+            const int width = parent->width() + wider;
+            if (parent->minimumWidth() == parent->maximumWidth())
+                parent->setFixedWidth(width);
+            else
+                parent->resize(width, parent->height());
+        }
+    } else {
+        e->resize(needed, old.height());
+    }
 }
 
 LRESULT Edit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

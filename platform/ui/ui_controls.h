@@ -33,7 +33,12 @@ public:
     void Paste();
     std::string SelectedText() const;
     // A hint shown greyed while the field is empty; it is never the text.
+    // The field is widened to show it whole (see FitText).
     void SetCueBanner(const std::string& hint);
+    // Widens the field, when it is narrower, so that text shows whole in its
+    // font without scrolling; what stands to its right on its row moves
+    // along, and the window holding it grows by what its content grew.
+    void FitText(const std::string& text);
     void HostSetTitle(const std::string& title) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };

@@ -696,6 +696,11 @@ int App::Shutdown() {
 int App::Run(int argc, char** argv) {
     std::unique_ptr<QApplication> own;
     if (!qApp) own = std::make_unique<QApplication>(argc, argv);
+    // The program ends when its main window is destroyed, never because the
+    // last window on screen closed: a frame owned by another program's
+    // window is no main window to the toolkit, and closing a box over it
+    // would otherwise end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     UseStableFont();
     InstallHooks(true);
     std::string line;

@@ -82,7 +82,7 @@ public:
     bool LoadFrame(int resourceId, Document* document, std::function<std::unique_ptr<View>()> makeView);
     // Sends the initial update to the view, then shows the frame with the
     // application's show state.
-    void InitialUpdateFrame(bool makeVisible = true);
+    virtual void InitialUpdateFrame(bool makeVisible = true);
 
     View* GetActiveView() const { return activeView_; }
     void SetActiveView(View* view) { activeView_ = view; }

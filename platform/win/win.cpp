@@ -49,10 +49,10 @@ public:
                 return atom;
             }
         }
-        for (unsigned i = 0; i < 0x4000; ++i) {
-            ATOM candidate = static_cast<ATOM>(0xC000 + (next_ + i) % 0x3FFF);
+        for (unsigned i = 0; i < kAtomCount; ++i) {
+            ATOM candidate = static_cast<ATOM>(kFirstAtom + (next_ + i) % kAtomCount);
             if (!entries_.count(candidate)) {
-                next_ = (next_ + i + 1) % 0x3FFF;
+                next_ = (next_ + i + 1) % kAtomCount;
                 entries_[candidate] = Entry{std::string(text), 1};
                 return candidate;
             }
@@ -107,6 +107,7 @@ struct Registry {
     LocalAtomTable localAtoms;
     AtomTable* atoms = nullptr;
     Remote* remote = nullptr;
+    bool remoteHeld = false;
     Prompter* prompter = nullptr;
     std::string title = "Quillmont Dialer";
     bool traceStderr = true;
@@ -488,7 +489,7 @@ ATOM GlobalAddAtom(const char* text) {
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     std::string text;
-    if (!R().Atoms().Get(atom, &text)) {
+    if (!IsAtom(atom) || !R().Atoms().Get(atom, &text)) {
         buffer[0] = '\0';
         return 0;
     }
@@ -508,6 +509,14 @@ std::size_t LiveAtomCount() { return R().localAtoms.Count(); }
 // ---------------------------------------------------------------- processes
 
 void SetRemote(Remote* remote) { R().remote = remote; }
+void HoldRemoteMessages() { R().remoteHeld = true; }
+void ReleaseRemoteMessages() {
+    Registry& r = R();
+    if (!r.remoteHeld) return;
+    r.remoteHeld = false;
+    if (r.remote) r.remote->DeliverHeld();
+}
+bool RemoteMessagesHeld() { return R().remoteHeld; }
 std::uint64_t NativeWindowOf(HWND hwnd) {
     Registry& r = R();
     return r.RemoteFor(hwnd) ? r.remote->NativeWindow(hwnd) : 0;
@@ -695,6 +704,7 @@ void ResetForTests() {
     r.localAtoms = LocalAtomTable();
     r.atoms = nullptr;
     r.remote = nullptr;
+    r.remoteHeld = false;
     r.prompter = nullptr;
     r.title = "Quillmont Dialer";
     r.traceObserver = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ ATOM GlobalAddAtom(const char* text);
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int size);
 ATOM GlobalDeleteAtom(ATOM atom);  // 0 on success, the atom when unknown
 inline constexpr std::size_t kMaxAtomText = 255;
+
+// Atom numbers run from 0xC000 to 0xFFFE. A message parameter outside them
+// names no atom, whatever its low 16 bits hold: it is never looked up.
+inline constexpr ATOM kFirstAtom = 0xC000;
+inline constexpr ATOM kLastAtom = 0xFFFE;
+inline constexpr unsigned kAtomCount = kLastAtom - kFirstAtom + 1u;
+constexpr bool IsAtom(std::uint64_t value) { return value >= kFirstAtom && value <= kLastAtom; }
 
 // The atom table, replaceable so that atoms can be shared between processes.
 class AtomTable {

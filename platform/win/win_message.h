@@ -43,6 +43,9 @@ public:
     // when it is no window.
     virtual std::string GetText(HWND /*hwnd*/, bool /*className*/) { return std::string(); }
     virtual bool SetText(HWND /*hwnd*/, const std::string& /*text*/) { return false; }
+    // Messages from other processes are no longer held: deliver those that
+    // wait, in the order they came.
+    virtual void DeliverHeld() {}
 };
 enum RemoteOp {
     kRemoteShow,
@@ -54,6 +57,13 @@ enum RemoteOp {
     kRemoteIsVisible
 };
 void SetRemote(Remote* remote);
+// While the program starts, the messages other processes send its windows
+// wait: held from HoldRemoteMessages until ReleaseRemoteMessages, which has
+// the Remote deliver them. Release once the main window is shown (or, when
+// it starts hidden, made) and titled.
+void HoldRemoteMessages();
+void ReleaseRemoteMessages();
+bool RemoteMessagesHeld();
 std::uint64_t NativeWindowOf(HWND hwnd);  // of a foreign window; 0 when unknown
 void SetProcessTag(std::uint16_t tag);    // before the first window; 1..0xFFFE
 std::uint16_t ProcessTag();

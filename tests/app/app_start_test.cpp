@@ -2,7 +2,11 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,33 @@ TEST_F(AppStart, FailedRegistrationEndsWithMinusOneAndShowsNothing) {
     EXPECT_EQ(theApp.Run(1, argv), -1);
     EXPECT_TRUE(win::TopLevelWindows().empty());
     EXPECT_TRUE(boxes->Shown().empty());
+}
+
+// Every start makes the data folder private, and one that is not the
+// user's own is not used: the dialer names it in a box and does not start.
+TEST_F(AppStart, EveryStartMakesTheDataFolderPrivateOrRefusesIt) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qd-app-data-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ::setenv("QD_DATA_DIR", dir.c_str(), 1);
+    for (const mode_t open : {0777, 0755, 0710}) {
+        SCOPED_TRACE(open);
+        ASSERT_EQ(::chmod(dir.c_str(), open), 0);
+        ASSERT_EQ(StartCancellingTheLogIn(""), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        theApp.Shutdown();
+    }
+    if (::geteuid() == 0) {  // only root can give the folder away
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+        boxes->Expect("The data folder " + dir.string() + " belongs to another user.");
+        EXPECT_EQ(theApp.Start(""), 1);
+        EXPECT_TRUE(boxes->Done());
+        EXPECT_EQ(Frame(), nullptr);
+    }
+    ::unsetenv("QD_DATA_DIR");
+    fs::remove_all(dir);
 }
 
 TEST_F(AppStart, StartsHiddenOnlyWithTheHiddenSwitch) {

@@ -1,6 +1,8 @@
 // Passwords on the dialer's command line: overwritten in the process's
 // argument area, which every local user can read, once it has been read.
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +94,50 @@ TEST(HideLoginPasswords, PsShowsTheRunningDialerWithoutThePassword) {
     EXPECT_NE(shown.find("/Lnodb/someone/"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("hunter2pw"), std::string::npos) << shown;
     EXPECT_EQ(trace.find("hunter2pw"), std::string::npos);
+}
+
+// The running dialer cannot be dumped, and the user's other processes may
+// not read its memory: its /proc files belong to root, as those of a
+// process that is not dumpable do. Run by root, the dialer runs as nobody,
+// so that the owner tells.
+TEST(ProcessSecrets, TheRunningDialerCannotBeDumpedOrReadByTheUsersOtherProcesses) {
+    namespace fs = std::filesystem;
+    constexpr uid_t kNobody = 65534;
+    const uid_t user = ::geteuid() == 0 ? kNobody : ::geteuid();
+    const fs::path dir = fs::temp_directory_path() / ("qd-dump-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ASSERT_EQ(::chown(dir.c_str(), user, static_cast<gid_t>(-1)), 0);
+    const fs::path errors = dir / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QD_LINE_SIM_BUS", "0", 1);
+        setenv("QD_DATA_DIR", dir.c_str(), 1);
+        setenv("QD_DATABASES_CONF", "", 1);
+        setenv("QD_CONFIG_FILE", "", 1);
+        FILE* err = std::freopen(errors.c_str(), "w", stderr);
+        (void)err;
+        execl(QD_DIALER, QD_DIALER, "/Login", "/Lnodb/someone/hunter2pw", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Past its log-in, the dialer waits in its message box.
+    std::string trace;
+    for (int i = 0; i < 300 && trace.find("Cursor Not Successfully Connected.") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(errors);
+        trace.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct stat memory {};
+    const int found = ::stat(("/proc/" + std::to_string(pid) + "/mem").c_str(), &memory);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    fs::remove_all(dir);
+    ASSERT_NE(trace.find("Cursor Not Successfully Connected."), std::string::npos) << trace;
+    ASSERT_EQ(found, 0);
+    EXPECT_EQ(memory.st_uid, 0u) << "owned by the dialer's user: it may be dumped and read";
 }
 
 }  // namespace

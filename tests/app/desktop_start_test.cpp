@@ -42,7 +42,9 @@ protected:
     // The first dialer, logged in, once it owns the session's dialer name
     // and its console is up.
     void StartFirst() {
-        ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), QString::fromLatin1(qdtest::kDialerLogin).split(' ')));
+        // The simulator lists what it dialed, card numbers and all (a test's own line).
+        ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), QString::fromLatin1(qdtest::kDialerLogin).split(' '),
+                                 {QStringLiteral("QD_LINE_SIM_LIST_DIALED=1")}));
         ASSERT_TRUE(qdtest::SpinUntil([] { return DesktopNameTaken(); })) << dialer.ErrorText();
         ASSERT_TRUE(qdtest::SpinUntil([] { return win::FindWindow("DOVODIDO", nullptr) != 0; }));
     }

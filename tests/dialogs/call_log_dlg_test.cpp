@@ -215,15 +215,15 @@ TEST_P(CallLogDlgTest, QueriesNarrowTheListInTheCurrentOrderAndAnEmptyOneShowsAl
     } const cases[] = {
         {"a quote is doubled in the pattern",
          {"O'Brien", "", "", ""},
-         mine + " and name like 'O''Brien%'",
+         mine + " and name like 'O''Brien%' escape '\\'",
          {"O'Brien Pat"}},
         {"a typed % is doubled and still a wildcard",
          {"50%", "", "", ""},
-         mine + " and name like '50%%%'",
+         mine + " and name like '50%%%' escape '\\'",
          {"50% Off Store", "500 Club"}},
         {"the number begins with the typed digits",
          {"", "612", "", ""},
-         mine + " and phnum like '612%'",
+         mine + " and phnum like '612%' escape '\\'",
          {"Bartholomew Xavi", "Name Unavailable"}},
         {"a date range, both ends included",
          {"", "", "3/4/2007", "3/5/2007"},
@@ -245,6 +245,21 @@ TEST_P(CallLogDlgTest, QueriesNarrowTheListInTheCurrentOrderAndAnEmptyOneShowsAl
     Query({"Ann", "", "", ""}, win::IDCANCEL);
     EXPECT_EQ(dlg->WhereClause(), mine);
     EXPECT_EQ(Names().size(), 6u);
+    EXPECT_TRUE(boxes->Shown().empty());
+}
+
+// A typed backslash is a backslash on both backends (PostgreSQL's LIKE
+// would take it as its escape, and "\T" as a plain "T").
+TEST_P(CallLogDlgTest, ABackslashInAQueryMatchesABackslash) {
+    Insert(user, "C:\\Temp Co", "6125550177", "3/8/2007", "9:00", "1");
+    Insert(user, "C:Temp Co", "6125550178", "3/8/2007", "9:01", "1");
+    Insert(user, "C:\\\\Temp Co", "6125550179", "3/8/2007", "9:02", "1");
+    Open();
+    Query({"C:\\T", "", "", ""});
+    EXPECT_EQ(dlg->WhereClause(), " where staff_rep = '" + user + "' and name like 'C:\\\\T%' escape '\\'");
+    EXPECT_EQ(Names(), std::vector<std::string>{"C:\\Temp Co"});
+    Query({"C:\\\\", "", "", ""});
+    EXPECT_EQ(Names(), std::vector<std::string>{"C:\\\\Temp Co"});
     EXPECT_TRUE(boxes->Shown().empty());
 }
 

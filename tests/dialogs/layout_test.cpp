@@ -5,13 +5,18 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dialogs/call_log_dlg.h"
+#include "dialogs/login_dlg.h"
 #include "resources/call_log_ids.h"
 #include "resources/resource_ids.h"
 #include "resources/resources.h"
@@ -99,6 +104,66 @@ TEST_F(LayoutTest, LabelsFitTheirTextAndStandCentredOnTheirFields) {
             }
         }
         dialog.EndDialog(win::IDCANCEL);
+    }
+}
+
+// Shown in the field with the cursor after its end, the whole text stands in
+// view: the field has not scrolled it, and nothing overlaps the field.
+void ExpectShownWhole(ui::Dialog& d, int id, const QString& text) {
+    auto* field = qobject_cast<QLineEdit*>(d.GetDlgItem(id)->Widget());
+    ASSERT_NE(field, nullptr);
+    SCOPED_TRACE(text.toStdString());
+    const QString before = field->text();
+    field->setText(text);
+    field->end(false);
+    (void)field->grab();  // the field works out its scrolling as it paints
+    EXPECT_EQ(field->cursorPositionAt(QPoint(0, field->height() / 2)), 0) << "the text is scrolled";
+    EXPECT_EQ(field->cursorPositionAt(QPoint(field->width() - 1, field->height() / 2)), text.size());
+    field->setText(before);
+    const QWidget* window = field->parentWidget();
+    EXPECT_LE(field->geometry().right(), window->width() - 1) << "the field leaves its window";
+    for (const QWidget* other : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != field && !other->isWindow() && other->isVisible()) {
+            EXPECT_FALSE(other->geometry().intersects(field->geometry()))
+                << "overlaps " << other->metaObject()->className() << " at " << other->x();
+        }
+    }
+}
+
+// Each field that has an expected widest text shows it whole, in the
+// dialogs as the dialer makes them.
+TEST_F(LayoutTest, FieldsShowTheirWidestTextWhole) {
+    struct Case {
+        int templateId;
+        std::function<std::unique_ptr<ui::Dialog>()> make;
+        std::vector<std::pair<int, std::function<QString(ui::Dialog&)>>> fields;
+    };
+    const auto fixed = [](const char* text) { return [text](ui::Dialog&) { return QString::fromLatin1(text); }; };
+    const auto hint = [](int id) {
+        return [id](ui::Dialog& d) { return qobject_cast<QLineEdit*>(d.GetDlgItem(id)->Widget())->placeholderText(); };
+    };
+    const std::vector<Case> cases = {
+        {IDD_QUERY,
+         [] { return std::make_unique<CQueryDlg>(); },
+         {{IDC_QUERY_DATE_FROM, fixed("12/31/2026")}, {IDC_QUERY_DATE_TO, fixed("12/31/2026")}}},
+        {IDD_LOGIN,
+         [] { return std::make_unique<CLoginDlg>(nullptr, ""); },
+         {{CLoginDlg::IDC_SERVER, hint(CLoginDlg::IDC_SERVER)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("template " + std::to_string(c.templateId));
+        std::unique_ptr<ui::Dialog> dialog = c.make();
+        bool shown = false;
+        dialogs->Expect(c.templateId, win::IDCANCEL, [&](ui::Dialog& d) {
+            shown = true;
+            for (const auto& [id, text] : c.fields) {
+                const QString widest = text(d);
+                ASSERT_FALSE(widest.isEmpty());
+                ExpectShownWhole(d, id, widest);
+            }
+        });
+        EXPECT_EQ(dialog->DoModal(), win::IDCANCEL);
+        EXPECT_TRUE(shown);
     }
 }
 

@@ -230,24 +230,24 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
 // the piece: it is still taken whole, so only the whole right password
 // logs in.
 TEST_F(LoginDlgTest, ALongLogInPieceIsTakenWhole) {
-    const std::string db(45, 'd');  // "/L", 45, "/tester/": the password starts at 55
+    const std::string db(31, 'd');  // "/L", 31, "/tester/": the password starts at 41
     ASSERT_EQ(sqlclient::CreateDatabase(db), 0);
-    ASSERT_EQ(sqlclient::AddAccount(db, "TESTER", "SECRETAB"), 0);
-    ASSERT_EQ(sqlclient::AddAccount(db, "LONGPW", "SECRETABCDEF"), 0);
+    ASSERT_EQ(sqlclient::AddAccount(db, "TESTER", "SECRETABCDEFGHIJKLMNOP"), 0);
+    ASSERT_EQ(sqlclient::AddAccount(db, "LONGPW", "SECRETABCDEFGHIJKLMNOPQRSTU"), 0);
     struct Case {
         const char* user;
         const char* password;
         bool logsIn;
     } cases[] = {
-        {"tester", "secretabWRONG", false},  // right for its first eight characters only
-        {"longpw", "secretabcdef", true},    // runs past the 63rd character
+        {"tester", "secretabcdefghijklmnopWRONG", false},  // right for its first 22 characters only
+        {"longpw", "secretabcdefghijklmnopqrstu", true},   // runs past the 63rd character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);
         ForgetCursorLoginForTests();
         CLoginDlg dlg(nullptr, "/Login /L" + db + "/" + c.user + "/" + c.password);
         if (!c.logsIn) {
-            boxes->Expect("Database Error #401\nlog-in failed for user \"TESTER\"\n" + std::string(45, 'D') +
+            boxes->Expect("Database Error #401\nlog-in failed for user \"TESTER\"\n" + std::string(31, 'D') +
                           "/TESTER\n");
             dialogs->Expect(IDD_LOGIN, win::IDCANCEL,
                             [&](ui::Dialog& d) { EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), c.password); });
@@ -294,7 +294,8 @@ TEST_F(LoginDlgTest, TheListHoldsTheNamedServersDatabasesFromTheStart) {
 TEST_F(LoginDlgTest, ADatabaseNameTooLongForTheFieldIsLeftOutOfTheList) {
     const std::string fits(31, 'a'), tooLong(32, 'b');
     ASSERT_EQ(sqlclient::CreateDatabase(fits), 0);
-    ASSERT_EQ(sqlclient::CreateDatabase(tooLong), 0);
+    // No file has such a name; the configuration may still list one.
+    std::ofstream(dir_ / "databases.conf") << "[" << tooLong << "]\nbackend = sqlite\n";
     CLoginDlg dlg(nullptr, "/Slocal");
     dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
         LeaveServerField(d);

@@ -243,6 +243,19 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
     }
 }
 
+// A log-in the record of the settings store cannot hold (here its
+// password) is told as what it is, not as a dialer that needs configuring.
+TEST_F(MainFrameTest, ALogInTooLongForTheSettingsStoreIsToldAsSuch) {
+    const std::string password(40, 'P');
+    ASSERT_EQ(sqlclient::AddAccount("demo", "LONGPW", password), sqlclient::kDbOk);
+    boxes->Expect(kLogInTooLongForSettings, win::IDOK, "Quillmont Dialer", win::MB_OK);
+    ASSERT_EQ(Start("/Login /Ldemo/longpw/" + password), 0);
+    EXPECT_TRUE(boxes->Done());
+    EXPECT_EQ(Frame()->loggedIn, 1u);
+    EXPECT_EQ(theApp.settingsOpen, 0);
+    EXPECT_TRUE(dialogs->Shown().empty());
+}
+
 TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {
     Setting("ID", "0");
     dialogs->Expect(IDD_LOGIN, win::IDOK, [](ui::Dialog& d) {

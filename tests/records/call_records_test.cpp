@@ -85,7 +85,7 @@ public:
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override {
         if (msg >= UWM_CALL_IDLE) {
             Msg m{msg, wParam, lParam, {}};
-            if (msg == UWM_CALLER_ID_NOTIFY) m.atomText = records::ReadAtomText(static_cast<win::ATOM>(wParam));
+            if (msg == UWM_CALLER_ID_NOTIFY) m.atomText = records::ReadAtomText(wParam);
             got.push_back(m);
         }
         return Window::WindowProc(msg, wParam, lParam);

@@ -5,10 +5,13 @@
 // writes the waiting rows while the first one logs.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -177,6 +180,82 @@ TEST_F(SpoolTest, ARowWrittenWhileTheSpoolCannotBeRewrittenIsNotWrittenAgain) {
         cursor_->ExecuteStatement("delete from calllog");
         cursor_->CommitWithRetry();
     }
+}
+
+// The text of a file, or empty.
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A spool another local user could have written (or planted) is not read:
+// its rows are not logged, and the file is left as it is.
+TEST_F(SpoolTest, ASpoolThatIsNotTheUsersOwnPrivateFileIsNotRead) {
+    constexpr uid_t kSelf = static_cast<uid_t>(-1);
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the user's own and private", 0600, kSelf, true},
+        {"readable by the group", 0640, kSelf, false},
+        {"writable by others", 0602, kSelf, false},
+        {"another user's", 0600, kNobody, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != kSelf && ::geteuid() != 0) continue;  // only root can give a file away
+        Refuse("Planted");
+        const std::string spool = records::SpoolPath();
+        const std::string text = FileText(spool);
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(::chmod(spool.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(spool.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(records::WaitingRows().size(), c.read ? 1u : 0u);
+        EXPECT_EQ(records::WriteWaitingRows(*cursor_), c.read ? 1 : 0);
+        EXPECT_EQ(Logged().count("Planted"), c.read ? 1u : 0u);
+        if (!c.read) {
+            EXPECT_EQ(FileText(spool), text);
+            EXPECT_TRUE(trace->Contains("MF: " + spool + " is not a private file of the user; not used.\n"));
+        }
+        fs::remove(spool);
+        cursor_->ExecuteStatement("delete from calllog");
+        cursor_->CommitWithRetry();
+    }
+}
+
+// A FIFO in place of any of the spool's files holds nothing up: the
+// waiting row is written, set aside or kept, and the next call is logged.
+TEST_F(SpoolTest, AFifoInPlaceOfASpoolFileHoldsNothingUp) {
+    constexpr unsigned kGiveUpSeconds = 60;  // a hang ends the test here
+    ::alarm(kGiveUpSeconds);
+    for (const char* file : {"calllog.spool", "calllog.spool.new", "calllog.rejected", "calllog.spool.lock"}) {
+        SCOPED_TRACE(file);
+        const fs::path fifo = dir_ / file;
+        std::error_code ec;
+        fs::remove(fifo, ec);  // the lock file stays from the cases before
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<records::CallLogRow> unkept;
+        boxes->Expect(kRefused);
+        sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1, "connection lost");
+        EXPECT_EQ(records::LogCall(*cursor_, Row("Waiting"), &unkept), 0);
+        // Refused for what it holds: the row is to be set aside.
+        boxes->Expect("Database Error #3001\nvalue out of range\n");
+        sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbSqlError, 1, "value out of range");
+        records::WriteWaitingRows(*cursor_, &unkept);
+        EXPECT_TRUE(boxes->Done());
+        EXPECT_EQ(records::LogCall(*cursor_, Row("Next"), &unkept), 1);
+        EXPECT_EQ(Logged()["Next"], 1);
+        EXPECT_LE(Logged()["Waiting"], 1);
+        fs::remove(fifo, ec);
+        for (const char* left : {"calllog.spool", "calllog.rejected"}) fs::remove(dir_ / left, ec);
+        cursor_->ExecuteStatement("delete from calllog");
+        cursor_->CommitWithRetry();
+    }
+    ::alarm(0);
 }
 
 // Waits up to ms for a byte on fd; false when none came.

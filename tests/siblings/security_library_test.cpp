@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
 
 extern "C" unsigned char GetLoginInfo(char* loginRecord);
@@ -136,6 +137,31 @@ TEST_F(SecurityLibraryTest, LogInOnlyFromAWholeLogInInAPrivateFile) {
     EXPECT_EQ(Field(kLoginServer), "hq");
     EXPECT_EQ(Field(kLoginPassword), "S/E'CRET");
     EXPECT_EQ(GetLoginInfo(nullptr), 0);
+}
+
+// A configuration that is no file to read (a FIFO nobody writes to, a
+// device without end) is traced and skipped: the local server is named.
+TEST_F(SecurityLibraryTest, AConfigurationThatIsNoRegularFileIsTracedAndSkipped) {
+    constexpr unsigned kGiveUpSeconds = 30;  // a read that waits ends the test here
+    static std::string traced;
+    traced.clear();
+    sqlclient::DbSetTraceSink([](const char* text) { traced += text; });
+    const std::string fifo = (dir_ / "fifo.conf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(kGiveUpSeconds);
+    for (const std::string& conf : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        SCOPED_TRACE(conf);
+        setenv("QD_CONFIG_FILE", conf.c_str(), 1);
+        std::memset(record_, 0, sizeof record_);
+        EXPECT_EQ(GetLoginInfo(record_), 0);
+        EXPECT_TRUE(RecordIsClear());
+        EXPECT_EQ(GetServerNameFromRegistry(record_), 1);
+        EXPECT_EQ(Field(kLoginServer), "local");
+        EXPECT_NE(traced.find("product config: " + conf + " is not a regular file; not used\n"), std::string::npos)
+            << traced;
+    }
+    ::alarm(0);
+    sqlclient::DbSetTraceSink(nullptr);
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ TEST_F(AdminToolTest, ClearErrors) {
     } cases[] = {
         {{"create", "office"}, "", 1, "exists already"},
         {{"create", "../escape"}, "", 1, "not a valid database name"},
+        {{"create", std::string(32, 'd')}, "", 1, "at most 31 characters"},
         {{"demo-data", "nowhere"}, "", 1, "no database nowhere"},
         {{"add-account", "nowhere", "maria"}, "pw\n", 1, "no database nowhere"},
         {{"add-account", "office", "maria"}, "other\n", 1, "exists already"},

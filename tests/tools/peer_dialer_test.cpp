@@ -44,7 +44,9 @@ protected:
     // taken from the announcement main receives.
     win::HWND StartDialer(qdtest::ChildProcess& owner, win::HWND main) {
         const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main);
-        EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
+        // The simulator lists what it dialed, card numbers and all (a test's own line).
+        EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' ')),
+                                 {QStringLiteral("QD_LINE_SIM_LIST_DIALED=1")}));
         const std::string announced = owner.WaitForLine("received 16615 UWM_DIALER_WINDOW");
         EXPECT_FALSE(announced.empty()) << dialer.ErrorText();
         const std::size_t at = announced.find("wParam=");
@@ -176,6 +178,124 @@ TEST_F(PeerDialerTest, APeerKilledInTheMiddleOfASendLeavesTheDialerRunning) {
     EXPECT_EQ(Send(mainApp, "UWM_SHOW_DIALER"), "result 1");
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
     EXPECT_TRUE(dialer.Running());
+}
+
+// The main application played by this program: it answers the dialer's
+// announcement with a log-in switch, as a main application that logs the
+// dialer in as its own user does.
+class SwitchingMain : public win::Window {
+public:
+    win::HWND dialer = 0;
+    bool visibleWhenAnnounced = false;
+    std::string captionWhenAnnounced;
+    win::LRESULT switched = -1;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override {
+        if (msg != UWM_DIALER_WINDOW || lParam != 1) return Window::WindowProc(msg, wParam, lParam);
+        dialer = static_cast<win::HWND>(wParam);
+        visibleWhenAnnounced = win::IsWindowVisible(dialer);
+        captionWhenAnnounced = win::GetWindowText(dialer);
+        const win::ATOM login = win::GlobalAddAtom("demo~demo~secret");
+        switched = win::SendMessage(dialer, UWM_SWITCH_LOGIN, login, 0);
+        win::GlobalDeleteAtom(login);
+        return 0;
+    }
+};
+
+TEST_F(PeerDialerTest, TheDialerAnnouncesItselfOnlyOnceItsFrameIsShownAndTitled) {
+    SwitchingMain main;
+    ASSERT_NE(main.Create("QuillmontMain", "Quillmont"), 0u);
+    const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main.Handle());
+    ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
+    ASSERT_TRUE(qdtest::SpinUntil([&] { return main.switched != -1; })) << dialer.ErrorText();
+    EXPECT_TRUE(main.visibleWhenAnnounced);
+    EXPECT_EQ(main.captionWhenAnnounced, "Quillmont Dialer - DEMO");
+    EXPECT_EQ(main.switched, 1);
+    // The switch's caption stays: nothing of the start-up comes after it.
+    ASSERT_TRUE(dialer.WaitForError("Cursor Successfully Connected.\n"));
+    qdtest::SpinUntil([&] { return dialer.CountInError("Cursor Successfully Connected.\n") >= 2; }, 3000);
+    EXPECT_EQ(win::GetWindowText(main.dialer), "demo - Quillmont Dialer");
+    EXPECT_TRUE(win::IsWindowVisible(main.dialer));
+}
+
+// Another program may send only the main application's messages, and only
+// to the dialer's top-level windows: the engine's call-state messages, the
+// window messages of its own windows and anything for a child window are
+// refused with 0 and one trace line, never handled.
+TEST_F(PeerDialerTest, OnlyThePublishedMessagesReachTheDialerFromAnotherProgram) {
+    const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
+    ASSERT_NE(d, 0u);
+    const std::string caption = win::GetWindowText(d);
+    const win::HWND child = d + 1;  // the console, made right after the frame
+    const std::string refused = "Window bus: message %u to window %08X from another program refused.\n";
+    const std::string childRefused = "Window bus: %s on window %08X from another program refused.\n";
+    struct Case {
+        std::string send;    // quillmont-peer's send arguments
+        std::string result;  // its answer
+        std::string trace;   // the dialer's trace line, empty when taken
+    };
+    auto line = [](const std::string& format, unsigned a, unsigned b) {
+        char text[200];
+        std::snprintf(text, sizeof text, format.c_str(), a, b);
+        return std::string(text);
+    };
+    auto opLine = [&](const char* op, win::HWND h) {
+        char text[200];
+        std::snprintf(text, sizeof text, childRefused.c_str(), op, h);
+        return std::string(text);
+    };
+    const std::string to = "--to " + std::to_string(d) + " ";
+    const Case cases[] = {
+        {"UWM_CALL_OFFERING 0 1", "result 0", line(refused, UWM_CALL_OFFERING, d)},
+        {"--text \"6665550000~Spoofed Caller\" UWM_CALLER_ID 1", "result 0", line(refused, UWM_CALLER_ID, d)},
+        {"UWM_CALL_CONNECTED 0 1", "result 0", line(refused, UWM_CALL_CONNECTED, d)},
+        {"UWM_CALL_IDLE 0 1", "result 0", line(refused, UWM_CALL_IDLE, d)},
+        {"WM_CLOSE", "result 0", line(refused, win::WM_CLOSE, d)},
+        {"WM_COMMAND 32774", "result 0", line(refused, win::WM_COMMAND, d)},  // Exit
+        {"--to " + std::to_string(child) + " UWM_QUERY_CALL_ACTIVE", "result 0", opLine("SendMessage", child)},
+        {"--to 65535 UWM_CALL_CONNECTED 0 1", "result 0",  // HWND_BROADCAST
+         line("Window bus: broadcast message %u from another program refused.\n", UWM_CALL_CONNECTED, 0)},
+        {"UWM_QUERY_CALL_ACTIVE", "result 0", ""},
+        {"UWM_SHOW_DIALER", "result 1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.send);
+        EXPECT_EQ(Send(mainApp, c.send.rfind("--to", 0) == 0 ? c.send : to + c.send), c.result);
+        if (!c.trace.empty()) {
+            EXPECT_TRUE(dialer.WaitForError(c.trace, 3000)) << dialer.ErrorText();
+            EXPECT_EQ(dialer.CountInError(c.trace), 1);
+        }
+    }
+    // The window operations too reach top-level windows only.
+    EXPECT_FALSE(win::SetWindowText(child, "5550199"));
+    EXPECT_FALSE(win::IsWindow(child));
+    EXPECT_TRUE(win::IsWindow(d));
+    EXPECT_TRUE(dialer.WaitForError(opLine("IsWindow", child)));
+    EXPECT_EQ(dialer.CountInError(opLine("SetWindowText", child)), 1);
+    EXPECT_EQ(dialer.CountInError("from another program refused"), 10) << dialer.ErrorText();
+    // Nothing of it was handled: no call, no caller, the dialer runs on.
+    EXPECT_EQ(win::GetWindowText(d), caption);
+    EXPECT_EQ(dialer.CountInError("MF: "), 0) << dialer.ErrorText();
+    EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
+    EXPECT_TRUE(dialer.Running());
+}
+
+// Only 0xC000 to 0xFFFE are atoms: a first parameter beyond them is no
+// text, though its low 16 bits name an atom the sender holds.
+TEST_F(PeerDialerTest, AParameterBeyondTheAtomNumbersIsNoText) {
+    const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
+    ASSERT_NE(d, 0u);
+    // This program is the sender: it holds the atom during both sends.
+    const win::ATOM atom = win::GlobalAddAtom("~~~5550199~~~~~~");
+    ASSERT_TRUE(win::IsAtom(atom));
+    EXPECT_EQ(win::SendMessage(d, UWM_DIAL_REQUEST, atom + 0x10000u, 0), 1);
+    EXPECT_EQ(win::SendMessage(d, UWM_DIAL_REQUEST, atom, 0), 1);
+    win::GlobalDeleteAtom(atom);
+    ASSERT_TRUE(dialer.WaitForError("MF: Call Connected.\n")) << dialer.ErrorText();
+    // One call, the second request's: the first dialed nothing.
+    const std::string calls = qdtest::SimulatorCall({QStringLiteral("ListCalls")});
+    const std::size_t first = calls.find("5550199");
+    ASSERT_NE(first, std::string::npos) << calls;
+    EXPECT_EQ(calls.find("5550199", first + 1), std::string::npos) << calls;
 }
 
 TEST_F(PeerDialerTest, WithoutASessionBusTheDialerRunsOnItsOwnAndSaysSoOnce) {

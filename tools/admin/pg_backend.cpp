@@ -50,7 +50,8 @@ public:
 
     bool CreateDatabase(std::string* error) override {
         if (!IsValidPgDatabaseName(database_)) {
-            *error = "\"" + database_ + "\" is not a valid database name (lower-case letters, digits, \"_\")";
+            *error = "\"" + database_ +
+                     "\" is not a valid database name (lower-case letters, digits, \"_\"; at most 31 characters)";
             return false;
         }
         PgConn c = Open("postgres", error);

@@ -29,7 +29,7 @@ public:
 
     bool CreateDatabase(std::string* error) override {
         if (!sqlclient::IsValidDatabaseName(database_)) {
-            *error = "\"" + database_ + "\" is not a valid database name (letters, digits, \"_\", \"-\", \".\")";
+            *error = "\"" + database_ + "\" is not a valid database name (" + sqlclient::kDatabaseNameRule + ")";
             return false;
         }
         sqlclient::DbStatus s = sqlclient::CreateDatabase(database_);
@@ -123,7 +123,7 @@ public:
 private:
     bool Exists(std::string* error) {
         if (!sqlclient::IsValidDatabaseName(database_)) {
-            *error = "\"" + database_ + "\" is not a valid database name";
+            *error = "\"" + database_ + "\" is not a valid database name (" + sqlclient::kDatabaseNameRule + ")";
             return false;
         }
         std::FILE* f = std::fopen(Where().c_str(), "rb");

@@ -1,5 +1,7 @@
 #include "tools/admin/admin_backend.h"
 
+#include "platform/sqlclient/admin.h"
+
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -15,7 +17,9 @@ bool IsValidPassword(const std::string& password) {
 }
 
 bool IsValidPgDatabaseName(const std::string& name) {
-    if (name.empty() || name.size() > 63 || !(name[0] >= 'a' && name[0] <= 'z')) return false;
+    // The server would take 63; a log-in's database field holds fewer.
+    if (name.empty() || name.size() > sqlclient::kMaxDatabaseNameLength || !(name[0] >= 'a' && name[0] <= 'z'))
+        return false;
     for (char c : name) {
         if (!(c >= 'a' && c <= 'z') && !IsDigit(c) && c != '_') return false;
     }

@@ -1,11 +1,9 @@
 #include "platform/line/sim/sim_provider.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "platform/files/config_file.h"
 #include "platform/line/config.h"
 #include "platform/line/sim/sim_bus.h"
 #include "platform/win/win_trace.h"
@@ -110,17 +108,15 @@ bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices,
         if (error) *error = path + ": " + why;
         return false;
     };
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return fail("cannot read it");
-    if (!S_ISREG(info.st_mode)) return fail("not a regular file");
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return fail("cannot read it");
-    // Read no further than the bound, whatever the file's size says.
-    std::string text(kMaxLineConfigSize + 1, '\0');
-    f.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(f.gcount()));
-    if (text.size() > kMaxLineConfigSize)
-        return fail("larger than " + std::to_string(kMaxLineConfigSize / 1024) + " KiB");
+    files::ConfigText file;
+    switch (files::ReadConfigFile(path, &file, kMaxLineConfigSize)) {
+    case files::ConfigRead::kRead: break;
+    case files::ConfigRead::kNotRegular: return fail("not a regular file");
+    case files::ConfigRead::kTooLarge: return fail("larger than " + std::to_string(kMaxLineConfigSize / 1024) + " KiB");
+    case files::ConfigRead::kMissing:
+    case files::ConfigRead::kUnreadable: return fail("cannot read it");
+    }
+    const std::string& text = file.text;
     std::vector<DeviceConfig> parsed;
     std::string why;
     if (!ParseConfig(text, &parsed, &why)) return fail(why);
@@ -129,12 +125,10 @@ bool LoadConfigFile(const std::string& path, std::vector<DeviceConfig>* devices,
     return true;
 }
 
-std::string MaskAfterFirstPause(const std::string& dialed) {
+std::string MaskDialed(const std::string& dialed) {
     std::string shown = dialed;
-    const std::size_t pause = shown.find(',');
-    if (pause == std::string::npos) return shown;
-    for (std::size_t i = pause + 1; i < shown.size(); ++i) {
-        if (shown[i] >= '0' && shown[i] <= '9') shown[i] = '*';
+    for (char& c : shown) {
+        if (c >= '0' && c <= '9') c = '*';
     }
     return shown;
 }

@@ -67,10 +67,12 @@ bool ParseCallerIdClass(std::string_view text, const std::string& number, const 
 bool ParseOrigin(std::string_view text, DWORD* origin);
 const char* StateName(DWORD state);
 
-// A dialed string as the bus lists it: the digits after its first pause
-// (",": what follows is a calling-card access number, card number or PIN)
-// are masked with "*".
-std::string MaskAfterFirstPause(const std::string& dialed);
+// A dialed string as the bus lists it: every digit masked with "*", the
+// pauses and other characters kept. A calling card's access number, card
+// number and the number called follow one another with no pause between
+// them (and often with none at all), so no digit of the string can be told
+// apart from the card's; anyone on the session bus may list the calls.
+std::string MaskDialed(const std::string& dialed);
 
 struct SimCall {
     DWORD id = 0;

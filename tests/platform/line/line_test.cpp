@@ -333,4 +333,26 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     ::rmdir(dir);
 }
 
+// A line configuration file that is no file to read (a FIFO nobody writes
+// to, a device without end, a folder) is traced and not used.
+class LineConfigRead : public qdtest::WinTest {};
+
+TEST_F(LineConfigRead, ALineConfigurationThatIsNoRegularFileIsTracedAndNotUsed) {
+    constexpr unsigned kGiveUpSeconds = 30;  // a read that waits ends the test here
+    char tmpl[] = "/tmp/qd-lines-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string fifo = std::string(tmpl) + "/lines.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(kGiveUpSeconds);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string(tmpl)}) {
+        SCOPED_TRACE(path);
+        line::LineConfig config;
+        EXPECT_FALSE(line::ReadLineConfig(path, &config));
+        EXPECT_TRUE(trace->Contains("line config: " + path + " is not a regular file; not used\n"));
+    }
+    ::alarm(0);
+    ::unlink(fifo.c_str());
+    ::rmdir(tmpl);
+}
+
 }  // namespace

@@ -120,12 +120,16 @@ TEST_F(SimBusTest, BusctlRingsTheLineAndListsCallsAndDevices) {
     EXPECT_EQ(g_messages[3].p1, LINECALLSTATE_IDLE);
     EXPECT_EQ(Busctl(Call("SetOutcome") << QStringLiteral("s") << QStringLiteral("sometimes")), "b false\n");
 
-    // A calling-card call: anyone on the bus sees it without the card.
-    HCALL card = 0;
-    ASSERT_GT(lineMakeCall(hLine, &card, "9,18005550100,,4111222233334444", 0, nullptr), 0);
-    calls = Busctl(Call("ListCalls"));
-    EXPECT_NE(calls.find("\"9,***********,,****************\""), std::string::npos) << calls;
-    EXPECT_EQ(calls.find("4111"), std::string::npos) << calls;
+    // Calling-card calls, with and without pauses: anyone on the bus sees
+    // them without the card.
+    for (const char* dialed : {"9,18005550100,,4111222233334444", "9180055500004111222233334444"}) {
+        HCALL card = 0;
+        ASSERT_GT(lineMakeCall(hLine, &card, dialed, 0, nullptr), 0);
+        calls = Busctl(Call("ListCalls"));
+        EXPECT_NE(calls.find("\"" + sim::MaskDialed(dialed) + "\""), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("4111"), std::string::npos) << calls;
+        EXPECT_EQ(calls.find("1800"), std::string::npos) << calls;
+    }
 
     line::ResetForTests();
     win::SetTaskPoster({});

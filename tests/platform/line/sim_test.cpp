@@ -166,10 +166,21 @@ TEST_F(Simulator, TheCallHistoryIsBounded) {
     EXPECT_EQ(sim->FindCall(1), nullptr);
 }
 
-TEST(SimMask, DigitsAfterTheFirstPauseAreMasked) {
-    EXPECT_EQ(sim::MaskAfterFirstPause("9,18005550100,,4111222233334444"), "9,***********,,****************");
-    EXPECT_EQ(sim::MaskAfterFirstPause("917155550123"), "917155550123");
-    EXPECT_EQ(sim::MaskAfterFirstPause(",1a2#"), ",*a*#");
+// No digit of a dialed string is listed: with the card, the access number,
+// the card number and the number called follow one another, with or
+// without pauses.
+TEST(SimMask, NoDigitOfADialedStringIsListed) {
+    struct Case {
+        const char* dialed;
+        const char* listed;
+    } cases[] = {
+        {"9180055500004111222233334444", "****************************"},  // access number without a pause
+        {"9,18005550100,,4111222233334444", "*,***********,,****************"},
+        {"95550123,,,22", "********,,,**"},
+        {",1a2#*", ",*a*#*"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sim::MaskDialed(c.dialed), c.listed) << c.dialed;
 }
 
 TEST_F(Simulator, AllocatedAndUnreadableDevicesFail) {

@@ -619,6 +619,53 @@ TEST_F(SqliteFileTest, AnOpenDataFolderIsMadePrivateAndAFailedCreateLeavesNothin
     EXPECT_TRUE(fs::exists(DatabaseFilePath("office")));
 }
 
+// One length rule for database names, the one of the product's log-in
+// record: a SQLite file and a configured service name alike.
+TEST_F(SqliteFileTest, ADatabaseNameHoldsAtMost31Characters) {
+    EXPECT_EQ(CreateDatabase(std::string(31, 'd')), kDbOk);
+    for (const std::size_t length : {32, 64}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(CreateDatabase(std::string(length, 'd')), kDbBadDatabaseName);
+        char text[256] = {};
+        DbErrorText(kDbBadDatabaseName, text, sizeof text);
+        EXPECT_NE(std::string(text).find("at most 31 characters"), std::string::npos) << text;
+    }
+    const std::string conf = sandbox_.Dir() + "/long.conf";
+    std::ofstream(conf) << "[" << std::string(32, 's') << "]\nbackend = sqlite\n";
+    ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+    DbHandle h = 0;
+    EXPECT_EQ(DbConnect(&h, (std::string(32, 's') + "/ANN/PW").c_str(), 0), kDbConfigError);
+    char text[256] = {};
+    DbErrorText(kDbConfigError, text, sizeof text);
+    EXPECT_NE(std::string(text).find("longer than 31 characters"), std::string::npos) << text;
+}
+
+// A service configuration that is no file to read (a FIFO nobody writes
+// to, a device without end) is traced and skipped: the name is a SQLite
+// file, as with no configuration at all.
+TEST_F(SqliteFileTest, AServiceConfigurationThatIsNoRegularFileIsTracedAndSkipped) {
+    constexpr unsigned kGiveUpSeconds = 30;  // a read that waits ends the test here
+    static std::string traced;
+    traced.clear();
+    DbSetTraceSink([](const char* text) { traced += text; });
+    ASSERT_EQ(CreateDatabase("office"), kDbOk);
+    ASSERT_EQ(AddAccount("office", "ann", "PW-ONE"), kDbOk);
+    const std::string fifo = sandbox_.Dir() + "/fifo.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(kGiveUpSeconds);
+    for (const std::string& conf : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(conf);
+        ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
+        DbHandle h = 0;
+        EXPECT_EQ(DbConnect(&h, "OFFICE/ANN/PW-ONE", 0), kDbOk);
+        if (h != 0) DbDisconnect(h);
+        EXPECT_NE(traced.find("database config: " + conf + " is not a regular file; not used\n"), std::string::npos)
+            << traced;
+    }
+    ::alarm(0);
+    DbSetTraceSink(nullptr);
+}
+
 // The hash check is made once per log-in and process; a wrong password, a
 // changed account or another user is checked again. A hash of other
 // parameters logs in and is replaced by one of the current strength.
