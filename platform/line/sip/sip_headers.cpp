@@ -217,7 +217,11 @@ bool AnswerableRequest(std::string_view message) {
     return message.rfind("SIP/2.0 ", 0) != 0 && message.rfind("ACK ", 0) != 0;
 }
 
-std::string BadRequestAnswer(std::string_view request) {
+namespace {
+
+// The answer of the status to a request: its Via, From, To (given a tag),
+// Call-ID and CSeq copied, then the extra header lines.
+std::string AnswerOf(std::string_view request, std::string_view status, std::string_view extra) {
     std::string why;
     std::vector<Header> headers = Headers(request, &why);
     if (!why.empty()) return {};
@@ -236,7 +240,18 @@ std::string BadRequestAnswer(std::string_view request) {
             cseq = "CSeq: " + h.value + "\r\n";
     }
     if (vias.empty() || from.empty() || to.empty() || callId.empty() || cseq.empty()) return {};
-    return "SIP/2.0 400 Bad Request\r\n" + vias + from + to + callId + cseq + "Content-Length: 0\r\n\r\n";
+    return "SIP/2.0 " + std::string(status) + "\r\n" + vias + from + to + callId + cseq + std::string(extra) +
+           "Content-Length: 0\r\n\r\n";
+}
+
+}  // namespace
+
+std::string BadRequestAnswer(std::string_view request) { return AnswerOf(request, "400 Bad Request", ""); }
+
+bool IsOptionsRequest(std::string_view message) { return message.rfind("OPTIONS ", 0) == 0; }
+
+std::string OptionsAnswer(std::string_view request) {
+    return AnswerOf(request, "200 OK", "Allow: INVITE, ACK, CANCEL, OPTIONS, BYE, INFO\r\nAccept: application/sdp\r\n");
 }
 
 }  // namespace line::sip

@@ -34,6 +34,13 @@ std::string BadRequestAnswer(std::string_view request);
 // the trace or on the console.
 std::string ValidUtf8(std::string_view text);
 
+// Whether the message is an OPTIONS request.
+bool IsOptionsRequest(std::string_view message);
+
+// The "200 OK" answer to an OPTIONS request, with the methods the lines
+// take; "" when the request lacks a header an answer copies.
+std::string OptionsAnswer(std::string_view request);
+
 // Characters in a text (UTF-8 sequences; a stray byte counts as one).
 std::size_t CharCount(std::string_view text);
 

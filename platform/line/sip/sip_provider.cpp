@@ -140,6 +140,9 @@ struct Watch {
 // The most datagrams read at one wake-up, so a flood does not hold the
 // event loop.
 constexpr int kMaxReadsPerWake = 64;
+// From this many datagrams read at one wake-up on, the socket has a
+// backlog: OPTIONS requests are answered without the stack.
+constexpr int kBacklogReads = 8;
 
 // An address as the trace shows it.
 std::string AddressText(const sockaddr_storage& a) {
@@ -169,6 +172,7 @@ struct SipProvider::Impl {
     std::vector<int> peerPorts;                                // the registrars' ports (stream connections to them)
     Clock::time_point burstUntil{};                            // iterate fast until then: a message just came in
     int registerPaceMs = kBusyIterateMs;                       // the period while a registration waits
+    bool backlog = false;                                      // more datagrams wait than one wake-up usually reads
     std::string packet = std::string(kMaxMessageBytes, '\0');  // a datagram looked at before the stack reads it
 
     void Report(SipCall& c, DWORD state, DWORD detail = 0) {
@@ -243,6 +247,17 @@ struct SipProvider::Impl {
             std::string why = static_cast<std::size_t>(n) > packet.size()
                                   ? "the message is longer than " + std::to_string(kMaxMessageBytes) + " bytes"
                                   : RefusalOf(message);
+            if (why.empty() && backlog && IsOptionsRequest(message)) {
+                // Many messages wait: an OPTIONS is answered here, at once,
+                // so that a call behind a flood of them is not kept waiting.
+                std::string answer = OptionsAnswer(message);
+                if (answer.empty()) return;
+                ssize_t taken = ::recv(fd, packet.data(), packet.size(), MSG_DONTWAIT);
+                (void)taken;
+                ::sendto(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                         reinterpret_cast<sockaddr*>(&from), fl);
+                continue;
+            }
             if (why.empty()) return;
             std::string answer = AnswerableRequest(message) ? BadRequestAnswer(message) : std::string();
             ssize_t dropped = ::recv(fd, packet.data(), packet.size(), MSG_DONTWAIT);
@@ -263,8 +278,10 @@ struct SipProvider::Impl {
         for (int i = 1; type == SOCK_DGRAM && i < kMaxReadsPerWake; ++i) {
             char probe = 0;
             if (::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) < 0) break;
+            backlog = i >= kBacklogReads;
             Tick();
         }
+        backlog = false;
     }
 
     // Finds the stack's SIP sockets among the process's descriptors (the

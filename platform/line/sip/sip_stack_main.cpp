@@ -81,7 +81,7 @@ public:
         unsigned long a = 0;
         const std::string& what = f[0];
         if (f.size() < 2 || !line::sip::ParseNumber(f[1], &a)) return;
-        DWORD n = static_cast<DWORD>(a);
+        const auto n = static_cast<DWORD>(a);
         if (what == "open") {
             if (provider_->Open(n, line::LINEMEDIAMODE_INTERACTIVEVOICE) != 0) SendPacket(channel, {"refused", f[1]});
         } else if (what == "close") {
@@ -161,7 +161,7 @@ private:
         Bind(mine, id);
         return id;
     }
-    DWORD Mine(DWORD theirs) const {
+    [[nodiscard]] DWORD Mine(DWORD theirs) const {
         for (const auto& [mine, id] : ids_)
             if (id == theirs) return mine;
         return 0;

@@ -47,7 +47,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
-    int Get() const { return fd_; }
+    [[nodiscard]] int Get() const { return fd_; }
     int Release() {
         int fd = fd_;
         fd_ = -1;
@@ -291,7 +291,7 @@ struct SupervisedProvider::Impl {
         }
     }
 
-    std::string RegistrationText(DWORD device) const {
+    [[nodiscard]] std::string RegistrationText(DWORD device) const {
         const StackDevice& d = devices[device];
         if (unavailable || pid == 0) return kNotRunning;
         if (!d.account.registerOn) return "registration off";

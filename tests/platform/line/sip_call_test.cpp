@@ -766,9 +766,11 @@ TEST_F(SipCalls, ARegistrationIsWaitedForSlowlyAndTriedAgainAfterAFailure) {
         ASSERT_TRUE(registrar.Reply(AnswerTo(request, status)));
         repliedAt = WallSeconds();
     }
+    // The retry is a coarse timer, which may fire up to 5 % early.
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_GT(waits[0], 0.9);
-    EXPECT_GT(waits[1], 1.9);
+    EXPECT_GT(waits[1], 1.8);
+    EXPECT_GT(waits[1], waits[0] * 1.5);
     for (const char* t : {"SIP: account dialer@127.0.0.1 not registered: Service Unavailable; trying again in 1 s.\n",
                           "SIP: account dialer@127.0.0.1 not registered: Service Unavailable; trying again in 2 s.\n",
                           "SIP: account dialer@127.0.0.1 registering again.\n"})
@@ -812,6 +814,30 @@ TEST_F(SupervisedSipCalls, CallsEachWayWithAnotherUserAgentCarryTouchTones) {
     peer.Type("/hangup\n");
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << peer.Output();
     EXPECT_TRUE(frame.Saw(UWM_CALL_DISCONNECTED));
+}
+
+// A burst of OPTIONS, more than the socket's buffer holds, with an INVITE
+// among them: the call is offered, and the OPTIONS behind a backlog are
+// answered at once, without the stack (some of the burst is lost on the
+// way, as any flood is).
+TEST_F(SipCalls, ACallAmongAFloodOfOptionsIsOffered) {
+    StartEngine(SipAccountSection());
+    FarEnd far;
+    ASSERT_TRUE(far.Ready());
+    const int burst = 200;
+    for (int i = 0; i < burst; ++i) {
+        if (i == burst / 2) {
+            ASSERT_TRUE(far.Send(Request("INVITE", "\"Ann Smith\"", burst)));
+        }
+        ASSERT_TRUE(far.Send(Request("OPTIONS", "\"Prober\"", i)));
+    }
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << far.All();
+    EXPECT_EQ(frame.atom, "6125550300~Ann Smith");
+    EXPECT_EQ(far.Calls("SIP/2.0 180 "), 1);
+    // The stack's own answer says "200 Ok"; the one given at a backlog, "200 OK".
+    EXPECT_GT(far.Calls("SIP/2.0 200 OK\r\n"), 0) << far.All();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
 }
 
 }  // namespace
