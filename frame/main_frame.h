@@ -18,6 +18,7 @@
 class CSqlCursor;
 class cBasicTapi;
 class COperView;
+class CallNotices;
 
 class CMainFrame : public ui::FrameWnd, public ConsoleHost {
 public:
@@ -134,6 +135,9 @@ public:
     // Call-log rows that could be neither written nor kept in the spool (a
     // full disk): held until the spool or the database takes them.
     std::vector<records::CallLogRow> unkeptRows;
+    // The desktop notices of the calls the console shows (made at the
+    // first ring).
+    std::unique_ptr<CallNotices> notices;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id) override;
@@ -158,6 +162,9 @@ public:
     void TakeConsoleParty();
     // Writes the call-log rows that wait in the spool, after a log-in.
     void WriteWaitingCalls();
+    CallNotices& Notices();
+    // Answer picked on the desktop notice of a call.
+    void AnswerFromNotice(std::uint32_t call);
 
 protected:
     int OnCreate() override;
