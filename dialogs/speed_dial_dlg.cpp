@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+namespace {
+constexpr const char* kFreeSlotName = "Unused";
+}  // namespace
+
 CSpeedDialDlg::CSpeedDialDlg(const SpeedDialSlotSet& slotSet, ui::Wnd* parent)
     : ui::Dialog(IDD_SPEED_DIAL_SETUP, parent), source_(slotSet) {}
 
@@ -14,6 +18,10 @@ void CSpeedDialDlg::DoDataExchange(ui::DataExchange& dx) {
 
 void CSpeedDialDlg::SetSlotButtonText(int slot, const std::string& text) {
     SetDlgItemText(IDC_SETUP_SLOT_FIRST + slot, text);
+    // A blank button is a free slot, as the console's panel says.
+    if (text.empty())
+        if (auto* button = dynamic_cast<ui::Button*>(GetDlgItem(IDC_SETUP_SLOT_FIRST + slot)))
+            button->SetAccessibleName(kFreeSlotName);
 }
 
 // The buttons show the labels; a free slot's button is blank.

@@ -15,6 +15,7 @@ packages=(
   xvfb xdotool x11-utils openbox imagemagick
   fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream
+  at-spi2-core python3-pyatspi
 )
 
 missing=()
