@@ -77,12 +77,25 @@ const char* kUserSettings =
     "setting_value varchar(1024) not null, "
     "primary key (staff_rep, setting_key))";
 
-// The caller-ID lookup (phnum and staff_rep equal), the user's call list by
-// date and time (read backwards for "desc"), an entity's numbers. The
-// dfltphone row of a user is found by its primary key.
-const char* kIndexes[] = {
-    "create index calllog_phnum on calllog (phnum, staff_rep)",
+// The caller-ID lookup: staff_rep and phnum equal, newest call first, so
+// that its first entry is the answer and the planner takes it without
+// statistics (it matches two equalities and the order, which no other index
+// does); a frequent caller costs one step, not a sort of their calls. Read
+// on from the user's first entry, it is also the user's call list by number.
+constexpr const char* kCallerIndex = "calllog_caller on calllog (staff_rep, phnum, calldate desc, calltime desc)";
+
+// The user's call list by name: the Call Log reads the page of the list it
+// shows, which in this order would otherwise sort all of the user's calls
+// for every page.
+constexpr const char* kNameIndex = "calllog_staff_name on calllog (staff_rep, name)";
+
+// The caller-ID lookup (and the call list by number), the user's call list
+// by date and time (read backwards for "desc") and by name, an entity's
+// numbers. The dfltphone row of a user is found by its primary key.
+const std::string kIndexes[] = {
+    std::string("create index ") + kCallerIndex,
     "create index calllog_staff_date on calllog (staff_rep, calldate, calltime)",
+    std::string("create index ") + kNameIndex,
     "create index phonenumbers_entity on phonenumbers (id, entitytype)",
 };
 
@@ -96,6 +109,15 @@ const std::vector<std::string>& SchemaTables() {
 
 std::vector<std::string> SchemaStatements(SchemaBackend backend) {
     std::vector<std::string> out = {CallLog(backend), kDfltPhone, kPhoneNumbers, kPersons, kCompany, kUserSettings};
-    for (const char* index : kIndexes) out.emplace_back(index);
+    for (const std::string& index : kIndexes) out.push_back(index);
+    return out;
+}
+
+std::vector<std::string> SchemaUpgradeStatements(SchemaBackend) {
+    // The lookup's index of earlier databases, (phnum, staff_rep), is a
+    // prefix of the new one and would only cost writes.
+    std::vector<std::string> out = {std::string("create index if not exists ") + kCallerIndex,
+                                    "drop index if exists calllog_phnum"};
+    out.push_back(std::string("create index if not exists ") + kNameIndex);
     return out;
 }

@@ -19,3 +19,9 @@ const std::vector<std::string>& SchemaTables();
 
 // The statements that create every table and index, in order.
 std::vector<std::string> SchemaStatements(SchemaBackend backend);
+
+// What brings a database made by an earlier version up to these tables: the
+// caller-ID lookup's index in place of the one it had, the call list's
+// index by name. Each statement may run again on a database
+// that has it already.
+std::vector<std::string> SchemaUpgradeStatements(SchemaBackend backend);

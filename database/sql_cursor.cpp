@@ -8,6 +8,7 @@
 
 #include "database/sql_text.h"
 #include "platform/win/win.h"
+#include "platform/win/win_text.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct RememberedLogin {
     std::string user = kNoUser;
     std::string password = kNoPassword;
     bool valid = false;
+    bool given = false;  // the texts are a log-in's, not the placeholders
 };
 
 RememberedLogin& Login() {
@@ -40,8 +42,8 @@ std::string Upper(const char* text) {
     return out;
 }
 
-// A log-in value needs at least two characters.
-bool LongEnough(const char* given) { return given != nullptr && std::strlen(given) >= 2; }
+// A log-in value needs at least two characters (not bytes).
+bool LongEnough(const char* given) { return given != nullptr && win::CharCount(given) >= 2; }
 
 // The refusals name the limits the checks use.
 const char* LoginTooLongText() {
@@ -77,6 +79,7 @@ CSqlCursor::CSqlCursor(const char* database, const char* user, const char* passw
     login.user = Upper(user ? user : "");
     explicit_bzero(login.password.data(), login.password.size());
     login.password = Upper(password ? password : "");
+    login.given = true;
     if (complete) {
         connected = Connect(login.database.c_str(), login.user.c_str(), login.password.c_str());
     } else {
@@ -128,9 +131,9 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
     win::OutputDebugString("Cursor Successfully Connected.\n");
     ::DbSetCursorMode(handle, 2);
     status = ::DbSetIsolation(handle, "RL");
-    char name[kConnectionNameSize];
-    std::snprintf(name, sizeof name, "QD_%s", user);  // cut at 47 characters
-    ::DbSetParameter(handle, kParamConnectionName, name, 0);
+    // Cut at 47 characters, never inside one.
+    const std::string name(win::FirstChars("QD_" + std::string(user), kConnectionNameSize - 1));
+    ::DbSetParameter(handle, kParamConnectionName, name.c_str(), 0);
     char area[kServerKindAreaSize] = {};
     ::DbGetParameter(handle, kParamServerKind, area, sizeof area);
     if (static_cast<unsigned char>(area[0]) == kServerKindSpecial) {
@@ -232,6 +235,19 @@ DbStatus CSqlCursor::ReportError(bool show) {
     return status;
 }
 
+void CSqlCursor::KeepStatisticsCurrent() {
+    char kind[32] = {};
+    if (!connected || DbGetParameter(handle, kParamServerKind, kind, sizeof kind) != kDbOk ||
+        kind[0] != sqlclient::kServerKindSqlite)
+        return;
+    // Rows read per index at most: enough for the planner's figures, and a
+    // close that stays quick at any size of the call log.
+    constexpr const char* kAnalysisLimit = "PRAGMA analysis_limit=1000";
+    if (DbExecute(handle, kAnalysisLimit, 0) != kDbOk || DbExecute(handle, "PRAGMA optimize", 0) != kDbOk ||
+        DbCommit(handle) != kDbOk)
+        win::OutputDebugString("Statistics Not Updated.\n");
+}
+
 std::string CSqlCursor::Hide(std::string text) const {
     if (hidden.empty()) return text;
     for (const std::string& form : {SqlEscapeText(hidden), hidden}) {
@@ -247,5 +263,25 @@ std::string CSqlCursor::GetLoginDatabase() { return Login().database; }
 std::string CSqlCursor::GetLoginUser() { return Login().user; }
 std::string CSqlCursor::GetLoginPassword() { return Login().password; }
 bool CSqlCursor::LoginValid() { return Login().valid; }
+bool CSqlCursor::LoginGiven() { return Login().given; }
+
+CSqlCursor::KeptLogin::KeptLogin()
+    : database(Login().database),
+      user(Login().user),
+      password(Login().password),
+      valid(Login().valid),
+      given(Login().given) {}
+
+CSqlCursor::KeptLogin::~KeptLogin() { explicit_bzero(password.data(), password.size()); }
+
+void CSqlCursor::KeptLogin::Restore() const {
+    RememberedLogin& login = Login();
+    login.database = database;
+    login.user = user;
+    explicit_bzero(login.password.data(), login.password.size());
+    login.password = password;
+    login.valid = valid;
+    login.given = given;
+}
 
 void ForgetCursorLoginForTests() { Login() = RememberedLogin{}; }

@@ -65,11 +65,38 @@ public:
     // Builds the message for the current status, shows it if asked, traces
     // it with the statement; returns the status.
     DbStatus ReportError(bool show);
+    // Keeps the planner's statistics of a SQLite database current, as the
+    // statements run on this connection would benefit ("PRAGMA optimize",
+    // bounded in the rows it reads); the dialer does it as it closes.
+    // Nothing is shown, a failure only traced; on a server, which gathers
+    // its statistics itself, it does nothing.
+    void KeepStatisticsCurrent();
 
     static std::string GetLoginDatabase();
     static std::string GetLoginUser();
     static std::string GetLoginPassword();
     static bool LoginValid();
+    // A log-in has been given to a construction with arguments (the
+    // remembered texts are no longer the placeholders).
+    static bool LoginGiven();
+
+    // The remembered log-in as it was when this object was made. Restore()
+    // puts it back: a log-in that was tried and given up on must not stay
+    // the one that later cursors and the call log use. The kept password
+    // is wiped when the object goes.
+    class KeptLogin {
+    public:
+        KeptLogin();
+        ~KeptLogin();
+        KeptLogin(const KeptLogin&) = delete;
+        KeptLogin& operator=(const KeptLogin&) = delete;
+        void Restore() const;
+
+    private:
+        std::string database, user, password;
+        bool valid = false;
+        bool given = false;
+    };
 
 private:
     DbHandle handle = 0;

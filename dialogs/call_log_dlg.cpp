@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <malloc.h>
+
 #include "database/sql_library.h"
 #include "database/sql_text.h"
+#include "platform/win/win_text.h"
 #include "resources/app_messages.h"
 
 namespace {
@@ -18,8 +21,10 @@ constexpr const char* kNoName = "Name Unavailable";
 constexpr char kExtensionMark = 'x';
 
 // Result buffers of the list statement: the texts hold at most 63
-// characters, the dates and times are the library's date/time values.
-constexpr int kTextBufferSize = 64;
+// characters (of up to four bytes each), the dates and times are the
+// library's date/time values.
+constexpr std::size_t kTextLimit = 63;
+constexpr int kTextBufferSize = static_cast<int>(win::BufferSizeFor(kTextLimit));
 constexpr int kFormattedDateSize = 16;
 // The name and number columns of a line: 16 characters, cut or padded.
 constexpr int kColumnWidth = 16;
@@ -94,6 +99,19 @@ void CQueryDlg::DoDataExchange(ui::DataExchange& dx) {
 
 CCallLogDlg::CCallLogDlg(ui::Wnd* parent) : CModelessDlg(IDD_CALL_LOG, parent) { Create(parent); }
 
+// The list lets go of its lines (it goes later than this object), and what
+// the window's statements and lines took goes back to the system: the
+// allocator would keep it for the dialer's next use, and the dialer would
+// stay as large as the Call Log made it.
+CCallLogDlg::~CCallLogDlg() {
+    if (auto* list = Item<ui::ListBox>(IDC_CALL_LIST)) {
+        list->SetLineSource(nullptr);
+        list->SetCount(0);
+    }
+    for (Page& page : pages_) page = Page{};
+    ::malloc_trim(0);
+}
+
 bool CCallLogDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     InitCallLog();
@@ -141,25 +159,72 @@ bool CCallLogDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
     return ui::Dialog::OnCommand(wParam, lParam);
 }
 
-// Reads the user's calls by the reading usage and fills the list with one
-// line per row, in the order the rows arrive. The lines are added in one go
-// at the end: a list of many thousand calls fills at once.
+// Counts the user's calls and shows as many lines; the lines are read as
+// the list shows them, a page of rows at a time, from the same statement
+// in the same order (the page's rows given by "limit" and "offset"), so
+// the window costs the same at any size of the log. The first page is read
+// here, so that the window shows its lines at once.
 void CCallLogDlg::RefreshCallList() {
     auto* list = Item<ui::ListBox>(IDC_CALL_LIST);
     if (list == nullptr) return;
-    list->ResetContent();
-    calls_.clear();
+    list->SetLineSource(this);
+    count_ = 0;
+    readFailed_ = false;
+    for (Page& page : pages_) page = Page{};
+    list->SetCount(0);
     if (!cursor_.IsConnected()) return;
     ui::WaitCursor wait;
 
     const DbHandle h = cursor_.Handle();
     char kind[32] = {};
     DbGetParameter(h, kParamServerKind, kind, sizeof kind);
-    const bool floatLength = static_cast<unsigned char>(kind[0]) == kServerKindSpecial;
+    floatLength_ = static_cast<unsigned char>(kind[0]) == kServerKindSpecial;
+    statement_ = "select name, phnum, calldate, calltime, calllen from calllog " + whereClause_ + " " + orderClause_;
 
+    const std::string count = "select count(*) from calllog " + whereClause_;
+    cursor_.ExecuteStatement(count.c_str());
+    cursor_.CommitWithRetry();
+    std::int32_t rows = 0;
+    DbBindColumn(h, 1, kBindInteger, &rows, 0, 0, nullptr, nullptr);
+    if (DbFetch(h) != 0 || rows <= 0) return;
+    count_ = rows;
+    if (PageOf(0) == nullptr) count_ = 0;  // the statement failed (and said so): the list stays empty
+    list->SetCount(count_);
+}
+
+const CCallLogDlg::Page* CCallLogDlg::PageAtHand(int row) const {
+    for (const Page& page : pages_)
+        if (page.first >= 0 && row >= page.first && row < page.first + kPageRows) return &page;
+    return nullptr;
+}
+
+const CCallLogDlg::Page* CCallLogDlg::PageOf(int row) {
+    if (row < 0 || row >= count_) return nullptr;
+    const int first = row / kPageRows * kPageRows;
+    Page* page = nullptr;
+    for (Page& p : pages_)
+        if (p.first == first) page = &p;
+    if (page == nullptr) {
+        if (readFailed_) return nullptr;
+        page = &pages_[0];
+        for (Page& p : pages_)
+            if (p.used < page->used) page = &p;
+        if (!ReadPage(first, page)) return nullptr;
+    }
+    page->used = ++uses_;
+    return page;
+}
+
+// The reading usage for one page: the list statement and its page.
+bool CCallLogDlg::ReadPage(int first, Page* page) {
+    *page = Page{};
+    const DbHandle h = cursor_.Handle();
     const std::string statement =
-        "select name, phnum, calldate, calltime, calllen from calllog " + whereClause_ + " " + orderClause_;
-    cursor_.ExecuteStatement(statement.c_str());
+        statement_ + " limit " + std::to_string(kPageRows) + " offset " + std::to_string(first);
+    if (cursor_.ExecuteStatement(statement.c_str()) != kDbOk) {
+        readFailed_ = true;
+        return false;
+    }
     cursor_.CommitWithRetry();
 
     char name[kTextBufferSize] = {};
@@ -173,20 +238,23 @@ void CCallLogDlg::RefreshCallList() {
     DbBindColumn(h, 2, kBindText, phnum, sizeof phnum, 0, nullptr, nullptr);
     DbBindColumn(h, 3, kBindDateTime, date, sizeof date, 0, &dateLength, nullptr);
     DbBindColumn(h, 4, kBindDateTime, time, sizeof time, 0, &timeLength, nullptr);
-    if (floatLength)
+    if (floatLength_)
         DbBindColumn(h, 5, kBindFloat, &fseconds, 0, 0, nullptr, nullptr);
     else
         DbBindColumn(h, 5, kBindInteger, &seconds, 0, 0, nullptr, nullptr);
 
-    std::vector<std::string> lines;
+    page->first = first;
+    page->lines.reserve(kPageRows);
+    page->calls.reserve(kPageRows);
     while (DbFetch(h) == 0) {
         char day[kFormattedDateSize] = {};
         char clock[kFormattedDateSize] = {};
         DbFormatDate(day, sizeof day, date, dateLength, "mm/dd/yy", 0);
         DbFormatDate(clock, sizeof clock, time, timeLength, "hh:mi", 0);
-        Call call{name[0] == '\0' ? std::string(kNoName) : std::string(name), phnum};
+        Call call{name[0] == '\0' ? std::string(kNoName) : win::BufferText(name, sizeof name, kTextLimit),
+                  win::BufferText(phnum, sizeof phnum, kTextLimit)};
         // "%-16.16s\t%-16.16s\t%s %s\t%s" of name, number, date, time and
-        // duration, written directly: a long list is made of these.
+        // duration, written directly.
         char line[kLineSize];
         char* p = PutColumn(line, call.name);
         *p++ = '\t';
@@ -197,9 +265,9 @@ void CCallLogDlg::RefreshCallList() {
         p = PutText(p, clock);
         *p++ = '\t';
         // A floating-point length is truncated toward zero.
-        p = PutDuration(p, floatLength ? static_cast<int>(fseconds) : static_cast<int>(seconds));
-        lines.emplace_back(line, static_cast<std::size_t>(p - line));
-        calls_.push_back(std::move(call));
+        p = PutDuration(p, floatLength_ ? static_cast<int>(fseconds) : static_cast<int>(seconds));
+        page->lines.emplace_back(line, static_cast<std::size_t>(p - line));
+        page->calls.push_back(std::move(call));
         std::memset(name, 0, sizeof name);
         std::memset(phnum, 0, sizeof phnum);
         std::memset(date, 0, sizeof date);
@@ -207,7 +275,29 @@ void CCallLogDlg::RefreshCallList() {
         seconds = 0;
         fseconds = 0;
     }
-    list->AddStrings(lines);
+    return true;
+}
+
+// A row the statement no longer gives (calls are never deleted, so only
+// the count could have been wrong) is an empty line.
+std::string CCallLogDlg::Line(int row) {
+    const Page* page = PageOf(row);
+    const std::size_t at = page ? static_cast<std::size_t>(row - page->first) : 0;
+    return page && at < page->lines.size() ? page->lines[at] : std::string();
+}
+
+bool CCallLogDlg::LineAtHand(int row, std::string* line) {
+    const Page* page = PageAtHand(row);
+    if (page == nullptr) return readFailed_;  // after a failure the line stays empty
+    const std::size_t at = static_cast<std::size_t>(row - page->first);
+    *line = at < page->lines.size() ? page->lines[at] : std::string();
+    return true;
+}
+
+CCallLogDlg::Call CCallLogDlg::CallAt(int row) {
+    const Page* page = PageOf(row);
+    const std::size_t at = page ? static_cast<std::size_t>(row - page->first) : 0;
+    return page && at < page->calls.size() ? page->calls[at] : Call{};
 }
 
 void CCallLogDlg::ChangeOrder() {
@@ -250,8 +340,8 @@ void CCallLogDlg::RedialLine() {
     UpdateData(true);
     auto* list = Item<ui::ListBox>(IDC_CALL_LIST);
     const int selected = list ? list->GetCurSel() : -1;
-    if (selected < 0 || static_cast<std::size_t>(selected) >= calls_.size()) return;
-    const std::string request = RedialRequest(calls_[static_cast<std::size_t>(selected)]);
+    if (selected < 0 || selected >= count_) return;
+    const std::string request = RedialRequest(CallAt(selected));
     if (request.empty()) return;
     const win::ATOM atom = win::GlobalAddAtom(request.c_str());
     if (atom == 0) return;

@@ -27,7 +27,7 @@ protected:
     void DoDataExchange(ui::DataExchange& dx) override;
 };
 
-class CCallLogDlg : public CModelessDlg {
+class CCallLogDlg : public CModelessDlg, private ui::LineSource {
 public:
     // Tab stops of the call list, in dialog units: the number, the date and
     // time, the duration stand under their headings.
@@ -39,6 +39,7 @@ public:
     // owned by parent, which receives the redial requests. Handle() is 0
     // when no window could be made.
     explicit CCallLogDlg(ui::Wnd* parent);
+    ~CCallLogDlg() override;
 
     void RefreshCallList();
     void ChangeOrder();
@@ -48,13 +49,21 @@ public:
     const std::string& WhereClause() const { return whereClause_; }
     const std::string& OrderClause() const { return orderClause_; }
 
-    // What each list line stands for: the name and number as stored (not
-    // cut to the list's columns), in list order.
+    // What a list line stands for: the name and number as stored (not cut
+    // to the list's columns).
     struct Call {
         std::string name;
         std::string number;
     };
-    const std::vector<Call>& Calls() const { return calls_; }
+    // The call of a list line (read now if need be); empty past the end.
+    Call CallAt(int row);
+    // The lines of the list: the rows the statement gives.
+    int CallCount() const { return count_; }
+
+    // The list holds the lines of at most kPagesKept pages of kPageRows
+    // calls: the pages on the screen, read as they are scrolled to.
+    static constexpr int kPageRows = 128;
+    static constexpr int kPagesKept = 4;
 
     // The dial request for a call: "~~~number~~~name~~" (fields 3 and 6 of
     // a dial request). A "~" inside the name or number is dropped, since it
@@ -69,8 +78,30 @@ private:
     void InitCallLog();
     std::string UserClause() const;
 
+    // The lines of the list, given to it as it shows them.
+    std::string Line(int row) override;
+    bool LineAtHand(int row, std::string* line) override;
+
+    // kPageRows rows of the statement from `first` on, as lines and calls.
+    struct Page {
+        int first = -1;  // -1: none
+        unsigned used = 0;
+        std::vector<std::string> lines;
+        std::vector<Call> calls;
+    };
+    // The page that holds the row, read if need be (in place of the one
+    // used longest ago); nullptr when it cannot be read.
+    const Page* PageOf(int row);
+    const Page* PageAtHand(int row) const;
+    bool ReadPage(int first, Page* page);
+
     CSqlCursor cursor_;
     std::string whereClause_;
     std::string orderClause_;
-    std::vector<Call> calls_;
+    std::string statement_;  // the list's, as of the last refresh
+    bool floatLength_ = false;
+    bool readFailed_ = false;  // the statement failed: nothing more is read until a refresh
+    int count_ = 0;
+    unsigned uses_ = 0;
+    Page pages_[kPagesKept];
 };

@@ -72,6 +72,9 @@ bool CLoginDlg::OnInitDialog() {
 
     ReadCommandLine();
     UpdateData(false);
+    // The list offers the databases of the server shown (the local one
+    // while it is empty) from the start, not only after the field is left.
+    ListDatabases();
 
     if (autoLogin_) {
         autoLogin_ = false;
@@ -127,30 +130,37 @@ bool CLoginDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
 }
 
 // Leaving the server field offers that server's databases in the drop-down
-// list. The list is not emptied first; a failing list adds nothing.
+// list (an empty server is the local one, as its hint says).
 void CLoginDlg::OnKillFocusServer() {
     // Focus also leaves the field while the dialog is being closed.
     if (Ended() || Handle() == 0) return;
+    ListDatabases();
+}
+
+// The list holds the databases of the server named now, each once; a
+// failing list leaves it empty. The typed database text stays.
+void CLoginDlg::ListDatabases() {
     ui::WaitCursor wait;
     UpdateData(true);
-    if (!server.empty()) {
-        char area[kListAreaSize] = {};
-        std::string name = server.substr(0, kServerNameMax);
-        if (DbListDatabases(name.c_str(), area, kListAreaUsed) == kDbOk) {
-            if (auto* combo = Item<ui::ComboBox>(IDC_DATABASE)) {
-                // Names one after another, each ended by a NUL, the list by
-                // an empty name; the first name is always taken. A name too
-                // long for the field is left out: cut, it would name another
-                // database or none.
-                std::size_t at = 0;
-                do {
-                    std::size_t length = strnlen(area + at, kListAreaUsed - at);
-                    if (length <= kDatabaseNameMax) combo->AddString(std::string(area + at, length));
-                    at += length + 1;
-                } while (at < static_cast<std::size_t>(kListAreaUsed) && area[at] != '\0');
-            }
+    auto* combo = Item<ui::ComboBox>(IDC_DATABASE);
+    if (!combo) return;
+    const std::string typed = combo->GetText();
+    combo->ResetContent();
+    char area[kListAreaSize] = {};
+    std::string name = server.substr(0, kServerNameMax);
+    if (DbListDatabases(name.c_str(), area, kListAreaUsed) == kDbOk) {
+        // Names one after another, each ended by a NUL, the list by an
+        // empty name. A name too long for the field is left out: cut, it
+        // would name another database or none.
+        std::size_t at = 0;
+        while (at < static_cast<std::size_t>(kListAreaUsed) && area[at] != '\0') {
+            std::size_t length = strnlen(area + at, kListAreaUsed - at);
+            const std::string entry(area + at, length);
+            if (length <= kDatabaseNameMax && combo->FindStringExact(-1, entry) < 0) combo->AddString(entry);
+            at += length + 1;
         }
     }
+    combo->SetText(typed);
     UpdateData(true);
 }
 
@@ -178,4 +188,7 @@ void CLoginDlg::OnOK() {
     }
     ui::EnableWindow(GetDlgItemHandle(win::IDOK), true);
     ui::EnableWindow(GetDlgItemHandle(win::IDCANCEL), true);
+    // Most often the password was wrong: it is the one to type again.
+    win::SetFocus(GetDlgItemHandle(IDC_PASSWORD));
+    SendDlgItemMessage(IDC_PASSWORD, ui::EM_SETSEL, 0, -1);
 }

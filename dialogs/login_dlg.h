@@ -52,6 +52,7 @@ protected:
 
 private:
     void OnKillFocusServer();
+    void ListDatabases();
     void ReadCommandLine();
 
     std::string commandLine_;

@@ -2,8 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/win/win_text.h"
+
 namespace {
+
 constexpr const char* kFreeSlotName = "Unused";
+
+// The length of a text in the edit's positions (UTF-16 units: a character
+// beyond the basic plane takes two).
+int EditUnits(const std::string& text) {
+    int units = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t size = win::CharSize(std::string_view(text).substr(at));
+        units += size == 4 ? 2 : 1;
+        at += size;
+    }
+    return units;
+}
+
 }  // namespace
 
 CSpeedDialDlg::CSpeedDialDlg(const SpeedDialSlotSet& slotSet, ui::Wnd* parent)
@@ -84,8 +100,8 @@ void CSpeedDialDlg::ShowFields() {
 }
 
 // A "~" is taken out again at once, and an edit that would make the field
-// longer than its limit is undone, each with a beep; the caret stays where
-// it was.
+// longer than its limit (in characters) and longer than it was is undone,
+// each with a beep; the caret stays where it was.
 void CSpeedDialDlg::CheckInput(int editId) {
     auto* edit = Item<ui::Edit>(editId);
     if (edit == nullptr) return;
@@ -94,8 +110,13 @@ void CSpeedDialDlg::CheckInput(int editId) {
         accepted_[editId] = text;
         return;
     }
+    const std::string before = accepted_[editId];
+    const auto fits = [&](const std::string& t) {
+        const std::size_t n = win::CharCount(t);
+        return n <= LimitOf(editId) || n <= win::CharCount(before);
+    };
     const std::size_t separators = static_cast<std::size_t>(std::count(text.begin(), text.end(), kRefused));
-    if (separators == 0 && text.size() <= LimitOf(editId)) {
+    if (separators == 0 && fits(text)) {
         accepted_[editId] = text;
         return;
     }
@@ -104,9 +125,9 @@ void CSpeedDialDlg::CheckInput(int editId) {
     edit->GetSel(&start, &end);
     text.erase(std::remove(text.begin(), text.end(), kRefused), text.end());
     int caret = end - static_cast<int>(separators);
-    if (text.size() > LimitOf(editId)) {
-        caret -= static_cast<int>(text.size()) - static_cast<int>(accepted_[editId].size());
-        text = accepted_[editId];
+    if (!fits(text)) {
+        caret -= EditUnits(text) - EditUnits(before);
+        text = before;
     }
     accepted_[editId] = text;
     edit->SetText(text);

@@ -33,8 +33,11 @@ public:
     // "~" separates a slot's texts where the slots are stored, so none of
     // the four fields takes it.
     static constexpr char kRefused = '~';
-    // The most bytes each field takes, so that a stored slot (at most 127
-    // bytes, each text at most 63) always reads back whole.
+    // The most characters each field takes, so that a stored slot (read
+    // back as at most 127 characters, each text at most 63) always reads
+    // back whole. A stored text already longer (older slots hold up to 63
+    // characters) can still be shortened: only growth past a limit is
+    // refused.
     static constexpr std::size_t kLabelLimit = 24;
     static constexpr std::size_t kNameLimit = 48;
     static constexpr std::size_t kNumberLimit = 32;
@@ -53,8 +56,8 @@ protected:
 private:
     void StoreCurrent();
     void SetSlotButtonText(int slot, const std::string& text);
-    // Takes a typed or pasted "~" out again, and undoes typing past the
-    // field's limit.
+    // Takes a typed or pasted "~" out again, and undoes an edit that makes
+    // the field longer than its limit and than it was.
     void CheckInput(int editId);
     void ShowFields();
 

@@ -49,11 +49,17 @@ void Wipe(std::string& text) {
 
 }  // namespace
 
-// A call is the operator's: after a log-in switch that named no user the
-// row is kept for the user the dialer shows, to be written when a log-in
+// A call is the operator's: a call that was in progress at a log-in switch
+// is logged for the operator who was on it; with no user remembered the row
+// is kept for the user the dialer shows, to be written when a log-in
 // connects again.
 records::CallLogRow CMainFrame::OperatorsRow(records::CallLogRow row) const {
-    if (row.staffRep.empty()) row.staffRep = userName;
+    if (!callOwnerUser.empty()) {
+        row.database = callOwnerDatabase;
+        row.staffRep = callOwnerUser;
+    } else if (row.staffRep.empty()) {
+        row.staffRep = userName;
+    }
     return row;
 }
 
@@ -222,6 +228,8 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
     wasConnected = 0;
     entityType.clear();
     entityId.clear();
+    callOwnerDatabase.clear();
+    callOwnerUser.clear();
     party = records::CallParty{};
     currentCall = 0;
     calls.offeredCall = 0;
@@ -274,6 +282,13 @@ void CMainFrame::EndCallAtExit() {
 void CMainFrame::LogRow(const records::CallLogRow& row) {
     if (!records::ShouldLog(row)) return;
     win::OutputDebugString("MF: Call Logged.\n");
+    // A row of another log-in (the call was up when the log-in switched)
+    // cannot be written as this one: it waits for its own user.
+    if (cursor && cursor->IsConnected() &&
+        (row.database != CSqlCursor::GetLoginDatabase() || row.staffRep != CSqlCursor::GetLoginUser())) {
+        records::KeepCall(row, &unkeptRows);
+        return;
+    }
     if (cursor) records::LogCall(*cursor, row, &unkeptRows);
 }
 
@@ -344,14 +359,59 @@ win::LRESULT CMainFrame::OnSwitchLogin(win::WPARAM wParam, win::LPARAM) {
     }
     records::LoginSwitch login = records::ParseLoginSwitch(text);
     Wipe(text);
+    // A part the text leaves empty is the remembered one: a main application
+    // that changes only the database sends only its name. A part given is
+    // used as given (one character is refused by the cursor).
+    if (CSqlCursor::LoginGiven()) {
+        if (login.database.empty()) login.database = CSqlCursor::GetLoginDatabase();
+        if (login.user.empty()) login.user = CSqlCursor::GetLoginUser();
+        if (login.password.empty()) login.password = CSqlCursor::GetLoginPassword();
+    }
+    const bool connected = SwitchLogin(login.database, login.user, login.password);
+    Wipe(login.password);
+    // A switch that did not connect leaves the dialer the previous user's,
+    // caption included.
+    if (connected) win::SetWindowText(Handle(), login.user + " - Quillmont Dialer");
+    return 1;
+}
+
+bool CMainFrame::CallInProgress() const {
+    return currentCall != 0 || ringing != 0 || tapi->hCall != 0 || tapi->operatorCall != 0;
+}
+
+bool CMainFrame::SwitchLogin(const std::string& database, const std::string& user, const std::string& password) {
+    // The call in progress stays the operator's who was on it (the first
+    // one, when the log-in switches more than once during the call).
+    if (CallInProgress() && callOwnerUser.empty() && cursor && cursor->IsConnected()) {
+        callOwnerDatabase = CSqlCursor::GetLoginDatabase();
+        callOwnerUser = CSqlCursor::GetLoginUser();
+    }
+    // The Call Log and Dialer Config windows show and keep the user's own
+    // calls and settings, on cursors the client's shutdown ends: they go.
+    for (ui::Wnd* owned : {callLogDialog, configDialog})
+        if (owned != nullptr) win::DestroyWindow(owned->Handle());
+    const CSqlCursor::KeptLogin previous;
     cursor.reset();
     DbShutdown();
     DbInit(DbInitCallback);
     // The frame's cursor even when it did not connect (its error was shown).
-    cursor = std::make_unique<CSqlCursor>(login.database.c_str(), login.user.c_str(), login.password.c_str());
-    Wipe(login.password);
-    win::SetWindowText(Handle(), login.user + " - Quillmont Dialer");
-    if (cursor->IsConnected()) SwitchUserSettings();
+    cursor = std::make_unique<CSqlCursor>(database.c_str(), user.c_str(), password.c_str());
+    const bool connected = cursor->IsConnected();
+    if (!connected) {
+        // The dialer stays the previous user's: the calls made meanwhile are
+        // kept for that user and log-in (written when it connects again),
+        // never for a log-in that was refused.
+        previous.Restore();
+    } else {
+        // Everything per user is the new user's: the name in rows and on the
+        // console, the settings store with the Properties, the device and
+        // the speed dials, the calling card and the number-format pieces.
+        userName = CSqlCursor::GetLoginUser();
+        loggedIn = 1;
+        SwitchUserSettings();
+        LoadDialingConfig();
+        if (COperView* console = Console()) console->ShowUser();
+    }
     WriteWaitingCalls();
-    return 1;
+    return connected;
 }

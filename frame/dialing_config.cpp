@@ -8,14 +8,22 @@
 #include "database/sql_text.h"
 #include "frame/main_frame.h"
 #include "platform/win/win.h"
+#include "platform/win/win_text.h"
 #include "telephony/basic_tapi.h"
 
 namespace {
 
-template <std::size_t N>
-std::string Column(const char (&buffer)[N]) {
-    return std::string(buffer, strnlen(buffer, N - 1));
-}
+// The dfltphone columns' lengths, in characters: the card's access and
+// card numbers, and its prefixes and the number-format pieces.
+constexpr std::size_t kCardNumberLimit = 254;
+constexpr std::size_t kPieceLimit = 15;
+
+// A text column read into a buffer of that many characters.
+template <std::size_t Limit>
+struct TextColumn {
+    char buffer[win::BufferSizeFor(Limit)] = {};
+    std::string Text() const { return win::BufferText(buffer, sizeof buffer, Limit); }
+};
 
 }  // namespace
 
@@ -46,11 +54,10 @@ int CMainFrame::LoadDialingConfig() {
     // commit gave (a lock answered No still leaves the row that was read).
     if (n > 0 && static_cast<std::size_t>(n) < sizeof statement && cursor->ExecuteStatement(statement) == kDbOk) {
         cursor->CommitWithRetry();
-        char accessCode[255] = {}, cardNumber[255] = {};
-        char intlPrefix[16] = {}, ldPrefix[16] = {};
+        TextColumn<kCardNumberLimit> accessCode, cardNumber;
+        TextColumn<kPieceLimit> intlPrefix, ldPrefix;
         std::int32_t dialSeq = 0, cardUse = 0, digitsOffset = 0, fromLeft = 0;
-        char cLead[16] = {}, cTrail[16] = {}, aLead[16] = {}, aTrail[16] = {}, punc[16] = {};
-        char eLead[16] = {}, dLead[16] = {};
+        TextColumn<kPieceLimit> cLead, cTrail, aLead, aTrail, punc, eLead, dLead;
         const DbHandle h = cursor->Handle();
         int column = 1;
         // A column that could not be bound would be fetched as zeros: then
@@ -63,39 +70,39 @@ int CMainFrame::LoadDialingConfig() {
             }
             ++column;
         };
-        auto text = [&](char* buffer, int size) {
-            check(DbBindColumn(h, column, kBindText, buffer, size, 0, nullptr, nullptr));
+        auto text = [&](auto& c) {
+            check(DbBindColumn(h, column, kBindText, c.buffer, static_cast<int>(sizeof c.buffer), 0, nullptr, nullptr));
         };
         auto integer = [&](std::int32_t* value) {
             check(DbBindColumn(h, column, kBindInteger, value, 0, 0, nullptr, nullptr));
         };
-        text(accessCode, sizeof accessCode);
-        text(cardNumber, sizeof cardNumber);
-        text(intlPrefix, sizeof intlPrefix);
-        text(ldPrefix, sizeof ldPrefix);
+        text(accessCode);
+        text(cardNumber);
+        text(intlPrefix);
+        text(ldPrefix);
         integer(&dialSeq);
         integer(&cardUse);
-        text(cLead, sizeof cLead);
-        text(cTrail, sizeof cTrail);
-        text(aLead, sizeof aLead);
-        text(aTrail, sizeof aTrail);
-        text(punc, sizeof punc);
+        text(cLead);
+        text(cTrail);
+        text(aLead);
+        text(aTrail);
+        text(punc);
         integer(&digitsOffset);
         integer(&fromLeft);
-        text(eLead, sizeof eLead);
-        text(dLead, sizeof dLead);
+        text(eLead);
+        text(dLead);
         if (bound && DbFetch(h) == kDbOk) {
-            tapi->SetCallingCard(Column(accessCode), Column(cardNumber), Column(intlPrefix), Column(ldPrefix), dialSeq,
+            tapi->SetCallingCard(accessCode.Text(), cardNumber.Text(), intlPrefix.Text(), ldPrefix.Text(), dialSeq,
                                  cardUse);
-            countrylead = Column(cLead);
-            countrytrail = Column(cTrail);
-            arealead = Column(aLead);
-            areatrail = Column(aTrail);
-            basepunc = Column(punc);
+            countrylead = cLead.Text();
+            countrytrail = cTrail.Text();
+            arealead = aLead.Text();
+            areatrail = aTrail.Text();
+            basepunc = punc.Text();
             basedigitsoffset = digitsOffset;
             offsetfromleft = fromLeft;
-            extlead = Column(eLead);
-            desclead = Column(dLead);
+            extlead = eLead.Text();
+            desclead = dLead.Text();
         }
     }
     LoadProfileSettings();

@@ -16,6 +16,11 @@ int RunLoginDialog(CMainFrame* frame, bool autoLogin) {
     return dlg.DoModal();
 }
 
+int RunChangeUserDialog(CMainFrame* frame) {
+    CLoginDlg dlg(frame, std::string());
+    return dlg.DoModal();
+}
+
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame) {
     CDeviceSelectDlg dlg(tapi, frame);
     return dlg.DoModal();

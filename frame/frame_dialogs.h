@@ -13,6 +13,9 @@ class cBasicTapi;
 // The Log In dialog, modal; its result (IDOK when the log-in was proved).
 // With autoLogin false the dialog only fills itself from the command line.
 int RunLoginDialog(CMainFrame* frame, bool autoLogin = true);
+// The Log In dialog for another user while one is logged in: empty, with
+// nothing taken from the command line (whose log-in is the previous user's).
+int RunChangeUserDialog(CMainFrame* frame);
 // The Device Selection dialog, modal, for the engine; its result.
 int RunDeviceSelectionDialog(cBasicTapi* tapi, CMainFrame* frame);
 

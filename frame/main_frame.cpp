@@ -3,6 +3,7 @@
 #include "frame/main_frame.h"
 
 #include <cstring>
+#include <string.h>
 
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
@@ -95,6 +96,7 @@ bool CMainFrame::ReadLoginSwitches(const std::string& commandLine, bool* request
 
 int CMainFrame::OnCreate() {
     if (ui::FrameWnd::OnCreate() == -1) return -1;
+    CreateStatusLine();
 
     bool goOn = false;
     if (loginRequested) {
@@ -127,6 +129,7 @@ int CMainFrame::OnCreate() {
     WriteWaitingCalls();
     LoadSpeedDials();
     tapi->RegisterWindow(Handle());
+    ShowCallStatus();
     NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
     return 0;
 }
@@ -205,6 +208,10 @@ int CMainFrame::LoginWithDialog() {
 // The speed-dial panel is rebuilt too: it shows the slots of the user now
 // logged in.
 void CMainFrame::OnLogIn() {
+    if (loggedIn == 1) {
+        ChangeUser();
+        return;
+    }
     LoginWithDialog();
     // The store did not open at start-up (the log-in was cancelled or
     // refused): open it for this log-in as window creation does, or the
@@ -219,6 +226,24 @@ void CMainFrame::OnLogIn() {
         console->ShowUser();
         console->LayoutSpeedDial();
     }
+}
+
+// The dialog starts empty: the command line's log-in is the previous
+// user's. A log-in tried in it and given up on leaves the remembered one
+// as it was, so the rows and settings stay the current user's.
+void CMainFrame::ChangeUser() {
+    if (CallInProgress()) {
+        win::MessageBox(Handle(), kCallInProgress, "", win::MB_OK);
+        return;
+    }
+    const CSqlCursor::KeptLogin previous;
+    if (RunChangeUserDialog(this) != win::IDOK) {
+        previous.Restore();
+        return;
+    }
+    std::string password = CSqlCursor::GetLoginPassword();
+    if (!SwitchLogin(CSqlCursor::GetLoginDatabase(), CSqlCursor::GetLoginUser(), password)) previous.Restore();
+    explicit_bzero(password.data(), password.size());
 }
 
 int CMainFrame::DialNumber(const std::string& number) {
@@ -237,7 +262,9 @@ int CMainFrame::DialNumber(const std::string& number) {
     // A call placed while the operator is on another one does not change
     // that call's row.
     if (currentCall == 0) TakeConsoleParty();
+    dialingNumber = number;
     tapi->MakeCall(number);
+    ShowCallStatus();
     return 1;
 }
 
@@ -280,6 +307,7 @@ void CMainFrame::OnDestroy() {
     if (Switches().startHidden == 1) {
         ShowWindow(win::SW_HIDE);
     } else {
+        if (cursor) cursor->KeepStatisticsCurrent();
         cursor.reset();
         DbShutdown();
         win::SendMessage(win::HWND_BROADCAST, UWM_DIALER_CLOSING, Handle(), 0);

@@ -20,15 +20,20 @@ class cBasicTapi;
 class COperView;
 class CallNotices;
 
+// What the Log In command says during a call: the user changes only between
+// calls.
+inline constexpr const char* kCallInProgress = "A call is in progress.\nLog in as another user when it has ended.";
+
 class CMainFrame : public ui::FrameWnd, public ConsoleHost {
 public:
     static constexpr int kSpeedDialSlots = 24;
     static constexpr int kSlotTexts = 4;  // label, name, number, extension
     enum SlotText { kSlotLabel = 0, kSlotName = 1, kSlotNumber = 2, kSlotExtension = 3 };
     static constexpr int kRegisteredWindows = 16;
-    // Limits on reading a slot back: the whole value and each piece.
-    static constexpr std::size_t kSlotValueSize = 128;
-    static constexpr std::size_t kSlotPieceSize = 64;
+    // Limits on reading a slot back, in characters: the whole value and
+    // each piece.
+    static constexpr std::size_t kSlotValueLimit = 127;
+    static constexpr std::size_t kSlotPieceLimit = 63;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -76,9 +81,10 @@ public:
     int SetupSpeedDial();
     void SpeedDialSlot(int slot) override;
     std::string SpeedDialLabel(int slot) const override;
-    // Copies the text up to the separator (or its end) into out, at most
-    // outSize - 1 characters and a terminator; returns the characters
-    // consumed: the whole field plus one, 0 for an empty text.
+    // Copies the text up to the separator (or its end) into out: the
+    // characters that fit whole in outSize - 1 bytes, and a terminator;
+    // returns the bytes consumed: the whole field plus one, 0 for an empty
+    // text.
     static int SplitField(const char* text, char separator, char* out, std::size_t outSize);
 
     // ---- dialing configuration
@@ -135,13 +141,27 @@ public:
     // Call-log rows that could be neither written nor kept in the spool (a
     // full disk): held until the spool or the database takes them.
     std::vector<records::CallLogRow> unkeptRows;
+    // The log-in of the operator who was on the call in progress when a
+    // log-in switch came: that call is logged for them. Empty: the call is
+    // the current log-in's.
+    std::string callOwnerDatabase;
+    std::string callOwnerUser;
     // The desktop notices of the calls the console shows (made at the
     // first ring).
     std::unique_ptr<CallNotices> notices;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
+    // The message map proper, without the status line.
+    win::LRESULT RouteMessage(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     bool OnCmdMsg(win::UINT id) override;
     bool OnUpdateCmdUI(ui::CmdUI& cmd) override;
+
+    // The status line: what the line does now, from the call record (a
+    // call that has just ended says so for a while), with the number of
+    // callers waiting.
+    void ShowCallStatus(bool callEnded = false);
+    // The number being dialed, for the status line until the call is up or over.
+    std::string dialingNumber;
 
     // The close command (WM_CLOSE, menu Exit, UWM_EXIT_DIALER).
     void OnClose() override;
@@ -173,6 +193,15 @@ protected:
 private:
     // The Log In command (menu 32771).
     void OnLogIn();
+    // The Log In command while somebody is logged in: another user at the
+    // same desk logs in, and the dialer switches to them.
+    void ChangeUser();
+    // A call is up, being placed, or ringing on the console.
+    bool CallInProgress() const;
+    // Replaces the database log-in (the client library is started again
+    // for it); when it connects, everything per user becomes the new
+    // user's. True when it connected.
+    bool SwitchLogin(const std::string& database, const std::string& user, const std::string& password);
     // Opens the per-user settings store for the log-in just made and reads
     // what depends on it.
     void OpenUserSettings();

@@ -8,6 +8,7 @@
 #include "frame/frame_dialogs.h"
 #include "frame/main_frame.h"
 #include "platform/win/win_assert.h"
+#include "platform/win/win_text.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
 
@@ -80,22 +81,23 @@ void CMainFrame::SaveSpeedDials() {
     if (!saved) win::MessageBox(Handle(), kNotSaved, "", win::MB_OK);
 }
 
-// A value longer than the read buffer is cut to it, and so is each piece;
-// the pieces after a long one still start after its separator.
+// A value longer than kSlotValueLimit characters is cut to it, and each
+// piece to kSlotPieceLimit; the pieces after a long one still start after
+// its separator. A cut never splits a character.
 void CMainFrame::LoadSpeedDials() {
     if (Settings().settingsOpen != 1) return;
     for (int i = 0; i < kSpeedDialSlots; ++i) {
-        char value[kSlotValueSize] = {};
-        if (Settings().settingsApi.GetQMSettingFromDB(Settings().RecordUser(), SlotKey(i).c_str(), nullptr, value,
-                                                      sizeof value) != 0)
+        char buffer[win::BufferSizeFor(kSlotValueLimit)] = {};
+        if (Settings().settingsApi.GetQMSettingFromDB(Settings().RecordUser(), SlotKey(i).c_str(), nullptr, buffer,
+                                                      sizeof buffer) != 0)
             continue;
-        value[sizeof value - 1] = '\0';
-        const std::size_t length = std::strlen(value);
+        const std::string value = win::BufferText(buffer, sizeof buffer, kSlotValueLimit);
         std::size_t start = 0;
         for (int piece = 0; piece < kSlotTexts; ++piece) {
-            char text[kSlotPieceSize] = {};
-            if (start < length) start += static_cast<std::size_t>(SplitField(value + start, '~', text, sizeof text));
-            if (text[0] != '\0') speedDial[i][piece] = text;
+            char text[win::BufferSizeFor(kSlotPieceLimit)] = {};
+            if (start < value.size())
+                start += static_cast<std::size_t>(SplitField(value.c_str() + start, '~', text, sizeof text));
+            if (text[0] != '\0') speedDial[i][piece] = win::FirstChars(text, kSlotPieceLimit);
         }
     }
 }
@@ -105,7 +107,7 @@ int CMainFrame::SplitField(const char* text, char separator, char* out, std::siz
     std::size_t n = 0;
     while (text[n] != '\0' && text[n] != separator) ++n;
     if (out != nullptr && outSize > 0) {
-        const std::size_t copied = n < outSize - 1 ? n : outSize - 1;
+        const std::size_t copied = win::WithinBytes(std::string_view(text, n), outSize - 1).size();
         std::memcpy(out, text, copied);
         out[copied] = '\0';
     }

@@ -20,7 +20,34 @@ win::HWND AsWindow(win::WPARAM w) { return static_cast<win::HWND>(w); }
 
 }  // namespace
 
+namespace {
+
+bool IsCallMessage(win::UINT msg) {
+    switch (msg) {
+    case UWM_CALL_IDLE:
+    case UWM_CALL_DIALTONE:
+    case UWM_CALL_OFFERING:
+    case UWM_CALLER_ID:
+    case UWM_CALL_CONNECTED:
+    case UWM_CALL_PROCEEDING:
+    case UWM_CALL_DISCONNECTED: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 win::LRESULT CMainFrame::WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    // The status line follows every call message once its handler is done.
+    if (IsCallMessage(msg)) {
+        const win::LRESULT result = RouteMessage(msg, wParam, lParam);
+        if (Handle() != 0) ShowCallStatus(msg == UWM_CALL_IDLE || msg == UWM_CALL_DISCONNECTED);
+        return result;
+    }
+    return RouteMessage(msg, wParam, lParam);
+}
+
+win::LRESULT CMainFrame::RouteMessage(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
     switch (msg) {
     case UWM_CALL_IDLE: return OnCallIdle(wParam, lParam);
     case UWM_CALL_DIALTONE: win::OutputDebugString("MF: Dialtone.\n"); return 0;
@@ -88,7 +115,9 @@ bool CMainFrame::OnCmdMsg(win::UINT id) {
 
 bool CMainFrame::OnUpdateCmdUI(ui::CmdUI& cmd) {
     switch (cmd.Id()) {
-    case ID_SETUP_LOGIN: cmd.Enable(loggedIn == 0); return true;
+    // Also while somebody is logged in: the next user at the desk logs in
+    // in place.
+    case ID_SETUP_LOGIN: cmd.Enable(true); return true;
     case ID_SETUP_VIEW_LOG: cmd.Enable(loggedIn == 1); return true;
     case ID_EDIT_CUT:
     case ID_EDIT_COPY:

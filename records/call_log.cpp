@@ -151,6 +151,13 @@ int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* 
     return 0;
 }
 
+void KeepCall(const CallLogRow& row, std::vector<CallLogRow>* unkept) {
+    Spool spool;
+    const Spool::Hold hold(spool);
+    if (spool.Append(row).empty() && unkept != nullptr) unkept->push_back(row);
+    win::OutputDebugString("MF: Call record kept for the user who was on the call.\n");
+}
+
 int WriteWaitingRows(CSqlCursor& cursor, std::vector<CallLogRow>* unkept) {
     const Logging logging;
     if (!Logging::Outermost()) return 0;

@@ -4,6 +4,7 @@
 
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
+#include "platform/win/win_text.h"
 #include "records/records.h"
 
 namespace records {
@@ -17,16 +18,18 @@ CallerId ParseCallerId(std::string_view text) {
 }
 
 std::string ShownNumber(const std::string& number, const NumberFormat& f) {
-    if (number.size() != 10) return number;
-    return f.arealead + number.substr(0, 3) + f.areatrail + number.substr(3, 3) + f.basepunc + number.substr(6, 4);
+    if (win::CharCount(number) != kPunctuatedLength) return number;
+    return f.arealead + std::string(win::FirstChars(number, 3)) + f.areatrail +
+           std::string(win::MidChars(number, 3, 3)) + f.basepunc + std::string(win::LastChars(number, 4));
 }
 
-// The most recent call first; a logged call without a name (or with the
-// stand-in for none) never hides the name the network sent.
+// The most recent call with a name: a logged call without one (or with the
+// stand-in for none) never hides the name the network sent. The first row
+// is the answer, read along the caller index newest first.
 std::string CallerNameStatement(const std::string& number, const std::string& staffRep) {
     return "select name from calllog where phnum = " + SqlQuoteText(CleanUtf8(number)) +
            " and staff_rep = " + SqlQuoteText(CleanUtf8(staffRep)) + " and name <> '' and name <> " +
-           SqlQuoteText(kNameUnavailable) + " order by calldate desc, calltime desc";
+           SqlQuoteText(kNameUnavailable) + " order by calldate desc, calltime desc limit 1";
 }
 
 bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string* name) {
@@ -34,10 +37,10 @@ bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string
     const std::string statement = CallerNameStatement(number, CSqlCursor::GetLoginUser());
     cursor.ExecuteStatement(statement.c_str());
     cursor.CommitWithRetry();
-    char found[kLogNameLimit + 1] = {};
+    char found[win::BufferSizeFor(kLogNameLimit)] = {};
     DbBindColumn(cursor.Handle(), 1, kBindText, found, sizeof found, 0, nullptr, nullptr);
     if (DbFetch(cursor.Handle()) != 0 || found[0] == '\0') return false;
-    *name = found;
+    *name = win::BufferText(found, sizeof found, kLogNameLimit);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/win/win_text.h"
+
 namespace records {
 
 namespace {
@@ -101,7 +103,7 @@ std::string ShownGlobal(std::string_view number, std::string_view localCountryCo
 }
 
 int Refuse(std::string* why, std::string_view text) {
-    if (why) *why = "\"" + std::string(text.substr(0, kDialLinkLimit)) + "\" is not a telephone number.";
+    if (why) *why = "\"" + std::string(win::FirstChars(text, kDialLinkLimit)) + "\" is not a telephone number.";
     return 0;
 }
 
@@ -110,7 +112,7 @@ int Refuse(std::string* why, std::string_view text) {
 int ParseDialLink(std::string_view text, std::string_view localCountryCode, DialLink* link, std::string* why) {
     *link = DialLink{};
     const std::string_view original = Trimmed(text);
-    if (original.empty() || original.size() > kDialLinkLimit) return Refuse(why, original);
+    if (original.empty() || win::CharCount(original) > kDialLinkLimit) return Refuse(why, original);
     std::string_view body = original;
     bool isLink = false;
     if (StartsWithNoCase(body, kTelScheme)) {

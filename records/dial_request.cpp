@@ -6,6 +6,7 @@
 
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
+#include "platform/win/win_text.h"
 #include "records/records.h"
 
 namespace records {
@@ -22,9 +23,16 @@ void Run(CSqlCursor& cursor, const std::string& statement) {
     cursor.CommitWithRetry();
 }
 
-void BindText(CSqlCursor& cursor, int column, char* buffer, std::size_t size) {
-    DbBindColumn(cursor.Handle(), column, kBindText, buffer, static_cast<int>(size), 0, nullptr, nullptr);
-}
+// A text column read into a buffer of that many characters.
+template <std::size_t Limit>
+struct TextColumn {
+    char buffer[win::BufferSizeFor(Limit)] = {};
+    void Bind(CSqlCursor& cursor, int column) {
+        DbBindColumn(cursor.Handle(), column, kBindText, buffer, static_cast<int>(sizeof buffer), 0, nullptr, nullptr);
+    }
+    std::string Text() const { return win::BufferText(buffer, sizeof buffer, Limit); }
+    bool Empty() const { return buffer[0] == '\0'; }
+};
 
 }  // namespace
 
@@ -50,8 +58,7 @@ std::string DialText(const DialRequest& r, const std::string& localCountryCode) 
 }
 
 std::string ExchangeAndLine(const std::string& localNumber) {
-    const std::size_t n = localNumber.size();
-    return localNumber.substr(0, n < 3 ? n : 3) + "-" + localNumber.substr(n < 4 ? 0 : n - 4);
+    return std::string(win::FirstChars(localNumber, 3)) + "-" + std::string(win::LastChars(localNumber, 4));
 }
 
 std::string ConsoleNumber(const DialRequest& r, const NumberFormat& f) {
@@ -72,43 +79,44 @@ Entity LookUpEntity(CSqlCursor* cursor, const std::string& entityId, const std::
     std::snprintf(id, sizeof id, "%" PRId64, LeadingNumber(entityId));
 
     if (entityType == kCompanyType) {
-        char name[kEntityNameLimit + 1] = {};
+        TextColumn<kEntityNameLimit> name;
         Run(*cursor, std::string("select name from company where id = ") + id);
-        BindText(*cursor, 1, name, sizeof name);
-        if (DbFetch(cursor->Handle()) == 0) e.name = name;
+        name.Bind(*cursor, 1);
+        if (DbFetch(cursor->Handle()) == 0) e.name = name.Text();
     } else {
-        char first[kEntityNameLimit + 1] = {}, last[kEntityNameLimit + 1] = {}, middle[kEntityNameLimit + 1] = {};
-        char honorific[kHonorificLimit + 1] = {};
+        TextColumn<kEntityNameLimit> first, last, middle;
+        TextColumn<kHonorificLimit> honorific;
         Run(*cursor, std::string("select firstname, lastname,middle, honorific from persons where id = ") + id);
-        BindText(*cursor, 1, first, sizeof first);
-        BindText(*cursor, 2, last, sizeof last);
-        BindText(*cursor, 3, middle, sizeof middle);
-        BindText(*cursor, 4, honorific, sizeof honorific);
-        if (DbFetch(cursor->Handle()) == 0) e.name = std::string(last) + ", " + first + " " + middle + ", " + honorific;
+        first.Bind(*cursor, 1);
+        last.Bind(*cursor, 2);
+        middle.Bind(*cursor, 3);
+        honorific.Bind(*cursor, 4);
+        if (DbFetch(cursor->Handle()) == 0)
+            e.name = last.Text() + ", " + first.Text() + " " + middle.Text() + ", " + honorific.Text();
     }
 
     std::int32_t numberType = 0;
-    char area[kAreaCodeLimit + 1] = {}, local[kLocalNumberLimit + 1] = {}, ext[kAreaCodeLimit + 1] = {};
-    char description[kLocalNumberLimit + 1] = {};
+    TextColumn<kAreaCodeLimit> area, ext;
+    TextColumn<kLocalNumberLimit> local, description;
     Run(*cursor, std::string("select numbertype, areacode, localnumber, extension, description from phonenumbers "
                              "where id = ") +
                      id + " and entitytype = " + SqlQuoteText(CleanUtf8(entityType)));
     DbBindColumn(cursor->Handle(), 1, kBindInteger, &numberType, 0, 0, nullptr, nullptr);
-    BindText(*cursor, 2, area, sizeof area);
-    BindText(*cursor, 3, local, sizeof local);
-    BindText(*cursor, 4, ext, sizeof ext);
-    BindText(*cursor, 5, description, sizeof description);
+    area.Bind(*cursor, 2);
+    local.Bind(*cursor, 3);
+    ext.Bind(*cursor, 4);
+    description.Bind(*cursor, 5);
     e.listed = true;
     bool first = true;
     while (DbFetch(cursor->Handle()) == 0) {
-        const std::string part = "(" + std::string(area) + ") " + ExchangeAndLine(local);
+        const std::string part = "(" + area.Text() + ") " + ExchangeAndLine(local.Text());
         std::string line = part;
-        if (ext[0] != '\0') line += " x" + std::string(ext);
-        line += "  " + std::string(description);
+        if (!ext.Empty()) line += " x" + ext.Text();
+        line += "  " + description.Text();
         e.lines.push_back(line);
         if (first || numberType == kFirstChoiceNumber) {
             e.number = part;
-            e.extension = ext;
+            e.extension = ext.Text();
         }
         first = false;
     }

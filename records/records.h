@@ -36,6 +36,8 @@ inline constexpr std::size_t kEntityNameLimit = 81;
 inline constexpr std::size_t kHonorificLimit = 21;
 inline constexpr std::size_t kAreaCodeLimit = 11;
 inline constexpr std::size_t kLocalNumberLimit = 61;
+// A caller's number of this many characters is punctuated.
+inline constexpr std::size_t kPunctuatedLength = 10;
 // Origins of a logged call.
 inline constexpr int kOriginOther = 0;
 inline constexpr int kOriginDialed = 1;
@@ -74,7 +76,7 @@ struct CallerId {
 // a caller with a name and no number.
 CallerId ParseCallerId(std::string_view text);
 // A number of exactly ten characters as arealead, 3, areatrail, 3,
-// basepunc, 4; any other number as received.
+// basepunc, 4; any other number as received. Characters, not bytes.
 std::string ShownNumber(const std::string& number, const NumberFormat& format);
 // The lookup's statement for a number and a staff member.
 std::string CallerNameStatement(const std::string& number, const std::string& staffRep);
@@ -148,6 +150,11 @@ std::string InsertStatement(const CallLogRow& row);
 // first tries to put them in the spool, and writes them when the database
 // takes rows but the spool still cannot.
 int LogCall(CSqlCursor& cursor, const CallLogRow& row, std::vector<CallLogRow>* unkept = nullptr);
+// Keeps the row of a call that belongs to another log-in than the one
+// held now (the operator who was on it before a log-in switch): it waits in
+// the spool, or in `unkept` when the spool cannot take it, and is written
+// when that user logs in to that database again. Nothing is written now.
+void KeepCall(const CallLogRow& row, std::vector<CallLogRow>* unkept = nullptr);
 // Writes the rows waiting for the cursor's database and user, oldest
 // first, each taken out of the spool once written; stops at the first
 // failure (to write a row or to take it out). A row the database refuses for what it holds (not for being out

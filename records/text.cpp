@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/win/win_text.h"
 #include "records/records.h"
 
 namespace records {
@@ -58,9 +59,11 @@ std::string CleanUtf8(std::string_view text) {
 
 std::string ReadAtomText(win::ATOM atom) {
     if (atom == 0) return {};
-    char text[kAtomTextLimit + 1] = {};
+    // Room for the longest atom, so that the cut is made here, at a
+    // character.
+    char text[win::BufferSizeFor(win::kMaxAtomText)] = {};
     win::GlobalGetAtomName(atom, text, sizeof text);
-    return std::string(text, strnlen(text, kAtomTextLimit));
+    return win::BufferText(text, sizeof text, kAtomTextLimit);
 }
 
 std::int64_t LeadingNumber(std::string_view text) {

@@ -76,6 +76,8 @@ void LoadDialerResources() {
     // document type id and name.
     ui::AddString(IDR_MAINFRAME,
                   "Quillmont Dialer\nDOVodido\nDOVodido Document\n\n\nDOVodido.Document\nDOVodido Document");
+    // Status texts of menu commands, shown while the item is highlighted.
+    ui::AddString(static_cast<int>(ID_SETUP_LOGIN), "Log into Database");
     ui::AddMenu(MainMenu());
     ui::AddAccelerators(MainAccelerators());
     ui::AddImage(IDI_PROGRAM, ":/qd/icon2.png");

@@ -4,6 +4,10 @@
 
 using ui::Kind;
 
+// The call list: no integral height, and no lines of its own (the window
+// gives it those it shows).
+constexpr unsigned kCallListStyle = ui::kNoIntegralHeight | ui::kNoData;
+
 // The Call Log window: four column headings over the call list, the sort
 // order, Query, Refresh and Close. Modeless and visible, fixed size.
 ui::DialogTemplate CallLogTemplate() {
@@ -21,7 +25,7 @@ ui::DialogTemplate CallLogTemplate() {
             {Kind::Static, -1, "Date/Time", 189, 4, 38, 8, 0},
             {Kind::Static, -1, "Duration", 265, 5, 30, 8, 0},
             {Kind::ListBox, IDC_CALL_LIST, "Calls", 2, 16, 328, 127,
-             ui::kTabStop | ui::kBorder | ui::kNotify | ui::kUseTabStops | ui::kVScroll | ui::kNoIntegralHeight},
+             ui::kTabStop | ui::kBorder | ui::kNotify | ui::kUseTabStops | ui::kVScroll | kCallListStyle},
             {Kind::Static, -1, "&Order By", 2, 151, 30, 10, 0},
             {Kind::ComboDropList, IDC_ORDER_BY, "", 35, 148, 62, 36, ui::kTabStop | ui::kVScroll},
             {Kind::DefButton, IDC_QUERY, "&Query", 105, 147, 50, 14, ui::kTabStop},

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The Call Log benchmark, run by hand (not in CI): a user with 100,000
-# logged calls (and as many of another staff member) opens the Call Log, on
-# SQLite and on a throwaway PostgreSQL cluster over its Unix socket; the
-# window made, filled, shown and painted against the bare list statement in
-# sqlite3 / psql. Prints a Markdown table of medians.
+# The Call Log benchmark, run by hand (not in CI): a user with 1,000,000
+# logged calls (and 100,000 of another staff member) opens the Call Log, as
+# the dialer does (on PostgreSQL as the staff member's role, no statistics
+# gathered), on SQLite and on a throwaway PostgreSQL cluster over its Unix
+# socket: the window made, shown and painted, and what the process grows by,
+# against what the window runs (the count and the first page) in sqlite3 /
+# psql; on PostgreSQL also the whole list statement as the staff role
+# against the owner. Prints a Markdown table of medians.
 #   scripts/bench-call-log.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

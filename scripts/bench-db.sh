@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The database benchmark, run by hand (not in CI): a calllog of 1,000,000
-# rows over 500 staff members on SQLite and on a throwaway PostgreSQL
-# cluster; the caller-ID lookup and one member's call list through the
-# client library against the same statements in sqlite3 / psql. Prints a
-# Markdown table of medians.
+# The caller-ID lookup benchmark, run by hand (not in CI): the lookup as the
+# dialer runs it at every ring, on a call log of 10,000, 100,000 and
+# 1,000,000 calls and for a caller with 10,000 calls, without statistics and
+# on PostgreSQL as the staff member's role, against the same statement in
+# sqlite3 / psql (as that role) in the same run, on SQLite and on a
+# throwaway PostgreSQL cluster. Prints a Markdown table of medians.
 #   scripts/bench-db.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ sqlitedir=$(mktemp -d /tmp/qd-bench-sqlite.XXXXXX)
 pgdir=$(mktemp -d /tmp/qd-bench-pg.XXXXXX)
 trap 'scripts/pg-test.sh stop "$pgdir" >/dev/null 2>&1 || true; rm -rf "$sqlitedir" "$pgdir"' EXIT
 
-echo "| Backend | Statement | Client library | Backend shell | Ratio |"
+echo "| Backend | Lookup | Dialer | Backend shell | Ratio |"
 echo "|---|---|---|---|---|"
 build/release/benchmarks/qd_db_bench sqlite "$sqlitedir" "$(pwd)/build/release/platform/sqlclient/qd_sqlite_collations"
 eval "$(scripts/pg-test.sh start "$pgdir")"

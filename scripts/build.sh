@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: scripts/build.sh [release|asan|clang]
+# Configures and builds one tree: scripts/build.sh [release|asan|clang] [TARGET...]
 #   release  GCC, optimised with debug information
 #   asan     GCC, AddressSanitizer and UndefinedBehaviorSanitizer
 #   clang    Clang, debug
+# With targets, only those (and what they need) are built: qd_run is what a
+# run of the dialer needs.
 # QD_WERROR=1 (CI sets it) makes every warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+[ $# -gt 0 ] && shift
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
@@ -19,4 +24,4 @@ esac
 werror=OFF
 [ -n "${QD_WERROR:-}" ] && werror=ON
 cmake -S . -B "build/$kind" -G Ninja "${compilers[@]}" "${flags[@]}" -DQD_WERROR=$werror >/dev/null
-cmake --build "build/$kind" -- -j"${QD_JOBS:-$(nproc)}"
+cmake --build "build/$kind" "${targets[@]}" -- -j"${QD_JOBS:-$(nproc)}"

@@ -4,15 +4,15 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 clang clang-format
+  build-essential cmake ninja-build pkg-config python3 clang clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   sqlite3 libsqlite3-dev
   libpq-dev postgresql postgresql-client
   libsodium-dev
   dbus dbus-bin dbus-daemon
-  sip-tester liblinphone-dev
-  xvfb xdotool x11-utils openbox imagemagick
+  sip-tester baresip-core liblinphone-dev
+  xvfb xdotool x11-utils openbox imagemagick x11vnc
   fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream
   at-spi2-core python3-pyatspi

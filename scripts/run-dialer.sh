@@ -77,11 +77,37 @@ import -window root "$shot"
 
 cat <<INFO
 The dialer runs on display $DISPLAY with the session bus $DBUS_SESSION_BUS_ADDRESS.
-Ring it from another shell:
+Ring it from another shell (on that bus: the plain command without the
+address rings only a dialer on your own session bus):
     DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS' busctl --user call org.quillmont.Dialer.LineSimulator /org/quillmont/Dialer/LineSimulator org.quillmont.Dialer.LineSimulator Ring ss 6125550123 "Ann Smith"
 A screenshot of it: $shot
-Press Ctrl+C to stop it.
 INFO
+
+# With x11vnc the virtual display can be seen and used: served on this
+# machine only (localhost), with a password made for this run.
+if command -v x11vnc >/dev/null 2>&1; then
+  vncpass=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 8)
+  (umask 077 && printf '%s\n' "$vncpass" >"$work/vncpass")
+  x11vnc -display "$DISPLAY" -localhost -autoport 5900 -forever -shared -nopw -quiet \
+    -passwdfile "rm:$work/vncpass" >"$work/vnc.out" 2>"$work/vnc.log" &
+  pids+=($!)
+  vncport=
+  for _ in $(seq 100); do
+    vncport=$(sed -n 's/^PORT=\([0-9]*\)$/\1/p' "$work/vnc.out" 2>/dev/null)
+    [ -n "$vncport" ] && break
+    sleep 0.05
+  done
+  if [ -n "$vncport" ]; then
+    cat <<VNC
+See and use it with a VNC viewer on this machine (localhost only):
+    vncviewer localhost::$vncport      (password: $vncpass)
+From another machine, through ssh: ssh -L $vncport:localhost:$vncport THIS-MACHINE, then the same.
+VNC
+  else
+    echo "x11vnc did not start; the screenshot above shows the window."
+  fi
+fi
+echo "Press Ctrl+C to stop it."
 status=0
 wait "$dialer_pid" || status=$?
 exit "$status"

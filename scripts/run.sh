@@ -7,5 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh release
+# Only what the run needs: the tests and benchmarks are scripts/test.sh's.
+scripts/build.sh release qd_run
 exec scripts/run-dialer.sh build/release "$@"

@@ -50,6 +50,9 @@ for kind in "${kinds[@]}"; do
     status=1
   fi
   if [ "$kind" = release ]; then
+    # The static analysis of what the last commit changed (findings shown).
+    echo "=== tidy ($kind)"
+    scripts/tidy.sh "build/$kind" || status=1
     # The Debian package made from this tree installs, runs and removes.
     echo "=== package ($kind)"
     rc=0

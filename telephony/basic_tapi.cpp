@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/win/win_text.h"
 #include "settings/settings_session.h"
 #include "telephony/call_messages.h"
 
@@ -252,9 +253,9 @@ int cBasicTapi::LoadSettings() {
         {"LongDistance", &longDistance},         {"International", &international},
     };
     for (const auto& s : kLocation) {
-        char buffer[32] = {};
+        char buffer[win::BufferSizeFor(kLocationLimit)] = {};
         if (api.GetQMSettingFromDB(user, s.key, nullptr, buffer, sizeof buffer) == 0)
-            *s.field = std::string(buffer, strnlen(buffer, sizeof buffer - 1));
+            *s.field = win::BufferText(buffer, sizeof buffer, kLocationLimit);
     }
     privilege = api.GetQMSettingFromDBInt(user, "Privilege", static_cast<int>(LINECALLPRIVILEGE_OWNER));
     mediaMode = api.GetQMSettingFromDBInt(user, "MediaMode", 4);
@@ -376,14 +377,15 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         // A 16-character number is a North American number in its full
         // international form, "+1 (AAA) NNNNNNN": the frame gets the ten
         // digits of area code and local number.
-        if (number.size() == kFullFormLength)
-            number = number.substr(kAreaCodeAt, kAreaCodeLength) + number.substr(kLocalAt, kLocalLength);
+        if (win::CharCount(number) == kFullFormLength)
+            number = std::string(win::MidChars(number, kAreaCodeAt, kAreaCodeLength)) +
+                     std::string(win::MidChars(number, kLocalAt, kLocalLength));
         // The separator is the engine's: a "~" the caller sent is not one.
         std::replace(number.begin(), number.end(), '~', '-');
         std::replace(name.begin(), name.end(), '~', '-');
-        char text[kCallerIdTextSize];
-        std::snprintf(text, sizeof text, "%s~%s", number.c_str(), name.c_str());
-        atom = win::GlobalAddAtom(text);
+        // Cut to the atom text's size at a character, never inside one.
+        const std::string full = number + "~" + name;
+        atom = win::GlobalAddAtom(std::string(win::WithinBytes(full, kCallerIdTextSize - 1)).c_str());
         wParam = atom;
     }
     if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall);
@@ -606,6 +608,14 @@ void cBasicTapi::FillDeviceList(DeviceListControl& list, DeviceListing listing) 
         list.AddDevice(entry, static_cast<int>(i));
         win::TraceF("Type->'%s'\n", entry.c_str());
     }
+}
+
+std::string cBasicTapi::OpenLineName() {
+    if (hLineApp == 0 || hLine == 0 || deviceId < 0) return {};
+    LineBuffer<LINEDEVCAPS> caps(kDevCapsBufferSize);
+    if (lineGetDevCaps(hLineApp, static_cast<DWORD>(deviceId), apiVersion, 0, caps.get()) != 0) return {};
+    std::string name = caps.Text(caps->dwLineNameOffset, caps->dwLineNameSize);
+    return name.empty() ? caps.Text(caps->dwProviderInfoOffset, caps->dwProviderInfoSize) : name;
 }
 
 int cBasicTapi::FindDeviceByName(const std::string& text) {

@@ -15,6 +15,9 @@
 
 // The caller name the video link gateway gives its own calls: they are
 // neither announced nor logged.
+// The location values are read from the settings store as at most this
+// many characters.
+inline constexpr std::size_t kLocationLimit = 31;
 inline constexpr const char* kGatewayCallerName = "Videzi Link";
 
 // Shown when an address (sip:, sips:, tel: or a text with an "@") is
@@ -88,6 +91,9 @@ public:
     // Device enumeration.
     void FillDeviceList(DeviceListControl& list, DeviceListing listing);
     int FindDeviceByName(const std::string& text);
+    // The open line's name (its provider's text when it has none); empty
+    // when no line is open or its capabilities cannot be read.
+    std::string OpenLineName();
     // The provider's configuration dialog for the device; a failure is shown.
     int ShowDeviceProperties(int device, win::HWND owner);
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "platform/ui/ui.h"
+#include "platform/win/win_text.h"
 #include "windows_adaptor.h"
 #include "windows_proxy.h"
 
@@ -388,7 +389,7 @@ bool WindowBus::AskAtom(const QString& service, win::ATOM atom, std::string* tex
     if (!Wait(reply) || reply.value().isEmpty()) return false;
     // A text no atom can hold is refused, not cut.
     std::string got = reply.value().toStdString();
-    if (got.size() > win::kMaxAtomText) return false;
+    if (win::CharCount(got) > win::kMaxAtomText) return false;
     *text = std::move(got);
     return true;
 }

@@ -1,13 +1,16 @@
 // The controls: static texts, frames and icons, edits, buttons (push,
 // default, check, radio, owner-drawn bitmap), list boxes and combo boxes.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,8 +19,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextOption>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "platform/ui/ui_internal.h"
 
@@ -79,6 +87,9 @@ private:
     int keptLength_ = 0;
 };
 
+// Where a list line's text begins in its item: a little in from the edge.
+constexpr int kListTextIndent = 2;
+
 // Draws list lines with their tab-separated fields at the list's tab stops.
 class TabStopDelegate : public QStyledItemDelegate {
 public:
@@ -101,7 +112,7 @@ public:
         painter->save();
         painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
                                                            : opt.palette.color(QPalette::Text));
-        QRect r = opt.rect.adjusted(2, 0, 0, 0);
+        QRect r = opt.rect.adjusted(kListTextIndent, 0, 0, 0);
         painter->drawText(r, text, to);
         painter->restore();
     }
@@ -499,6 +510,148 @@ int SortedPosition(const QStringList& items, const QString& text) {
 
 QListWidget* List(const Wnd* w) { return qobject_cast<QListWidget*>(w->Widget()); }
 
+// A no-data list: it holds the count, the current line and the first line
+// in view, and draws the lines in view, each from the owner's source, so
+// that it costs the same for ten lines as for a million (a list view would
+// lay out every line). The lines that come into view are read as they do
+// (scrolled to, the list made larger, a new count), never inside a paint,
+// where a statement's error message could not be shown.
+class NoDataList : public QAbstractScrollArea {
+public:
+    explicit NoDataList(QWidget* parent) : QAbstractScrollArea(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        viewport()->setBackgroundRole(QPalette::Base);
+        viewport()->setAutoFillBackground(true);
+        verticalScrollBar()->setSingleStep(1);
+    }
+
+    std::function<void(UINT)> notify;  // LBN_SELCHANGE, LBN_DBLCLK
+    std::vector<int> stops;            // tab stops, pixels
+
+    void SetSource(LineSource* source) {
+        source_ = source;
+        ReadInView();
+    }
+    void SetCount(int count) {
+        count_ = std::max(count, 0);
+        current_ = -1;
+        selected_ = false;
+        UpdateScrollBar();
+        verticalScrollBar()->setValue(0);
+        ReadInView();
+    }
+    int Count() const { return count_; }
+    int CurSel() const { return selected_ ? current_ : -1; }
+    // Selects the line (none: -1) and brings it into view, telling nobody.
+    void Select(int row) {
+        current_ = row >= 0 && row < count_ ? row : -1;
+        selected_ = current_ >= 0;
+        if (selected_) ShowRow(current_);
+        viewport()->update();
+    }
+    std::string Line(int row) const {
+        return source_ != nullptr && row >= 0 && row < count_ ? source_->Line(row) : std::string();
+    }
+    std::string Shown(int row) const {
+        std::string line;
+        return source_ != nullptr && row >= 0 && row < count_ && source_->LineAtHand(row, &line) ? line : std::string();
+    }
+    QRect RowRect(int row) const { return QRect(0, (row - Top()) * RowHeight(), viewport()->width(), RowHeight()); }
+    // What a user's click on a line does; a click on the selected line
+    // still reports it.
+    void Click(int row) {
+        if (row < 0 || row >= count_) return;
+        Select(row);
+        if (notify) notify(LBN_SELCHANGE);
+    }
+    void DoubleClick(int row) {
+        if (row < 0 || row >= count_) return;
+        Click(row);
+        if (notify) notify(LBN_DBLCLK);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(viewport());
+        QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+        QList<qreal> tabs;
+        for (int stop : stops) tabs.append(stop);
+        option.setTabArray(tabs);
+        option.setWrapMode(QTextOption::NoWrap);
+        const int first = Top();
+        const int last = LastInView();
+        for (int row = first; row < last; ++row) {
+            const QRect r = RowRect(row);
+            std::string line;
+            if (source_ != nullptr) source_->LineAtHand(row, &line);
+            const bool highlighted = selected_ && row == current_;
+            if (highlighted) painter.fillRect(r, palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+            painter.drawText(r.adjusted(kTextMargin, 0, 0, 0), Q(line), option);
+        }
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QAbstractScrollArea::resizeEvent(e);
+        UpdateScrollBar();
+        ReadInView();
+    }
+    void scrollContentsBy(int, int) override { ReadInView(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) Click(RowAt(e->position().toPoint()));
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const int row = RowAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && row >= 0 && row < count_ && notify) notify(LBN_DBLCLK);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int page = std::max(1, viewport()->height() / RowHeight());
+        int row = current_;
+        switch (e->key()) {
+        case Qt::Key_Up: row = row < 0 ? 0 : row - 1; break;
+        case Qt::Key_Down: row = row + 1; break;
+        case Qt::Key_PageUp: row = row < 0 ? 0 : row - page; break;
+        case Qt::Key_PageDown: row = row + page; break;
+        case Qt::Key_Home: row = 0; break;
+        case Qt::Key_End: row = count_ - 1; break;
+        default: QAbstractScrollArea::keyPressEvent(e); return;
+        }
+        if (count_ == 0) return;
+        Click(std::clamp(row, 0, count_ - 1));
+    }
+
+private:
+    static constexpr int kTextMargin = kListTextIndent;  // pixels before a line's text
+
+    int RowHeight() const { return std::max(1, fontMetrics().height() + 2); }
+    int Top() const { return verticalScrollBar()->value(); }
+    int RowAt(const QPoint& at) const { return at.y() < 0 ? -1 : Top() + at.y() / RowHeight(); }
+    void UpdateScrollBar() {
+        const int rows = std::max(1, viewport()->height() / RowHeight());
+        verticalScrollBar()->setRange(0, std::max(0, count_ - rows));
+        verticalScrollBar()->setPageStep(rows);
+    }
+    void ShowRow(int row) {
+        const int rows = std::max(1, viewport()->height() / RowHeight());
+        if (row < Top()) verticalScrollBar()->setValue(row);
+        if (row >= Top() + rows) verticalScrollBar()->setValue(row - rows + 1);
+    }
+    // One past the last line in view (a part of a line counts).
+    int LastInView() const { return std::min(count_, Top() + viewport()->height() / RowHeight() + 2); }
+    void ReadInView() {
+        std::string line;
+        for (int row = Top(); source_ != nullptr && row < LastInView(); ++row)
+            if (!source_->LineAtHand(row, &line)) source_->Line(row);
+        viewport()->update();
+    }
+
+    LineSource* source_ = nullptr;
+    int count_ = 0;
+    int current_ = -1;
+    bool selected_ = false;
+};
+
+NoDataList* NoData(const Wnd* w) { return dynamic_cast<NoDataList*>(w->Widget()); }
+
 QStringList Items(const QListWidget* l) {
     QStringList out;
     if (l)
@@ -510,6 +663,7 @@ QStringList Items(const QListWidget* l) {
 
 bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     if (!parent || !parent->Widget()) return false;
+    if (t.flags & kNoData) return CreateNoData(t, parent, px);
     auto* l = new QListWidget(parent->Widget());
     l->setGeometry(ToQ(px));
     l->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -539,9 +693,50 @@ bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     return true;
 }
 
+bool ListBox::CreateNoData(const ControlTemplate& t, Wnd* parent, const Rect& px) {
+    noData_ = true;
+    auto* l = new NoDataList(parent->Widget());
+    l->setGeometry(ToQ(px));
+    l->setVerticalScrollBarPolicy((t.flags & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (t.flags & kNotify) l->notify = [l](UINT code) { Notify(l, code); };
+    if (CreateWithWidget(l, kListBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    SetTabStops({});
+    ShowNew(*this, t.flags);
+    return true;
+}
+
+void ListBox::SetLineSource(LineSource* source) {
+    if (NoDataList* l = NoData(this)) l->SetSource(source);
+}
+
+// Every line may be another now: the list forgets them all, and the
+// selection with them.
+int ListBox::SetCount(int count) {
+    NoDataList* l = NoData(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    l->SetCount(count);
+    return 0;
+}
+
+std::string ListBox::ShownLine(int index) const {
+    if (NoDataList* l = NoData(this)) return l->Shown(index);
+    return GetText(index);
+}
+
+Rect ListBox::GetItemRect(int index) const {
+    QRect r;
+    if (NoDataList* l = NoData(this)) {
+        r = l->RowRect(index);
+    } else if (QListWidget* w = List(this); w && index >= 0 && index < w->count()) {
+        r = w->visualItemRect(w->item(index));
+    }
+    return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 int ListBox::AddString(const std::string& text) {
     QListWidget* l = List(this);
-    if (!l) return static_cast<int>(LB_ERR);
+    if (!l) return static_cast<int>(LB_ERR);  // also a no-data list
     int at = sorted_ ? SortedPosition(Items(l), Q(text)) : l->count();
     return InsertString(at, text);
 }
@@ -582,6 +777,10 @@ int ListBox::DeleteString(int index) {
 }
 
 void ListBox::ResetContent() {
+    if (noData_) {
+        SetCount(0);
+        return;
+    }
     if (QListWidget* l = List(this)) {
         quiet_ = true;
         l->clear();
@@ -590,11 +789,19 @@ void ListBox::ResetContent() {
 }
 
 int ListBox::GetCount() const {
+    if (noData_) {
+        NoDataList* l = NoData(this);
+        return l ? l->Count() : 0;
+    }
     QListWidget* l = List(this);
     return l ? l->count() : 0;
 }
 
 int ListBox::GetCurSel() const {
+    if (noData_) {
+        NoDataList* l = NoData(this);
+        return l && l->CurSel() >= 0 ? l->CurSel() : static_cast<int>(LB_ERR);
+    }
     QListWidget* l = List(this);
     if (!l) return static_cast<int>(LB_ERR);
     int row = l->currentRow();
@@ -602,6 +809,16 @@ int ListBox::GetCurSel() const {
 }
 
 int ListBox::SetCurSel(int index) {
+    if (noData_) {
+        NoDataList* l = NoData(this);
+        if (!l) return static_cast<int>(LB_ERR);
+        if (index < 0 || index >= l->Count()) {
+            l->Select(-1);
+            return index < 0 ? 0 : static_cast<int>(LB_ERR);
+        }
+        l->Select(index);
+        return index;
+    }
     QListWidget* l = List(this);
     if (!l) return static_cast<int>(LB_ERR);
     quiet_ = true;
@@ -618,12 +835,17 @@ int ListBox::SetCurSel(int index) {
 }
 
 std::string ListBox::GetText(int index) const {
+    if (noData_) {
+        NoDataList* l = NoData(this);
+        return l ? l->Line(index) : std::string();
+    }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return std::string();
     return S(l->item(index)->text());
 }
 
 int ListBox::FindString(int startAfter, const std::string& prefix) const {
+    if (noData_) return static_cast<int>(LB_ERR);
     return FindPrefix(Items(List(this)), startAfter, prefix, false);
 }
 
@@ -636,16 +858,45 @@ int ListBox::SelectString(int startAfter, const std::string& prefix) {
 
 void ListBox::SetTabStops(const std::vector<int>& dialogUnits) {
     tabStops_ = dialogUnits;
+    if (NoDataList* n = NoData(this)) {
+        n->stops = TabStopPixels();
+        n->viewport()->update();
+        AlignHeadings();
+        return;
+    }
     QListWidget* l = List(this);
     if (!l) return;
     auto* d = dynamic_cast<TabStopDelegate*>(l->itemDelegate());
     if (!d) return;
     d->stops = TabStopPixels();
     l->viewport()->update();
+    AlignHeadings();
+}
+
+// The labels just above the list are its column headings: each stands where
+// the text of the column nearest to it begins, so the fields of a line
+// stand under their headings whatever the font.
+void ListBox::AlignHeadings() {
+    auto* l = qobject_cast<QAbstractScrollArea*>(Widget());
+    if (!l || !l->parentWidget() || tabStops_.empty()) return;
+    const QRect list = l->geometry();
+    const int origin = list.left() + l->viewport()->geometry().left() + kListTextIndent;
+    std::vector<int> columns{origin};
+    for (int stop : TabStopPixels()) columns.push_back(origin + stop);
+    const int reach = 2 * QFontMetrics(l->font()).height();
+    for (QLabel* heading : l->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect r = heading->geometry();
+        if (r.bottom() >= list.top() || r.bottom() < list.top() - reach) continue;
+        if (r.left() < list.left() || r.left() > list.right() || heading->text().isEmpty()) continue;
+        int best = columns.front();
+        for (int c : columns)
+            if (std::abs(c - r.left()) < std::abs(best - r.left())) best = c;
+        heading->move(best, r.top());
+    }
 }
 
 std::vector<int> ListBox::TabStopPixels() const {
-    QListWidget* l = List(this);
+    QWidget* l = Widget();
     if (!l) return {};
     BaseUnits u = UnitsOf(l->font());
     std::vector<int> out;
@@ -658,6 +909,10 @@ std::vector<int> ListBox::TabStopPixels() const {
 }
 
 void ListBox::UserSelect(int index) {
+    if (noData_) {
+        if (NoDataList* l = NoData(this)) l->Click(index);
+        return;
+    }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return;
     if (l->currentRow() == index) {
@@ -668,6 +923,10 @@ void ListBox::UserSelect(int index) {
 }
 
 void ListBox::UserDoubleClick(int index) {
+    if (noData_) {
+        if (NoDataList* l = NoData(this)) l->DoubleClick(index);
+        return;
+    }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return;
     UserSelect(index);
@@ -696,6 +955,7 @@ LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_FINDSTRING: return FindString(Index(wParam), lParam ? Text(lParam) : "");
     case LB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
+    case LB_SETCOUNT: return SetCount(Index(wParam));
     case LB_SETTABSTOPS: {
         std::vector<int> stops;
         const int* p = reinterpret_cast<const int*>(lParam);

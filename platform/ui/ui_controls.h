@@ -78,9 +78,36 @@ private:
     int bitmaps_[4] = {0, 0, 0, 0};
 };
 
+// The lines of a list box made with kNoData, given by its owner when the
+// list needs them: the list holds only the count, so a list of a million
+// lines costs what the lines on the screen cost.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // The line of a row (from 0, below the count), read now if need be.
+    virtual std::string Line(int row) = 0;
+    // The line when the owner has it at hand; false, reading nothing, when
+    // it has not. The list asks this while it paints; it reads the lines
+    // (with Line) as they come into view, never inside a paint, where a
+    // reading's error message could not be shown.
+    virtual bool LineAtHand(int row, std::string* line) = 0;
+};
+
 class ListBox : public Wnd {
 public:
     bool Create(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
+    // A list made with kNoData: the source of its lines, and their count
+    // (LB_SETCOUNT; a new count shows the lines afresh, none selected). Such
+    // a list takes no lines of its own: adding, inserting and deleting are
+    // LB_ERR; GetText asks the source; FindString finds nothing.
+    void SetLineSource(LineSource* source);
+    int SetCount(int count);
+    // What the list shows for a line now: for a no-data list the line its
+    // source has at hand (empty until it has been read), else the line.
+    std::string ShownLine(int index) const;
+    // Where a line is, in the list's client area (LB_GETITEMRECT); empty for
+    // a line not in a list of lines.
+    Rect GetItemRect(int index) const;
     int AddString(const std::string& text);  // sorted when the list sorts
     // Many lines at once, each as AddString would add it, in one change of
     // the list (the fast way to fill a long list); the new count.
@@ -97,14 +124,17 @@ public:
     // Tab stops in dialog units; none: every 32 units.
     void SetTabStops(const std::vector<int>& dialogUnits);
     std::vector<int> TabStopPixels() const;
+    void AlignHeadings();
     // What a user's click / double-click on a line does (notifies the parent).
     void UserSelect(int index);
     void UserDoubleClick(int index);
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    bool CreateNoData(const ControlTemplate& t, Wnd* parent, const Rect& pixels);
     bool sorted_ = false;
     bool quiet_ = false;
+    bool noData_ = false;
     std::vector<int> tabStops_;
 };
 

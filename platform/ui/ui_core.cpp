@@ -282,7 +282,8 @@ Rect Wnd::GetWindowRect() const {
 
 Rect Wnd::GetClientRect() const {
     if (!widget_) return Rect{};
-    return Rect{0, 0, widget_->width(), std::max(0, widget_->height() - MenuBarHeight(widget_))};
+    return Rect{0, 0, widget_->width(),
+                std::max(0, widget_->height() - MenuBarHeight(widget_) - StatusLineHeight(widget_))};
 }
 
 void Wnd::ScreenToClient(Rect* rect) const {

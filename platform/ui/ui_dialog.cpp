@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
@@ -23,7 +24,7 @@ using namespace detail;
 namespace {
 
 // Controls that a label before them names.
-bool IsField(Kind kind) {
+bool NamedByLabel(Kind kind) {
     return kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::ComboDropDown || kind == Kind::ComboDropList;
 }
 
@@ -92,9 +93,9 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
         // A label's mnemonic moves the focus to the control after it, and a
         // label names the field after it (without its mnemonic marker) to a
         // screen reader.
-        if (pendingBuddy && (pendingMnemonic || IsField(t.kind))) {
+        if (pendingBuddy && (pendingMnemonic || NamedByLabel(t.kind))) {
             pendingBuddy->setBuddy(c->Widget());
-            if (IsField(t.kind) && t.text.empty())
+            if (NamedByLabel(t.kind) && t.text.empty())
                 c->Widget()->setAccessibleName(Q(WithoutMnemonics(S(pendingBuddy->text()))));
         }
         pendingBuddy = nullptr;
@@ -108,7 +109,64 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
         if (t.kind == Kind::ListBox && !t.text.empty()) c->Widget()->setAccessibleName(Q(t.text));
         wnd.Adopt(std::move(c));
     }
+    FitLabels(wnd, tmpl);
     return true;
+}
+
+namespace {
+
+bool IsField(Kind kind) { return kind == Kind::Edit || kind == Kind::ComboDropDown || kind == Kind::ComboDropList; }
+
+bool SameRow(const ControlTemplate& a, const ControlTemplate& b) { return a.y < b.y + b.cy && b.y < a.y + a.cy; }
+
+// The text a label shows: a single "&" marks the mnemonic, "&&" is one.
+QString Shown(const std::string& text) {
+    QString out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        out += QLatin1Char(text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A template's rectangles are the old platform's font's; the font used here
+// is wider or taller in places. A label is made as wide and as tall as its
+// text needs (growing away from the side it is aligned to), and a label on
+// the row of the field after it stands centred on that field, as its text
+// stood on the old platform beside the field's text.
+void FitLabels(Wnd& wnd, const DialogTemplate& tmpl) {
+    const auto& owned = wnd.Owned();
+    if (owned.size() < tmpl.controls.size()) return;
+    const std::size_t first = owned.size() - tmpl.controls.size();
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+        const ControlTemplate& t = tmpl.controls[i];
+        auto* label = owned[first + i] ? qobject_cast<QLabel*>(owned[first + i]->Widget()) : nullptr;
+        if (t.kind != Kind::Static || t.text.empty() || label == nullptr) continue;
+        QRect r = label->geometry();
+        const QFontMetrics fm(label->font());
+        const int width = fm.horizontalAdvance(Shown(t.text));
+        if (width > r.width()) {
+            if (t.flags & kRight)
+                r.setLeft(r.right() + 1 - width);
+            else
+                r.setWidth(width);
+        }
+        if (fm.height() > r.height()) {
+            r.moveTop(r.top() - (fm.height() - r.height()) / 2);
+            r.setHeight(fm.height());
+        }
+        const std::size_t next = i + 1;
+        if (next < tmpl.controls.size() && IsField(tmpl.controls[next].kind) && SameRow(t, tmpl.controls[next]) &&
+            owned[first + next] && owned[first + next]->Widget()) {
+            const QRect field = owned[first + next]->Widget()->geometry();
+            r.setTop(field.top());
+            r.setHeight(std::max(field.height(), fm.height()));
+            label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        }
+        label->setGeometry(r);
+    }
 }
 
 // ---------------------------------------------------------------- data exchange

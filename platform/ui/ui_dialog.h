@@ -54,5 +54,8 @@ private:
 // Builds a template's controls as children of wnd (used by dialogs and form
 // views); returns false when the template is unknown.
 bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits units);
+// Makes the labels of the template's controls (the last ones wnd owns) fit
+// their text and stand centred on the field they name.
+void FitLabels(Wnd& wnd, const DialogTemplate& tmpl);
 
 }  // namespace ui

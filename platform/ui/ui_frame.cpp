@@ -12,7 +12,12 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <map>
 #include <memory>
@@ -110,6 +115,12 @@ int MenuBarHeight(const QWidget* widget) {
     return mw->menuWidget()->sizeHint().height();
 }
 
+int StatusLineHeight(const QWidget* widget) {
+    auto* mw = qobject_cast<const QMainWindow*>(widget);
+    auto* bar = mw ? mw->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return bar ? bar->sizeHint().height() : 0;
+}
+
 }  // namespace detail
 
 struct FrameWnd::Impl {
@@ -117,7 +128,30 @@ struct FrameWnd::Impl {
     std::map<UINT, QAction*> actions;
     const AccelTable* accel = nullptr;
     std::unique_ptr<QWindow> foreignOwner;  // another program's window that owns the frame
+    // The status line: its label, the text it holds or the counter it runs,
+    // and a text that follows when a held one's time is up.
+    QLabel* status = nullptr;
+    QTimer* tick = nullptr;
+    std::string statusText;
+    bool counting = false;
+    std::int64_t countFrom = 0;
+    std::string countSuffix;
+    std::int64_t holdUntil = 0;  // 0: no text follows
+    std::string thenText;
 };
+
+namespace {
+
+constexpr int kStatusTickMs = 1000;
+constexpr int kSecondsPerMinute = 60;
+
+// The status text of a menu command: the first line of its string.
+QString CommandPrompt(UINT id) {
+    const std::string text = LoadString(static_cast<int>(id));
+    return Q(text.substr(0, text.find('\n')));
+}
+
+}  // namespace
 
 namespace {
 
@@ -294,6 +328,7 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
                         a->setShortcutContext(Qt::WidgetShortcut);
                     }
                     UINT id = item.id;
+                    a->setStatusTip(CommandPrompt(id));
                     impl_->actions[id] = a;
                     QObject::connect(a, &QAction::triggered, w,
                                      [this, id] { win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(id, 0), 0); });
@@ -327,6 +362,9 @@ void FrameWnd::OnDestroy() {
     activeView_ = nullptr;
     impl_->actions.clear();
     impl_->widget = nullptr;
+    if (impl_->tick) impl_->tick->stop();
+    impl_->status = nullptr;  // the widget takes its children along
+    impl_->tick = nullptr;
     if (App* app = GetApp()) app->MainWindowDestroyed(this);
 }
 
@@ -357,11 +395,71 @@ void FrameWnd::SetClientSize(int width, int height) {
     QMainWindow* mw = impl_->widget;
     int menu = MenuBarHeight(mw);
     if (QWidget* c = mw->centralWidget()) c->resize(width, height);
-    QSize size(width, height + menu);
+    QSize size(width, height + menu + StatusLineHeight(mw));
     if (style_ & WS_THICKFRAME)
         mw->resize(size);
     else
         mw->setFixedSize(size);
+}
+
+void FrameWnd::CreateStatusLine() {
+    if (!impl_->widget || impl_->status) return;
+    QStatusBar* bar = impl_->widget->statusBar();
+    bar->setSizeGripEnabled(false);
+    bar->setAccessibleName(QStringLiteral("Call status"));
+    // The label's own text is its accessible name: a change is announced.
+    impl_->status = new QLabel(bar);
+    impl_->status->setTextFormat(Qt::PlainText);
+    bar->addWidget(impl_->status, 1);
+    impl_->tick = new QTimer(impl_->widget);
+    impl_->tick->setInterval(kStatusTickMs);
+    QObject::connect(impl_->tick, &QTimer::timeout, impl_->widget, [this] { RefreshStatusLine(); });
+}
+
+bool FrameWnd::HasStatusLine() const { return impl_->status != nullptr; }
+
+void FrameWnd::SetStatusText(const std::string& text) { SetStatusText(text, 0, std::string()); }
+
+void FrameWnd::SetStatusText(const std::string& text, int holdSeconds, const std::string& thenText) {
+    impl_->statusText = text;
+    impl_->counting = false;
+    impl_->holdUntil = holdSeconds > 0 ? win::Now() + holdSeconds : 0;
+    impl_->thenText = thenText;
+    RefreshStatusLine();
+}
+
+void FrameWnd::SetStatusCounter(const std::string& prefix, std::int64_t start, const std::string& suffix) {
+    impl_->statusText = prefix;
+    impl_->countSuffix = suffix;
+    impl_->counting = true;
+    impl_->countFrom = start;
+    impl_->holdUntil = 0;
+    RefreshStatusLine();
+}
+
+std::string FrameWnd::StatusText() const { return impl_->status ? S(impl_->status->text()) : std::string(); }
+
+void FrameWnd::RefreshStatusLine() {
+    Impl& d = *impl_;
+    if (!d.status) return;
+    const std::int64_t now = win::Now();
+    if (d.holdUntil != 0 && now >= d.holdUntil) {
+        d.statusText = d.thenText;
+        d.holdUntil = 0;
+    }
+    std::string text = d.statusText;
+    if (d.counting) {
+        const std::int64_t seconds = std::max<std::int64_t>(0, now - d.countFrom);
+        char clock[32];
+        std::snprintf(clock, sizeof clock, " %lld:%02lld", static_cast<long long>(seconds / kSecondsPerMinute),
+                      static_cast<long long>(seconds % kSecondsPerMinute));
+        text += clock + d.countSuffix;
+    }
+    // The label announces a change of its text to screen readers itself.
+    if (d.status->text() != Q(text)) d.status->setText(Q(text));
+    const bool ticking = d.counting || d.holdUntil != 0;
+    if (ticking && !d.tick->isActive()) d.tick->start();
+    if (!ticking && d.tick->isActive()) d.tick->stop();
 }
 
 bool FrameWnd::RouteCommand(UINT id) {

@@ -103,6 +103,22 @@ public:
     bool TranslateAccelerator(unsigned vk, unsigned flags);
     std::vector<std::string> MenuTitles() const;
 
+    // The status line under the view: one line of text the frame sets, for
+    // the operator and, as a status bar, for screen readers (its changes
+    // are announced). While a menu is open it shows the highlighted item's
+    // status text: the first line of the string resource of the item's
+    // command id. The frame grows by its height.
+    void CreateStatusLine();
+    bool HasStatusLine() const;
+    void SetStatusText(const std::string& text);
+    // Shows prefix, the time since start (win::Now, seconds) as m:ss and
+    // suffix, counting every second until the text is set again.
+    void SetStatusCounter(const std::string& prefix, std::int64_t start, const std::string& suffix = std::string());
+    // Shows text for holdSeconds, then thenText.
+    void SetStatusText(const std::string& text, int holdSeconds, const std::string& thenText);
+    std::string StatusText() const;  // the frame's text as shown now (no menu's)
+    void RefreshStatusLine();        // what the once-a-second tick does
+
     // The caption: the application title, " - " and the document title.
     virtual void OnUpdateFrameTitle();
     // Frame size for a wanted client size, in pixels.

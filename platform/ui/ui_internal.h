@@ -26,6 +26,9 @@ bool Offscreen();
 // Height of a frame's menu bar (0 for other widgets): the frame's client
 // area is its window less the menu.
 int MenuBarHeight(const QWidget* widget);
+// Height of a frame's status line (0 without one): the client area leaves
+// it out as well.
+int StatusLineHeight(const QWidget* widget);
 // Index from a WPARAM that may carry -1.
 inline int Index(WPARAM w) { return static_cast<int>(static_cast<std::intptr_t>(w)); }
 inline const char* Text(LPARAM l) { return reinterpret_cast<const char*>(l); }

@@ -84,6 +84,9 @@ inline constexpr unsigned kNoIntegralHeight = 0x1000;
 inline constexpr unsigned kBorder = 0x2000;
 inline constexpr unsigned kMultiline = 0x4000;
 inline constexpr unsigned kReadOnly = 0x8000;
+// A list box that holds no lines itself: its owner gives the count and each
+// line as the list shows it (ListBox::SetLineSource, LB_SETCOUNT).
+inline constexpr unsigned kNoData = 0x10000;
 
 struct ControlTemplate {
     Kind kind = Kind::Static;

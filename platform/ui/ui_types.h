@@ -69,6 +69,7 @@ inline constexpr UINT LB_GETCOUNT = 0x018B;
 inline constexpr UINT LB_SELECTSTRING = 0x018C;
 inline constexpr UINT LB_FINDSTRING = 0x018F;
 inline constexpr UINT LB_SETTABSTOPS = 0x0192;
+inline constexpr UINT LB_SETCOUNT = 0x01A7;
 inline constexpr UINT CB_GETEDITSEL = 0x0140;
 inline constexpr UINT CB_ADDSTRING = 0x0143;
 inline constexpr UINT CB_DELETESTRING = 0x0144;

@@ -1,6 +1,7 @@
 #include "win.h"
 #include "win_assert.h"
 #include "win_testing.h"
+#include "win_text.h"
 
 #include <climits>
 #include <fcntl.h>
@@ -479,9 +480,9 @@ LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std
 
 ATOM GlobalAddAtom(const char* text) {
     if (!text) return 0;
-    std::size_t n = std::strlen(text);
-    if (n == 0 || n > kMaxAtomText) return 0;
-    return R().Atoms().Add(std::string_view(text, n));
+    const std::string_view t(text);
+    if (t.empty() || CharCount(t) > kMaxAtomText) return 0;
+    return R().Atoms().Add(t);
 }
 
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
@@ -491,7 +492,8 @@ UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
         buffer[0] = '\0';
         return 0;
     }
-    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    // Cut at a character: the last one that fits whole.
+    const std::size_t n = WithinBytes(text, static_cast<std::size_t>(size - 1)).size();
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<UINT>(n);

@@ -10,9 +10,10 @@
 
 namespace win {
 
-// A global atom holds a text of 1 to 255 characters, reference counted.
-// Add gives 0 for an empty or over-long text. GetAtomName copies at most
-// size-1 characters and a terminator and returns the count copied.
+// A global atom holds a text of 1 to 255 characters (UTF-8 characters, not
+// bytes), reference counted. Add gives 0 for an empty or over-long text.
+// GetAtomName copies the characters that fit whole in size-1 bytes and a
+// terminator and returns the bytes copied.
 ATOM GlobalAddAtom(const char* text);
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int size);
 ATOM GlobalDeleteAtom(ATOM atom);  // 0 on success, the atom when unknown

@@ -19,19 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSimulator = "org.quillmont.Dialer.LineSimulator";
-constexpr const char* kSimulatorPath = "/org/quillmont/Dialer/LineSimulator";
 constexpr int kSecondStartMs = 10000;
-
-std::string Simulator(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("busctl"),
-            QStringList{QStringLiteral("--user"), QStringLiteral("call"), QString::fromLatin1(kSimulator),
-                        QString::fromLatin1(kSimulatorPath), QString::fromLatin1(kSimulator)} +
-                args);
-    p.waitForFinished(10000);
-    return p.readAllStandardOutput().toStdString();
-}
 
 bool DesktopNameTaken() {
     QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
@@ -93,9 +81,10 @@ TEST_F(DesktopStartTest, ALinkOrANumberOfALaterStartIsDialedByTheRunningDialer) 
         ASSERT_EQ(SecondStart(c.args), 0) << c.name;
         ++call;
         ASSERT_TRUE(dialer.WaitForError("MF: Call Connected.\n")) << c.name << dialer.ErrorText();
-        const std::string calls = Simulator({QStringLiteral("ListCalls")});
+        const std::string calls = qdtest::SimulatorCall({QStringLiteral("ListCalls")});
         EXPECT_NE(calls.find(c.dialed), std::string::npos) << c.name << ": " << calls;
-        EXPECT_EQ(Simulator({QStringLiteral("HangUp"), QStringLiteral("u"), QString::number(call)}), "b true\n");
+        EXPECT_EQ(qdtest::SimulatorCall({QStringLiteral("HangUp"), QStringLiteral("u"), QString::number(call)}),
+                  "b true\n");
         ASSERT_TRUE(qdtest::SpinUntil([&] { return dialer.CountInError("MF: Call Idle.\n") >= call; }));
     }
     // Still the one dialer, with its one window.
@@ -112,7 +101,7 @@ TEST_F(DesktopStartTest, AStartWithoutANumberBringsTheRunningConsoleForwardAndEn
     EXPECT_TRUE(qdtest::SpinUntil([&] { return !win::IsIconic(console); }));
     EXPECT_TRUE(dialer.Running());
     // No call was placed.
-    EXPECT_EQ(Simulator({QStringLiteral("ListCalls")}).find("\"out\""), std::string::npos);
+    EXPECT_EQ(qdtest::SimulatorCall({QStringLiteral("ListCalls")}).find("\"out\""), std::string::npos);
 }
 
 TEST_F(DesktopStartTest, ALinkThatIsNoNumberIsRefusedByTheRunningDialerAndTheLaterStartStillEnds) {
@@ -121,7 +110,7 @@ TEST_F(DesktopStartTest, ALinkThatIsNoNumberIsRefusedByTheRunningDialerAndTheLat
     // link is answered at once and ends.
     EXPECT_EQ(SecondStart({QStringLiteral("tel:not-a-number")}), 0);
     EXPECT_TRUE(dialer.Running());
-    EXPECT_EQ(Simulator({QStringLiteral("ListCalls")}).find("\"out\""), std::string::npos);
+    EXPECT_EQ(qdtest::SimulatorCall({QStringLiteral("ListCalls")}).find("\"out\""), std::string::npos);
 }
 
 }  // namespace

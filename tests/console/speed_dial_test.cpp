@@ -238,7 +238,7 @@ TEST_F(SpeedDialTest, OkStoresTheSlotBeingEditedAndRefusesTheSeparator) {
     EXPECT_EQ(win::BeepCount() - beeps, 5 + 20 - static_cast<int>(CSpeedDialDlg::kExtensionLimit));
     static_assert(CSpeedDialDlg::kLabelLimit + CSpeedDialDlg::kNameLimit + CSpeedDialDlg::kNumberLimit +
                           CSpeedDialDlg::kExtensionLimit + 3 <=
-                      CMainFrame::kSlotValueSize - 1,
+                      CMainFrame::kSlotValueLimit,
                   "a full slot fits the read buffer");
     EXPECT_EQ(Stored("SpeedDial8"), "FrontDesk~Ann Smith~5550188~42");
     EXPECT_EQ(Console()->SpeedDialButton(8).GetWindowText(), "FrontDesk");
@@ -249,6 +249,81 @@ TEST_F(SpeedDialTest, OkStoresTheSlotBeingEditedAndRefusesTheSeparator) {
     StartConfigured();
     EXPECT_EQ(Frame()->speedDial[8][1], "Ann Smith");
     EXPECT_EQ(Frame()->speedDial[8][3], "42");
+}
+
+std::string Times(int n, const std::string& character) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += character;
+    return out;
+}
+
+// Types a text of any characters into the focused field, one key each.
+void TypeText(const std::string& text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    for (const QChar c : QString::fromStdString(text))
+        QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    qdtest::ProcessEvents();
+}
+
+// The limits count characters: a field takes that many of any kind, and
+// the slot reads back whole. A stored text already over its limit (an older
+// slot) can be shortened or edited in place; only growth past the limit is
+// refused, with a beep.
+TEST_F(SpeedDialTest, FieldLimitsCountCharactersAndOnlyGrowthPastThemIsRefused) {
+    const std::string e = "\xC3\xA9", u = "\xC3\xBC", euro = "\xE2\x82\xAC";
+    StartWithSlots({{2, Times(30, e) + "~Ann~5550102~"}});
+    struct Step {
+        const char* what;
+        std::function<void(QLineEdit*)> act;
+        std::string label;
+        int beeps;
+    };
+    const Step steps[] = {
+        {"Backspace at the end",
+         [](QLineEdit* f) {
+             f->end(false);
+             QTest::keyClick(f, Qt::Key_Backspace);
+         },
+         Times(29, e), 0},
+        {"a character more", [](QLineEdit*) { Type("x"); }, Times(29, e), 1},
+        {"one character typed over one",
+         [](QLineEdit* f) {
+             f->setSelection(0, 1);
+             Type("x");
+         },
+         "x" + Times(28, e), 0},
+        {"typed over all, past the limit",
+         [u](QLineEdit* f) {
+             f->selectAll();
+             TypeText(Times(26, u));
+         },
+         Times(CSpeedDialDlg::kLabelLimit, u), 2},
+    };
+    RunSpeedDialSetup([&](ui::Dialog& d) {
+        Click(In(d, 1027 + 2));
+        auto* label = qobject_cast<QLineEdit*>(In(d, IDC_SETUP_LABEL));
+        Click(label);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const int beeps = win::BeepCount();
+            step.act(label);
+            EXPECT_EQ(TextOf(d, IDC_SETUP_LABEL), step.label);
+            EXPECT_EQ(win::BeepCount() - beeps, step.beeps);
+        }
+        Click(In(d, IDC_SETUP_NAME));
+        QTest::keyClick(In(d, IDC_SETUP_NAME), Qt::Key_A, Qt::ControlModifier);
+        TypeText(Times(CSpeedDialDlg::kNameLimit + 1, euro));
+        EXPECT_EQ(TextOf(d, IDC_SETUP_NAME), Times(CSpeedDialDlg::kNameLimit, euro));
+        Click(In(d, win::IDOK));
+    });
+    // Read back whole at the next start.
+    theApp.Shutdown();
+    ForgetCursorLoginForTests();
+    StartConfigured();
+    EXPECT_EQ(Frame()->speedDial[2][0], Times(CSpeedDialDlg::kLabelLimit, u));
+    EXPECT_EQ(Frame()->speedDial[2][1], Times(CSpeedDialDlg::kNameLimit, euro));
+    EXPECT_EQ(Frame()->speedDial[2][2], "5550102");
 }
 
 }  // namespace

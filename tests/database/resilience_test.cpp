@@ -40,7 +40,7 @@ struct PgDeleter {
 
 // Sends SIGCONT on the way out, whatever the test did.
 struct Frozen {
-    explicit Frozen(int pid) : pid(pid) { EXPECT_EQ(kill(pid, SIGSTOP), 0) << pid; }
+    explicit Frozen(int process) : pid(process) { EXPECT_EQ(kill(pid, SIGSTOP), 0) << pid; }
     ~Frozen() { kill(pid, SIGCONT); }
     int pid;
 };

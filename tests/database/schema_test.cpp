@@ -11,6 +11,7 @@
 
 #include "database/sql_cursor.h"
 #include "database/sql_text.h"
+#include "records/records.h"
 #include "tests/support/backend_database.h"
 
 namespace {
@@ -19,6 +20,12 @@ using qdtest::Backend;
 
 class SchemaTest : public qdtest::BackendCursorTest {
 protected:
+    static constexpr int kFilledCalls = 20000;
+    static constexpr const char* kFrequentCaller = "6125550100";
+    void FillCallLog();
+    // The planner's plan of a statement, one line per step.
+    std::string Plan(const std::string& statement);
+
     std::string User() const { return CSqlCursor::GetLoginUser(); }
 
     // The dialer's calllog insert.
@@ -247,36 +254,114 @@ TEST_P(SchemaTest, UserSettingsAreKeyedByUserAndKey) {
     EXPECT_EQ(any.shown[0].rfind("Database Error #", 0), 0u) << any.shown[0];
 }
 
-TEST_P(SchemaTest, IndexesServeTheLookupAndTheCallList) {
-    std::string u = SqlQuoteText(User());
-    std::string lookup = "select name from calllog where phnum = '2125550117' and staff_rep = " + u;
-    std::string list = "select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = " + u +
-                       " order by calldate desc, calltime desc";
+// A call log the size of a busy year, written by the owner in one
+// statement: half of it the user's, every fourth of those from one
+// frequent caller, the rest from numbers seen once; no statistics gathered.
+// Calls 840 apart fall on the same date and time, and have the same name.
+void SchemaTest::FillCallLog() {
+    const std::string u = SqlQuoteText(User());
+    // Dates and times as the dialer writes them; a server converts them.
+    const bool pg = GetParam() == Backend::kPostgres;
+    const std::string date = std::string(pg ? "cast(" : "") +
+                             "((i % 12) + 1) || '/' || ((i % 28) + 1) || '/' || (2000 + i % 20)" +
+                             (pg ? " as date)" : "");
+    const std::string time = std::string(pg ? "cast(" : "") + "(i % 24) || ':' || (i % 60)" + (pg ? " as time)" : "");
+    std::string error;
+    ASSERT_TRUE(database.RunAsOwner(
+        {"insert into calllog (staff_rep, name, phnum, calldate, calltime, calllen) "
+         "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+         std::to_string(kFilledCalls) + ") select case when i % 2 = 0 then " + u +
+         " else 'FRONTDESK' end, 'Caller ' || (i % 840), case when i % 8 = 0 then '" + kFrequentCaller +
+         "' else '612' || (5550000 + i) end, " + date + ", " + time + ", i % 600 from n"},
+        &error))
+        << error;
+}
+
+std::string SchemaTest::Plan(const std::string& statement) {
+    std::string all;
     if (GetParam() == Backend::kSqlite) {
-        auto plan = [&](const std::string& s) {
-            std::string all;
-            for (auto& r : Read("explain query plan " + s, 4)) all += r[3] + "\n";
-            return all;
-        };
-        EXPECT_NE(plan(lookup).find("calllog_phnum"), std::string::npos) << plan(lookup);
-        std::string p = plan(list);
-        EXPECT_NE(p.find("calllog_staff_date"), std::string::npos) << p;
-        EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;  // no sort step
+        for (auto& r : Read("explain query plan " + statement, 4)) all += r[3] + "\n";
     } else {
+        for (auto& r : Read("explain " + statement, 1)) all += r[0] + "\n";
+    }
+    return all;
+}
+
+// The planner must take the caller index on a database that has never had
+// its statistics gathered (as a dialer's is until its first close): the
+// index on the user alone would read every call of the user's.
+TEST_P(SchemaTest, TheCallerLookupTakesItsIndexWithoutStatistics) {
+    ASSERT_NO_FATAL_FAILURE(FillCallLog());
+    const bool sqlite = GetParam() == Backend::kSqlite;
+    if (sqlite) {
+        ASSERT_EQ(Single("select count(*) from sqlite_master where name = 'sqlite_stat1'"), "0");
+    }
+    const std::string lookup = records::CallerNameStatement(kFrequentCaller, User());
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string plan = Plan(lookup);
+        EXPECT_NE(plan.find("calllog_caller"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find(sqlite ? "TEMP B-TREE" : "Sort"), std::string::npos) << plan;  // no sort step
+        std::string name = "NETWORK";
+        ASSERT_TRUE(records::LookUpCallerName(*cursor, kFrequentCaller, &name));
+        // The newest of the frequent caller's calls (calls at the same
+        // moment have the same name).
+        EXPECT_EQ(name, Read("select name from calllog where phnum = '" + std::string(kFrequentCaller) +
+                                 "' and staff_rep = " + SqlQuoteText(User()) + " order by calldate, calltime",
+                             1)
+                            .back()[0]);
+        // Then with the statistics the dialer gathers as it closes.
+        cursor->KeepStatisticsCurrent();
+    }
+    if (sqlite) {
+        EXPECT_EQ(Single("select count(*) from sqlite_master where name = 'sqlite_stat1'"), "1");
+    }
+}
+
+// The Call Log reads a page of its list at a time: in each order an index
+// gives the page without sorting the user's calls.
+TEST_P(SchemaTest, EachOrderOfTheCallListReadsItsPageFromAnIndex) {
+    const bool sqlite = GetParam() == Backend::kSqlite;
+    if (!sqlite) {
         // A tiny table is cheaper to scan and sort; ask for the plan a large one gets.
         Write("set enable_seqscan = off");
         Write("set enable_bitmapscan = off");
         Write("set enable_sort = off");
-        auto plan = [&](const std::string& s) {
-            std::string all;
-            for (auto& r : Read("explain " + s, 1)) all += r[0] + "\n";
-            return all;
-        };
-        EXPECT_NE(plan(lookup).find("calllog_phnum"), std::string::npos) << plan(lookup);
-        std::string p = plan(list);
-        EXPECT_NE(p.find("calllog_staff_date"), std::string::npos) << p;
-        EXPECT_EQ(p.find("Sort"), std::string::npos) << p;
     }
+    const struct {
+        const char* order;
+        const char* index;
+    } cases[] = {
+        {" order by calldate desc, calltime desc", "calllog_staff_date"},
+        {" order by name", "calllog_staff_name"},
+        {" order by phnum", "calllog_caller"},
+    };
+    for (const auto& c : cases) {
+        const std::string plan = Plan(
+            "select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = " + SqlQuoteText(User()) +
+            " " + c.order + " limit 128 offset 256");
+        EXPECT_NE(plan.find(c.index), std::string::npos) << plan;
+        EXPECT_EQ(plan.find(sqlite ? "TEMP B-TREE" : "Sort"), std::string::npos) << plan;
+    }
+}
+
+// The row policy must not hide from the planner who the staff member is:
+// a condition on staff_rep it cannot evaluate halves its estimate of the
+// user's rows, and on a large log that turns the owner's backward index
+// scan into a scan of the table and a sort on disk.
+TEST_P(SchemaTest, TheStaffMembersRowsAreEstimatedAsTheOwnersAre) {
+    if (GetParam() != Backend::kPostgres) GTEST_SKIP() << "row policies are PostgreSQL's";
+    ASSERT_NO_FATAL_FAILURE(FillCallLog());
+    std::string error;
+    ASSERT_TRUE(database.RunAsOwner({"analyze calllog"}, &error)) << error;
+    const std::string plan =
+        Plan("select name, phnum, calldate, calltime, calllen from calllog  where staff_rep = " + SqlQuoteText(User()) +
+             " order by calldate desc, calltime desc");
+    // The estimate of the rows the statement returns; the user has half the log.
+    const std::size_t at = plan.find("rows=");
+    ASSERT_NE(at, std::string::npos) << plan;
+    const double estimate = std::stod(plan.substr(at + std::strlen("rows=")));
+    EXPECT_GT(estimate, 0.8 * kFilledCalls / 2) << plan;
+    EXPECT_LT(estimate, 1.2 * kFilledCalls / 2) << plan;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),

@@ -213,6 +213,13 @@ TEST_F(SqlCursorTest, OverlongValuesAreRefusedNotCut) {
     ASSERT_TRUE(ok.IsConnected());
     // The connection name is cut at 47 characters; a name is harmless to cut.
     EXPECT_EQ(script.calls[3], "set 3024 QD_" + std::string(44, 'U'));
+    // Characters, not bytes: the cut never splits one.
+    std::string wideUser;
+    for (int i = 0; i < 50; ++i) wideUser += "\xC3\xA9";
+    script.calls.clear();
+    CSqlCursor wide("demo", wideUser.c_str(), "secret");
+    ASSERT_TRUE(wide.IsConnected());
+    EXPECT_EQ(script.calls[3], "set 3024 QD_" + wideUser.substr(0, 2 * 44));
 
     // A connect text over 127 characters would be cut inside the password.
     script.calls.clear();

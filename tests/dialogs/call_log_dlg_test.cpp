@@ -3,9 +3,9 @@
 // quoting and wildcard rules, and the redial request a double-click sends,
 // all through the user's own clicks and keys on the offscreen window.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -99,7 +99,10 @@ protected:
         EXPECT_NE(dlg->Handle(), 0u);
         return dlg.get();
     }
-    QListWidget* List() const { return qobject_cast<QListWidget*>(dlg->GetDlgItem(IDC_CALL_LIST)->Widget()); }
+    // The list's client area, where the user clicks.
+    QWidget* ListArea() const {
+        return qobject_cast<QAbstractScrollArea*>(dlg->GetDlgItem(IDC_CALL_LIST)->Widget())->viewport();
+    }
     std::vector<std::string> Lines() const {
         std::vector<std::string> out;
         auto* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
@@ -119,10 +122,12 @@ protected:
     // A double-click: the first click, then the second, which Qt delivers
     // as the double-click event.
     void DoubleClickLine(int row) {
-        QListWidget* list = List();
-        const QPoint at = list->visualItemRect(list->item(row)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        auto* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
+        list->SetCurSel(row);  // scrolled into view
+        const ui::Rect r = list->GetItemRect(row);
+        const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QTest::mouseClick(ListArea(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(ListArea(), Qt::LeftButton, Qt::NoModifier, at);
     }
     // Clicks Query, types the fields and ends the Query dialog with `press`.
     void Query(const QueryInput& in, int press = win::IDOK) {
@@ -168,9 +173,9 @@ TEST_P(CallLogDlgTest, ListsTheUsersOwnCallsNewestFirstUnderTheHeadings) {
                            "O'Brien Pat     \t7155550199      \t12/31/06 23:59\t1:01",
                        }));
     // Beside each line, the name and number as stored.
-    ASSERT_EQ(dlg->Calls().size(), 6u);
-    EXPECT_EQ(dlg->Calls()[0].name, "Bartholomew Xavier Q");
-    EXPECT_EQ(dlg->Calls()[3].number, "12345678901234567890");
+    ASSERT_EQ(dlg->CallCount(), 6);
+    EXPECT_EQ(dlg->CallAt(0).name, "Bartholomew Xavier Q");
+    EXPECT_EQ(dlg->CallAt(3).number, "12345678901234567890");
     EXPECT_TRUE(boxes->Shown().empty());
 }
 
@@ -189,7 +194,7 @@ TEST_P(CallLogDlgTest, TheOrderListSortsByNameByNumberAndByDateAgain) {
     QTest::keyClick(order, Qt::Key_Down);  // "Phone"
     EXPECT_EQ(dlg->OrderClause(), " order by phnum");
     std::vector<std::string> numbers;
-    for (const auto& call : dlg->Calls()) numbers.push_back(call.number);
+    for (int row = 0; row < dlg->CallCount(); ++row) numbers.push_back(dlg->CallAt(row).number);
     EXPECT_EQ(numbers, (std::vector<std::string>{"12345678901234567890", "4445550000", "4445551111", "6125550100",
                                                  "6125550123", "7155550199"}));
 
@@ -259,6 +264,60 @@ TEST_P(CallLogDlgTest, ADoubleClickAsksTheFrameToDialTheStoredNumberAndTheWindow
     EXPECT_EQ(frame->requests[1].text, "~~~5550001~~~A42$COM$~~");
     EXPECT_EQ(win::LiveAtomCount(), atoms);  // each atom deleted after its send
     EXPECT_TRUE(dlg->IsWindowVisible());
+}
+
+// A log far longer than the window holds: every line, in each order, is the
+// statement's row at that place, read as the list comes to it; a line
+// scrolled to is painted with its text once the list has read it.
+TEST_P(CallLogDlgTest, ALongLogShowsEveryRowInTheStatementsOrder) {
+    constexpr int kCalls = 10000;
+    // Calls a minute apart from 3/1/2008 on, each with a name, a number and
+    // a time of its own (the six calls above have others), so that every
+    // order is one order.
+    const bool pg = GetParam() == Backend::kPostgres;
+    auto cast = [pg](const std::string& text, const char* type) {
+        return pg ? "cast(" + text + " as " + type + ")" : text;
+    };
+    Write(
+        "insert into calllog (staff_rep, name, phnum, calldate, calltime, calllen) with recursive n(i) as "
+        "(select 1 union all select i + 1 from n where i < " +
+        std::to_string(kCalls) + ") select '" + user + "', 'Caller ' || (i * 7919 % " + std::to_string(kCalls) +
+        "), '613' || (5550000 + i * 104729 % " + std::to_string(kCalls) + "), " +
+        cast("'3/' || (1 + i / 1440) || '/2008'", "date") + ", " + cast("(i % 1440 / 60) || ':' || (i % 60)", "time") +
+        ", i % 600 from n");
+    Open();
+    const int total = kCalls + 6;
+    auto* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
+    ASSERT_EQ(list->GetCount(), total);
+    QComboBox* order = qobject_cast<QComboBox*>(dlg->GetDlgItem(IDC_ORDER_BY)->Widget());
+    for (int by : {CCallLogDlg::kByDate, CCallLogDlg::kByName, CCallLogDlg::kByPhone}) {
+        SCOPED_TRACE(by);
+        if (by != CCallLogDlg::kByDate) dlg->Item<ui::ComboBox>(IDC_ORDER_BY)->UserSelect(by);
+        ASSERT_EQ(order->currentIndex(), by);
+        const auto rows = Read("select name, phnum from calllog " + dlg->WhereClause() + dlg->OrderClause(), 2);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(total));
+        ASSERT_EQ(dlg->CallCount(), total);
+        int wrong = 0;
+        for (int row = 0; row < total; ++row) {
+            const CCallLogDlg::Call call = dlg->CallAt(row);
+            const std::string& name = rows[static_cast<std::size_t>(row)][0];
+            if (call.name != (name.empty() ? "Name Unavailable" : name) ||
+                call.number != rows[static_cast<std::size_t>(row)][1]) {
+                if (++wrong <= 3) ADD_FAILURE() << "line " << row << ": " << call.name << " " << call.number;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // The last line, scrolled to when the list holds only the first pages:
+    // read as it comes into view.
+    const std::string expected = list->GetText(total - 1);
+    for (int page = 0; page < CCallLogDlg::kPagesKept; ++page) dlg->CallAt(page * CCallLogDlg::kPageRows);
+    EXPECT_EQ(list->ShownLine(total - 1), "");
+    QTest::keyClick(dlg->GetDlgItem(IDC_CALL_LIST)->Widget(), Qt::Key_End);
+    EXPECT_EQ(list->GetCurSel(), total - 1);
+    EXPECT_EQ(list->ShownLine(total - 1), expected);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(boxes->Shown().empty());
 }
 
 TEST_P(CallLogDlgTest, EscClosesTheWindowAndASelfOwnedOneIsDeletedWithIt) {

@@ -235,6 +235,39 @@ TEST_P(DialerConfigDlgTest, TypedCardTextsAreStoredIntactAndCutToTheirColumnsWhi
     EXPECT_EQ(tapi->cardUse, 2);
 }
 
+// The limits count characters: typed past them, multi-byte texts are cut to
+// that many characters, stored so, and read back whole by the engine.
+TEST_P(DialerConfigDlgTest, FieldLimitsCountCharactersAndTheStoredTextsReadBackWhole) {
+    const QString e = QString::fromUtf8("\xC3\xA9");
+    const auto times = [&e](int n) { return e.repeated(n).toStdString(); };
+    Open();
+    struct Field {
+        int id;
+        int limit;
+    };
+    const Field fields[] = {{IDC_AREA_CODE, CDialerConfigDlg::kLocationLimit},
+                            {IDC_CARD_NUMBER, CDialerConfigDlg::kCardNumberLimit},
+                            {IDC_CARD_LD_PREFIX, CDialerConfigDlg::kCardPrefixLimit}};
+    for (const Field& f : fields) {
+        auto* edit = qobject_cast<QLineEdit*>(W(f.id));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        for (int i = 0; i < f.limit + 5; ++i)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, e, Qt::NoModifier);
+        EXPECT_EQ(Text(f.id), times(f.limit)) << f.id;
+    }
+    Click(win::IDOK);
+    EXPECT_TRUE(boxes->Shown().empty());
+    EXPECT_EQ(store_.values["LocalAreaCode"], times(CDialerConfigDlg::kLocationLimit));
+    const auto row = Row();
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][1], times(CDialerConfigDlg::kCardNumberLimit));
+    EXPECT_EQ(row[0][3], times(CDialerConfigDlg::kCardPrefixLimit));
+    tapi->localAreaCode.clear();
+    EXPECT_EQ(tapi->LoadSettings(), 1);
+    EXPECT_EQ(tapi->localAreaCode, times(CDialerConfigDlg::kLocationLimit));
+}
+
 TEST_P(DialerConfigDlgTest, WithTheStoreClosedTheErrorIsShownAndTheEngineRestartsAllTheSame) {
     Settings().settingsOpen = 0;
     Open();

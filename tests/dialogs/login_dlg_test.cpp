@@ -196,6 +196,12 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
         EXPECT_TRUE(d.GetDlgItem(win::IDCANCEL)->IsWindowEnabled());
         EXPECT_EQ(ui::WaitCursorDepth(), 0);
         EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), "wrongpass");
+        // The password is the field to type again: it has the focus, all
+        // of it selected, so typing replaces it.
+        EXPECT_EQ(win::GetFocus(), d.GetDlgItemHandle(CLoginDlg::IDC_PASSWORD));
+        auto* field = qobject_cast<QLineEdit*>(d.GetDlgItem(CLoginDlg::IDC_PASSWORD)->Widget());
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->selectedText().toStdString(), "wrongpass");
         d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
         d.PressButton(win::IDOK);
         EXPECT_TRUE(d.Ended());
@@ -253,29 +259,30 @@ TEST_F(LoginDlgTest, ALongLogInPieceIsTakenWhole) {
     }
 }
 
-TEST_F(LoginDlgTest, LeavingTheServerFieldAddsItsDatabasesEachTime) {
+// The list holds the databases of the server named, each once: the local
+// server's (the field empty, or "local") from the start, and another
+// server's once the field is left.
+TEST_F(LoginDlgTest, TheListHoldsTheNamedServersDatabasesFromTheStart) {
     ASSERT_EQ(sqlclient::CreateDatabase("sales"), 0);
     CLoginDlg dlg(nullptr, "");
     dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
-        // No server: nothing is asked for.
+        const std::vector<std::string> local{"qdtest", "sales"};
+        EXPECT_EQ(Entries(d), local) << "the local server's databases as the dialog opens";
         LeaveServerField(d);
-        EXPECT_TRUE(Entries(d).empty());
-        // A server nobody configured: the list fails, nothing is added or shown.
+        EXPECT_EQ(Entries(d), local) << "leaving the field again lists each once";
+        // A server nobody configured: the list fails and is empty; nothing is shown.
+        d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE)->SetText("typed");
         d.SetDlgItemText(CLoginDlg::IDC_SERVER, "nowhere");
         LeaveServerField(d);
         EXPECT_TRUE(Entries(d).empty());
+        EXPECT_EQ(static_cast<CLoginDlg&>(d).DatabaseText(), "typed") << "the typed name stays";
 
         d.SetDlgItemText(CLoginDlg::IDC_SERVER, "local");
         LeaveServerField(d);
-        EXPECT_EQ(Entries(d), (std::vector<std::string>{"qdtest", "sales"}));
+        EXPECT_EQ(Entries(d), local);
         EXPECT_EQ(ui::WaitCursorDepth(), 0);
-        // The list is not emptied first.
-        LeaveServerField(d);
-        EXPECT_EQ(Entries(d), (std::vector<std::string>{"qdtest", "qdtest", "sales", "sales"}));
         // A picked name is the database the log-in uses.
-        d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE)->UserSelect(2);
-        d.SetDlgItemText(CLoginDlg::IDC_USERNAME, "tester");
-        d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
+        d.Item<ui::ComboBox>(CLoginDlg::IDC_DATABASE)->UserSelect(1);
         EXPECT_EQ(static_cast<CLoginDlg&>(d).DatabaseText(), "sales");
     });
     EXPECT_EQ(dlg.DoModal(), win::IDCANCEL);

@@ -173,7 +173,8 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     EXPECT_EQ(f->configured, 1u);
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
     EXPECT_TRUE(win::IsWindowVisible(FrameWindow()));
-    EXPECT_FALSE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
+    // Log In stays enabled: the next user at the desk logs in in place.
+    EXPECT_TRUE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
     EXPECT_TRUE(f->GetMenuState(ID_SETUP_VIEW_LOG).enabled);
     // Announced to all top-level windows, with lParam 1 at start-up.
     ASSERT_EQ(main.Count(UWM_DIALER_WINDOW), 1);

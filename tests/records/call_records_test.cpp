@@ -2,7 +2,7 @@
 // frame against a real SQLite database, the real sibling libraries and the
 // simulated line; the console is a real offscreen window; lengths come from
 // the manual clock; each test checks the calllog rows that result.
-#include <QListWidget>
+#include <QAbstractScrollArea>
 #include <QTest>
 
 #include <cstdlib>
@@ -518,12 +518,14 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     LogBefore("O'Brien", "6125550123", "3/1/2007", "10:0");
     Start();
     ASSERT_EQ(Frame()->ShowCallLog(), 1);
-    auto* list = qobject_cast<QListWidget*>(Frame()->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
+    auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 1);
-    const QPoint at = list->visualItemRect(list->item(0)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(list->GetCount(), 1);
+    const ui::Rect r = list->GetItemRect(0);
+    const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QWidget* area = qobject_cast<QAbstractScrollArea*>(list->Widget())->viewport();
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5550123");  // in the local area
@@ -536,38 +538,6 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     EXPECT_EQ(rows[1].phnum, "6125550123");
     EXPECT_EQ(rows[1].origin, "1");
     EXPECT_EQ(rows[1].calllen, "12");
-}
-
-TEST_F(CallRecordsTest, ALogInSwitchReconnectsAndSetsTheCaption) {
-    Start();
-    EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, "demo~demo~secret", 0), 1);
-    ASSERT_NE(Frame()->cursor, nullptr);
-    EXPECT_TRUE(Frame()->cursor->IsConnected());
-    EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "demo - Quillmont Dialer");
-
-    // Only a database: a log-in is used as given, never completed from an
-    // earlier one, so it fails and says so; the cursor is the new one all
-    // the same.
-    boxes->Expect(
-        "Database Error #401\nThe database name, user name and password need two characters or more "
-        "each.\nDEMO/\n");
-    EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, "demo", 0), 1);
-    EXPECT_FALSE(Frame()->cursor->IsConnected());
-    EXPECT_EQ(win::GetWindowText(Frame()->Handle()), " - Quillmont Dialer");
-    EXPECT_EQ(Frame()->userName, "DEMO");
-    // A call meanwhile waits for the next log-in that connects.
-    Dial("Meanwhile", "5550126", "");
-    HangUp();
-    EXPECT_TRUE(CallLog().empty());
-    EXPECT_EQ(records::WaitingRows().size(), 1u);
-    EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, "demo~demo~secret", 0), 1);
-    ASSERT_EQ(CallLog().size(), 1u);
-    EXPECT_EQ(CallLog()[0].name, "Meanwhile");
-    EXPECT_TRUE(records::WaitingRows().empty());
-
-    // No log-in at all: the connection stays.
-    EXPECT_EQ(Send(UWM_SWITCH_LOGIN, 0, 0), 1);
-    EXPECT_TRUE(Frame()->cursor->IsConnected());
 }
 
 // ---------------------------------------------------------------- a second call

@@ -7,8 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QListWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -250,13 +250,16 @@ protected:
     // Opens the Call Log and double-clicks the line that shows the name.
     void RedialFromCallLog(const std::string& name) {
         Frame()->ShowCallLog();
-        auto* list = qobject_cast<QListWidget*>(Frame()->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
+        auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
         ASSERT_NE(list, nullptr);
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text().toStdString().rfind(name, 0) != 0) continue;
-            const QPoint at = list->visualItemRect(list->item(i)).center();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QWidget* area = qobject_cast<QAbstractScrollArea*>(list->Widget())->viewport();
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (list->GetText(i).rfind(name, 0) != 0) continue;
+            list->SetCurSel(i);  // scrolled into view
+            const ui::Rect r = list->GetItemRect(i);
+            const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
             Pump();
             win::DestroyWindow(Frame()->callLogDialog->Handle());
             Pump();
@@ -348,9 +351,9 @@ TEST_P(CallRowTest, ACallLogLineIsDialedAgainWithItsExtensionAfterThePauses) {
     ClickControl(IDC_HANG_UP);
     ASSERT_EQ(Rows(), (std::vector<Row>{{"Pat Jones", "5550100x12", "1", "5", "", "0"}}));
     Frame()->ShowCallLog();
-    auto* list = qobject_cast<QListWidget*>(Frame()->callLogDialog->GetDlgItem(IDC_CALL_LIST)->Widget());
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text().toStdString().substr(0, 34), "Pat Jones       \t5550100x12      \t");
+    auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->GetText(0).substr(0, 34), "Pat Jones       \t5550100x12      \t");
     win::DestroyWindow(Frame()->callLogDialog->Handle());
     Pump();
 
@@ -475,9 +478,9 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
     }
     std::vector<std::string> shown;
     {
-        PumpingBoxes boxes;
+        PumpingBoxes pumping;
         ClickControl(IDC_HANG_UP);
-        shown = boxes.texts;
+        shown = pumping.texts;
     }
     EXPECT_EQ(sim->FindCall(call)->state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(shown.size(), 1u) << "one error for the one call";
@@ -539,7 +542,7 @@ TEST_P(CallRowTest, WaitingCallersRingInTurnAndEachIsLoggedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearRows();
-        PumpingBoxes boxes;  // the notices of the callers who wait
+        PumpingBoxes pumping;  // the notices of the callers who wait
         std::map<char, line::DWORD> calls;
         std::map<char, std::time_t> answeredAt;
         std::map<char, std::string> lengths;

@@ -58,6 +58,16 @@ TEST(DialLink, LinksBecomeTheNumberAndExtensionAnOperatorWouldType) {
     }
 }
 
+// The refusal quotes at most 254 characters of the text, never a part of one.
+TEST(DialLink, ARefusalQuotesWholeCharacters) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\xE2\x82\xAC";  // three bytes each
+    records::DialLink link;
+    std::string why;
+    EXPECT_EQ(records::ParseDialLink(text, "1", &link, &why), 0);
+    EXPECT_EQ(why, "\"" + text.substr(0, 3 * records::kDialLinkLimit) + "\" is not a telephone number.");
+}
+
 TEST(DialLink, WithoutALocalCountryCodeEveryGlobalNumberKeepsItsPlus) {
     records::DialLink link;
     std::string why;

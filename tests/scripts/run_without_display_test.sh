@@ -53,6 +53,21 @@ ring=$(grep -E "^    DBUS_SESSION_BUS_ADDRESS='[^']+' busctl --user call org.qui
 answer=$(eval "$ring" 2>&1) || fail "the printed ring command failed: $answer"
 [[ "$answer" =~ ^u\ [1-9][0-9]*$ ]] || fail "the ring was not taken: $answer"
 
+# With x11vnc the display is served on localhost only, with a password made
+# for the run that no file keeps.
+vncport=
+if command -v x11vnc >/dev/null 2>&1; then
+  vncport=$(sed -n 's/^    vncviewer localhost::\([0-9]*\)      (password: [A-Za-z0-9]\{8\})$/\1/p' "$tmp/out")
+  [ -n "$vncport" ] || fail "x11vnc is installed but no VNC viewer command is printed"
+  if command -v ss >/dev/null 2>&1; then
+    listening=$(ss -Hltn "sport = :$vncport" | awk '{print $4}')
+    [ -n "$listening" ] || fail "nothing listens on the VNC port $vncport"
+    grep -qv '^127\.0\.0\.1:\|^\[::1\]:' <<<"$listening" && fail "the VNC port is open beyond localhost: $listening"
+  fi
+  pw=$(sed -n 's/.*(password: \([A-Za-z0-9]*\)).*/\1/p' "$tmp/out")
+  grep -rqs -- "$pw" /tmp/qd-run.* 2>/dev/null && fail "the VNC password is left in a file"
+fi
+
 # Ctrl+C: the whole group is interrupted; everything started goes.
 kill -INT -- "-$pid"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -63,4 +78,7 @@ status=$?
 pid=""
 sleep 0.2
 [ ! -e "/tmp/.X11-unix/X$display" ] || fail "the virtual display :$display is still there"
+if [ -n "$vncport" ] && command -v ss >/dev/null 2>&1; then
+  [ -z "$(ss -Hltn "sport = :$vncport")" ] || fail "x11vnc still serves port $vncport"
+fi
 echo "ok"

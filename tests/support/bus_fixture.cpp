@@ -1,10 +1,21 @@
 #include "tests/support/bus_fixture.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <string>
 
 namespace qdtest {
+
+std::string SimulatorCall(const QStringList& args) {
+    const QString simulator = QStringLiteral("org.quillmont.Dialer.LineSimulator");
+    QProcess p;
+    p.start(QStringLiteral("busctl"), QStringList{QStringLiteral("--user"), QStringLiteral("call"), simulator,
+                                                  QStringLiteral("/org/quillmont/Dialer/LineSimulator"), simulator} +
+                                          args);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput().toStdString();
+}
 
 bus::WindowBus* WindowBusTest::bus_ = nullptr;
 PrivateBus WindowBusTest::privateBus_;

@@ -6,11 +6,17 @@
 
 #include <QStringList>
 
+#include <string>
+
 #include "platform/bus/window_bus.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/peer_process.h"
 
 namespace qdtest {
+
+// A method of the line simulator of the dialer on this test's bus, called
+// with busctl --user the way its documentation shows; busctl's output.
+std::string SimulatorCall(const QStringList& args);
 
 class WindowBusTest : public WinTest {
 protected:

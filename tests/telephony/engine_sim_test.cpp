@@ -127,4 +127,32 @@ TEST_F(EngineOnSimulator, AnOfferedCallBringsItsCallerIdToTheWindow) {
     EXPECT_TRUE(sim->Calls()[0].released);
 }
 
+// The caller-ID text counts characters: the full international form is
+// known by its sixteen characters, and the text is cut to its 127 bytes at
+// a character, never inside one.
+TEST_F(EngineOnSimulator, TheCallerIdTextCountsAndCutsCharacters) {
+    const std::string e = "\xC3\xA9", five = "\xEF\xBC\x95";
+    std::string longName;
+    for (int i = 0; i < 130; ++i) longName += e;
+    struct Case {
+        std::string number, name, atom;
+    };
+    const Case cases[] = {
+        {"+1 (" + five + "12) " + five + "550123", "Ann", five + "12" + five + "550123~Ann"},
+        {"612555010", longName, "612555010~" + longName.substr(0, 58 * e.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        line::sim::Caller caller;
+        caller.number = c.number;
+        caller.name = c.name;
+        const line::DWORD call = sim->Ring(caller);
+        ASSERT_NE(call, 0u);
+        win::RunPending();
+        EXPECT_EQ(frame.atom, c.atom);
+        sim->FarHangUp(call);
+        win::RunPending();
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,50 @@ TEST_P(AdminToolBackendTest, DemoDataTwiceSaysItIsThereAlready) {
     EXPECT_NE(r.err.find("demo data is already there"), std::string::npos) << r.err;
     for (const char* raw : {"constraint", "UNIQUE", "duplicate key", "error "})
         EXPECT_EQ(r.err.find(raw), std::string::npos) << r.err;
+}
+
+// A database made by an earlier version: the caller-ID lookup's index was
+// (phnum, staff_rep), the call list had an index by date only, and the row
+// policies compared with an expression. An
+// upgrade, which may run again, brings the current index and policies.
+TEST_P(AdminToolBackendTest, AnUpgradeBringsTheCurrentIndexesAndPolicies) {
+    ASSERT_EQ(Tool(With({"create", db_})).exit, 0);
+    const bool pg = GetParam() == Backend::kPostgres;
+    std::unique_ptr<AdminBackend> owner = pg ? MakePgBackend(db_, server_) : MakeSqliteBackend(db_);
+    std::vector<std::string> earlier = {"drop index calllog_caller", "drop index calllog_staff_name",
+                                        "create index calllog_phnum on calllog (phnum, staff_rep)"};
+    if (pg) {
+        earlier.insert(earlier.end(),
+                       {"drop policy calllog_own_rows on calllog",
+                        "create policy calllog_own_rows on calllog to quillmont_staff using "
+                        "(staff_rep = upper(current_user)) with check (staff_rep = upper(current_user))"});
+    }
+    std::string error;
+    ASSERT_TRUE(owner->Run(earlier, &error)) << error;
+    for (int run = 0; run < 2; ++run) {
+        Result r = Tool(With({"upgrade", db_}));
+        ASSERT_EQ(r.exit, 0) << r.err;
+    }
+    const std::string user = UserName("keeper");
+    ASSERT_EQ(Tool(With({"add-account", db_, user}), "KEEPERPW\n").exit, 0);
+    added_.push_back(user);
+    DbInit(DbInitCallback);
+    {
+        CSqlCursor cursor(db_.c_str(), user.c_str(), "KEEPERPW");
+        ASSERT_TRUE(cursor.IsConnected());
+        EXPECT_EQ(qdtest::Read(cursor,
+                               pg ? "select indexname from pg_indexes where tablename = 'calllog' order by 1"
+                                  : "select name from sqlite_master where type = 'index' and tbl_name = 'calllog' "
+                                    "order by 1",
+                               1),
+                  (std::vector<std::vector<std::string>>{
+                      {"calllog_caller"}, {"calllog_staff_date"}, {"calllog_staff_name"}}));
+        if (pg) {
+            EXPECT_EQ(qdtest::Read(cursor, "select qual from pg_policies where tablename = 'calllog'", 1),
+                      (std::vector<std::vector<std::string>>{{"(staff_rep = quillmont_staff_rep())"}}));
+        }
+    }
+    DbShutdown();
 }
 
 TEST_P(AdminToolBackendTest, AWrongAdministratorPasswordIsCalledThat) {

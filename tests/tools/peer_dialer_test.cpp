@@ -23,20 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLogin = qdtest::kDialerLogin;
-constexpr const char* kSimulator = "org.quillmont.Dialer.LineSimulator";
-constexpr const char* kSimulatorPath = "/org/quillmont/Dialer/LineSimulator";
 constexpr const char* kGoneFormat = "Window bus: window %08X is gone; message %u was not delivered.\n";
-
-// busctl --user on the line simulator, the way its documentation shows.
-std::string Simulator(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("busctl"),
-            QStringList{QStringLiteral("--user"), QStringLiteral("call"), QString::fromLatin1(kSimulator),
-                        QString::fromLatin1(kSimulatorPath), QString::fromLatin1(kSimulator)} +
-                args);
-    p.waitForFinished(10000);
-    return p.readAllStandardOutput().toStdString();
-}
 
 class PeerDialerTest : public qdtest::WindowBusTest {
 protected:
@@ -55,10 +42,10 @@ protected:
 
     // Starts the dialer logged in, with /P naming main; its frame window,
     // taken from the announcement main receives.
-    win::HWND StartDialer(qdtest::ChildProcess& mainApp, win::HWND main) {
+    win::HWND StartDialer(qdtest::ChildProcess& owner, win::HWND main) {
         const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main);
         EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
-        const std::string announced = mainApp.WaitForLine("received 16615 UWM_DIALER_WINDOW");
+        const std::string announced = owner.WaitForLine("received 16615 UWM_DIALER_WINDOW");
         EXPECT_FALSE(announced.empty()) << dialer.ErrorText();
         const std::size_t at = announced.find("wParam=");
         return at == std::string::npos ? 0 : static_cast<win::HWND>(std::stoul(announced.substr(at + 7)));
@@ -103,8 +90,8 @@ TEST_F(PeerDialerTest, QueryCallActiveIsZeroWhileIdleAndWhileACallIsOnlyOffered)
     const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
     ASSERT_NE(d, 0u);
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
-    EXPECT_EQ(Simulator({QStringLiteral("Ring"), QStringLiteral("ss"), QStringLiteral("6125550123"),
-                         QStringLiteral("Ann Smith")}),
+    EXPECT_EQ(qdtest::SimulatorCall({QStringLiteral("Ring"), QStringLiteral("ss"), QStringLiteral("6125550123"),
+                                     QStringLiteral("Ann Smith")}),
               "u 1\n");
     ASSERT_TRUE(dialer.WaitForError("MF: Call Offered.\n")) << dialer.ErrorText();
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
@@ -118,12 +105,12 @@ TEST_F(PeerDialerTest, ADialRequestDialsTheComposedNumberAndTheCallIsActiveWhile
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
     EXPECT_EQ(Send(mainApp, "--text ~~~212-555-0123~~~~42~$COM$~ UWM_DIAL_REQUEST 0"), "result 1");
     ASSERT_TRUE(dialer.WaitForError("MF: Call Connected.\n")) << dialer.ErrorText();
-    const std::string calls = Simulator({QStringLiteral("ListCalls")});
+    const std::string calls = qdtest::SimulatorCall({QStringLiteral("ListCalls")});
     EXPECT_NE(calls.find("\"out\" \"connected\""), std::string::npos) << calls;
     // Dialed as composed by the dialing rules: the digits alone.
     EXPECT_NE(calls.find("\"out\" \"connected\" \"2125550123\""), std::string::npos) << calls;
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 1");
-    EXPECT_EQ(Simulator({QStringLiteral("HangUp"), QStringLiteral("u"), QStringLiteral("1")}), "b true\n");
+    EXPECT_EQ(qdtest::SimulatorCall({QStringLiteral("HangUp"), QStringLiteral("u"), QStringLiteral("1")}), "b true\n");
     ASSERT_TRUE(dialer.WaitForError("MF: Call Idle.\n"));
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
 }
@@ -133,8 +120,8 @@ TEST_F(PeerDialerTest, ADialRequestDialsTheComposedNumberAndTheCallIsActiveWhile
 TEST_F(PeerDialerTest, ARungCallReachesTheMainApplicationAsCallerIdNotifyWithTheAtomsText) {
     const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
     ASSERT_NE(d, 0u);
-    EXPECT_EQ(Simulator({QStringLiteral("Ring"), QStringLiteral("ss"), QStringLiteral("6125550123"),
-                         QStringLiteral("Ann Smith")}),
+    EXPECT_EQ(qdtest::SimulatorCall({QStringLiteral("Ring"), QStringLiteral("ss"), QStringLiteral("6125550123"),
+                                     QStringLiteral("Ann Smith")}),
               "u 1\n");
     const std::string notify = mainApp.WaitForLine("received 16601 UWM_CALLER_ID_NOTIFY");
     EXPECT_NE(notify.find(" text=\"6125550123~Ann Smith\""), std::string::npos) << notify;

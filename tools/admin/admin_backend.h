@@ -49,3 +49,10 @@ std::string UpperAscii(std::string text);
 // What "create" runs in a new database: the tables and indexes, then on
 // PostgreSQL the rights of the staff group role on the tables.
 std::vector<std::string> CreateStatements(SchemaBackend backend);
+// What "upgrade" runs in a database made by an earlier version: the
+// indexes it lacks and, on PostgreSQL, the current row policies; then the
+// statistics. Running it again changes nothing.
+std::vector<std::string> UpgradeStatements(SchemaBackend backend);
+// Gathers the planner's statistics, after the tool's bulk work: the dialer
+// keeps them current for its own writes.
+inline constexpr const char* kGatherStatistics = "analyze";

@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  remove-account DATABASE USER  remove a staff account\n"
     "  list-accounts DATABASE        list the staff accounts\n"
     "  demo-data DATABASE            load demo persons, companies, numbers and calls\n"
+    "  upgrade DATABASE              bring a database made by an earlier version up to date\n"
     "  help                          this text (also -h, --help)\n"
     "Without --pg-host the database is a SQLite file of the client library's data directory.\n"
     "Log-ins are not case-sensitive: the dialer sends database, user and password in upper case,\n"
@@ -156,8 +157,16 @@ int main(int argc, char** argv) {
         std::cout << "created " << db->Where() << "\n";
         return 0;
     }
+    if (command == "upgrade") {
+        if (!db->Run(UpgradeStatements(usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite), &error))
+            return Fail(error);
+        std::cout << "upgraded " << db->Where() << "\n";
+        return 0;
+    }
     if (command == "demo-data") {
-        if (!db->Run(DemoDataStatements(std::time(nullptr)), &error)) {
+        std::vector<std::string> statements = DemoDataStatements(std::time(nullptr));
+        statements.emplace_back(kGatherStatistics);
+        if (!db->Run(statements, &error)) {
             // The demo rows have fixed keys: a second load meets the first.
             if (db->RunMetExistingKey())
                 return Fail("the demo data is already there (" + db->Where() + "); nothing was changed");

@@ -227,6 +227,38 @@ std::unique_ptr<AdminBackend> MakePgBackend(const std::string& database, const P
     return std::make_unique<PgBackend>(database, target);
 }
 
+namespace {
+
+// The staff member a connection belongs to, as staff_rep holds it: the
+// log-in role's name in upper case. A function of its own, stable and not
+// inlined, so that the planner folds the policy's comparison with the
+// statement's own "staff_rep = '...'" into that constant and plans a staff
+// member's statement as the owner's; an expression in the policy itself is
+// a second, unknown condition on staff_rep, and the planner halves its
+// estimate of the rows for it. Its search path is fixed: no object of a
+// staff member's can stand in for the functions it calls.
+constexpr const char* kStaffRepFunction =
+    "create or replace function public.quillmont_staff_rep() returns text language plpgsql stable "
+    "set search_path = pg_catalog as $$ begin return pg_catalog.upper(current_user::text); end $$";
+
+// Each staff member reaches only their own rows, whatever statement they
+// send; the owner, who keeps the database, is not bound by the policies.
+std::vector<std::string> OwnRowPolicies(bool replace) {
+    std::vector<std::string> out = {kStaffRepFunction};
+    for (const char* table : {"calllog", "dfltphone", "usersettings"}) {
+        const std::string t = table;
+        const std::string policy = t + "_own_rows";
+        if (replace) out.push_back("drop policy if exists " + policy + " on " + t);
+        out.push_back("alter table " + t + " enable row level security");
+        out.push_back("create policy " + policy + " on " + t + " to " + kStaffRole +
+                      " using (staff_rep = public.quillmont_staff_rep()) "
+                      "with check (staff_rep = public.quillmont_staff_rep())");
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> CreateStatements(SchemaBackend backend) {
     std::vector<std::string> statements = SchemaStatements(backend);
     if (backend == SchemaBackend::kPostgres) {
@@ -237,17 +269,15 @@ std::vector<std::string> CreateStatements(SchemaBackend backend) {
               "grant select, insert, update, delete on usersettings to " + r}) {
             statements.push_back(std::move(grant));
         }
-        // Each staff member reaches only their own rows (staff_rep is the
-        // log-in name in upper case, the role its lower case), whatever
-        // statement they send; the owner, who keeps the database, is not
-        // bound by the policies.
-        for (const char* table : {"calllog", "dfltphone", "usersettings"}) {
-            const std::string t = table;
-            statements.push_back("alter table " + t + " enable row level security");
-            statements.push_back(
-                "create policy " + t + "_own_rows on " + t + " to " + r +
-                " using (staff_rep = upper(current_user)) with check (staff_rep = upper(current_user))");
-        }
+        for (std::string& policy : OwnRowPolicies(false)) statements.push_back(std::move(policy));
     }
+    return statements;
+}
+
+std::vector<std::string> UpgradeStatements(SchemaBackend backend) {
+    std::vector<std::string> statements = SchemaUpgradeStatements(backend);
+    if (backend == SchemaBackend::kPostgres)
+        for (std::string& policy : OwnRowPolicies(true)) statements.push_back(std::move(policy));
+    statements.emplace_back(kGatherStatistics);
     return statements;
 }

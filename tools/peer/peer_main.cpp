@@ -22,6 +22,7 @@
 #include "frame/messages.h"
 #include "platform/bus/window_bus.h"
 #include "platform/win/win.h"
+#include "platform/win/win_text.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ public:
                            " wParam=" + std::to_string(wParam) + " lParam=" + std::to_string(lParam);
         if (CarriesShownAtom(msg)) {
             // Read during the send, while the sender still holds the atom.
-            char text[255] = {};
+            char text[win::BufferSizeFor(win::kMaxAtomText)] = {};
             win::GlobalGetAtomName(static_cast<win::ATOM>(wParam), text, sizeof text);
             line += " text=\"" + std::string(text) + "\"";
         }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/line/config.h"
+#include "platform/line/sip/sip_headers.h"
 
 namespace line::sip {
 namespace {
@@ -72,7 +73,7 @@ std::string PercentDecode(std::string_view s) {
 bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error) {
     std::vector<Account> out;
     Settings set;
-    bool portSet = false, audioSet = false, pauseSet = false;
+    bool portSet = false, audioSet = false, pauseSet = false, retrySet = false;
     auto begin = [&](int line) {
         out.emplace_back();
         out.back().line = line;
@@ -135,6 +136,13 @@ bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settin
             if (ok && !pauseSet) {
                 set.pauseMs = ms;
                 pauseSet = true;
+            }
+        } else if (key == "retry") {
+            int seconds = 0;
+            ok = ParseInt(value, 1, kMaxRetryMs / 1000, &seconds);
+            if (ok && !retrySet) {
+                set.retryMs = seconds * 1000;
+                retrySet = true;
             }
         } else
             return Setting::kUnknownKey;
@@ -216,9 +224,9 @@ CallerId ClassifyCaller(std::string_view fromDisplayName, std::string_view fromU
     std::string assertedName;
     std::size_t lt = first.find('<');
     if (lt != std::string::npos) assertedName = Unquote(std::string_view(first).substr(0, lt));
-    id.number = !assertedNumber.empty() ? assertedNumber : std::string(fromUser);
-    id.name = Unquote(fromDisplayName);
-    if (id.name.empty()) id.name = assertedName;
+    id.number = ValidUtf8(!assertedNumber.empty() ? assertedNumber : std::string(fromUser));
+    id.name = ValidUtf8(Unquote(fromDisplayName));
+    if (id.name.empty()) id.name = ValidUtf8(assertedName);
     return id;
 }
 

@@ -28,10 +28,14 @@ struct Account {
 // Settings of the one SIP stack all accounts share; the first section that
 // sets a key decides it.
 struct Settings {
-    int port = 5060;     // local SIP port (UDP, and TCP when an account uses it); 0: any free port
-    bool sound = true;   // false: no audio device at all
-    int pauseMs = 2000;  // one "," of a dialed string
+    int port = 5060;      // local SIP port (UDP, and TCP when an account uses it); 0: any free port
+    bool sound = true;    // false: no audio device at all
+    int pauseMs = 2000;   // one "," of a dialed string
+    int retryMs = 30000;  // before the first new attempt after a failed registration; doubles up to kMaxRetryMs
 };
+
+// The longest wait between two attempts to register.
+inline constexpr int kMaxRetryMs = 300000;
 
 // The permanent line id of device 0; the others follow it.
 inline constexpr unsigned kFirstPermanentLineId = 0x5A000;

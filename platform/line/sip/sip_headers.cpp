@@ -142,6 +142,38 @@ std::vector<Header> Headers(std::string_view message, std::string* why) {
 
 }  // namespace
 
+std::string ValidUtf8(std::string_view text) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t n = b < 0x80                 ? 1
+                        : b >= 0xC2 && b <= 0xDF ? 2
+                        : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4
+                                                 : 0;
+        bool ok = n > 0 && i + n <= text.size();
+        for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (ok && n >= 3) {
+            // No overlong forms, surrogates or values past U+10FFFF.
+            const auto c = static_cast<unsigned char>(text[i + 1]);
+            if (b == 0xE0) ok = c >= 0xA0;
+            if (b == 0xED) ok = c < 0xA0;
+            if (b == 0xF0) ok = c >= 0x90;
+            if (b == 0xF4) ok = c < 0x90;
+        }
+        if (ok) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::size_t CharCount(std::string_view text) {
     std::size_t n = 0;
     for (char c : text)

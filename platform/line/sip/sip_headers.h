@@ -29,6 +29,11 @@ bool AnswerableRequest(std::string_view message);
 // lacks one of them.
 std::string BadRequestAnswer(std::string_view request);
 
+// The text as valid UTF-8: each byte that is not part of a well-formed
+// sequence becomes U+FFFD, so a name from the network is never raw bytes in
+// the trace or on the console.
+std::string ValidUtf8(std::string_view text);
+
 // Characters in a text (UTF-8 sequences; a stray byte counts as one).
 std::size_t CharCount(std::string_view text);
 

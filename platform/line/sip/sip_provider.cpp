@@ -121,7 +121,9 @@ struct Device {
     std::shared_ptr<linphone::Account> sip;
     bool open = false;
     linphone::RegistrationState state = linphone::RegistrationState::None;
-    std::string message;  // the registrar's last word
+    std::string message;            // the registrar's last word
+    int retryMs = 0;                // the wait before the next new attempt
+    std::unique_ptr<QTimer> retry;  // that attempt, while it waits
 };
 
 class CoreEvents;
@@ -166,6 +168,7 @@ struct SipProvider::Impl {
     std::vector<int> localPorts;                               // the stack's SIP ports
     std::vector<int> peerPorts;                                // the registrars' ports (stream connections to them)
     Clock::time_point burstUntil{};                            // iterate fast until then: a message just came in
+    int registerPaceMs = kBusyIterateMs;                       // the period while a registration waits
     std::string packet = std::string(kMaxMessageBytes, '\0');  // a datagram looked at before the stack reads it
 
     void Report(SipCall& c, DWORD state, DWORD detail = 0) {
@@ -192,14 +195,25 @@ struct SipProvider::Impl {
         if (Clock::now() < burstUntil) return true;
         for (const SipCall& c : calls)
             if (!c.ended || !c.digits.empty()) return true;
+        return false;
+    }
+    bool Registering() const {
         for (const Device& d : devices)
             if (d.state == linphone::RegistrationState::Progress) return true;
         return false;
     }
-    // Fast while something happens, slow while nothing does.
+    // Fast while something happens, slow while nothing does, and slower
+    // and slower while a registrar keeps its answer.
     void Pace() {
         if (!timer) return;
-        int want = Busy() ? kBusyIterateMs : kIdleIterateMs;
+        int want = kIdleIterateMs;
+        if (Busy()) {
+            want = kBusyIterateMs;
+        } else if (Registering()) {
+            want = registerPaceMs;
+            registerPaceMs = std::min(registerPaceMs * 2, kIdleIterateMs);
+        }
+        if (!Registering()) registerPaceMs = kBusyIterateMs;
         if (timer->interval() != want) timer->setInterval(want);
     }
 
@@ -265,10 +279,10 @@ struct SipProvider::Impl {
             else
                 ++it;
         }
-        std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
-        if (!dir) return;
-        int self = ::dirfd(dir.get());
-        while (dirent* e = ::readdir(dir.get())) {
+        std::unique_ptr<DIR, DirCloser> fds(::opendir("/proc/self/fd"));
+        if (!fds) return;
+        int self = ::dirfd(fds.get());
+        while (dirent* e = ::readdir(fds.get())) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
             int fd = std::atoi(e->d_name);
             if (fd == self) continue;
@@ -322,11 +336,42 @@ struct SipProvider::Impl {
 
     void Register(Device& d, bool on) {
         if (!d.sip) return;
+        if (d.retry) d.retry->stop();
+        d.retryMs = settings.retryMs;
+        registerPaceMs = kBusyIterateMs;
         auto p = d.sip->getParams()->clone();
         p->enableRegister(on && d.account.registerOn);
         d.sip->setParams(p);
         if (!on || !d.account.registerOn) d.state = linphone::RegistrationState::None;
         Pace();
+    }
+
+    static std::string Who(const Device& d) { return UserOf(d.account.identity) + "@" + DomainOf(d.account.identity); }
+
+    // A failed registration is tried again later, the wait doubling, unless
+    // the registrar refused the credentials (trying again would not help,
+    // and could lock the account).
+    bool Retries(const Device& d) const {
+        if (!d.open || !d.account.registerOn || !d.sip) return false;
+        linphone::Reason r = d.sip->getError();
+        return r != linphone::Reason::Forbidden && r != linphone::Reason::Unauthorized;
+    }
+    void RetryLater(Device& d) {
+        if (!d.retry) {
+            d.retry = std::make_unique<QTimer>();
+            d.retry->setSingleShot(true);
+            const std::size_t at = static_cast<std::size_t>(&d - devices.data());
+            QObject::connect(d.retry.get(), &QTimer::timeout, [this, at] {
+                Device& device = devices[at];
+                if (!Retries(device)) return;
+                win::TraceF("SIP: account %s registering again.\n", Who(device).c_str());
+                registerPaceMs = kBusyIterateMs;
+                device.sip->refreshRegister();
+                Pace();
+            });
+        }
+        d.retry->start(d.retryMs);
+        d.retryMs = std::min(d.retryMs * 2, kMaxRetryMs);
     }
 
     void OnRegistration(const std::shared_ptr<linphone::Account>& account, linphone::RegistrationState state,
@@ -335,12 +380,20 @@ struct SipProvider::Impl {
         if (!d) return;
         d->state = state;
         d->message = message;
-        std::string who = UserOf(d->account.identity) + "@" + DomainOf(d->account.identity);
-        if (state == linphone::RegistrationState::Ok)
+        std::string who = Who(*d);
+        if (state == linphone::RegistrationState::Ok) {
+            d->retryMs = settings.retryMs;
             win::TraceF("SIP: account %s registered.\n", who.c_str());
-        else if (state == linphone::RegistrationState::Failed)
-            win::TraceF("SIP: account %s not registered: %s\n", who.c_str(),
-                        message.empty() ? "no answer" : message.c_str());
+        } else if (state == linphone::RegistrationState::Failed) {
+            const char* why = message.empty() ? "no answer" : message.c_str();
+            if (Retries(*d)) {
+                win::TraceF("SIP: account %s not registered: %s; trying again in %d s.\n", who.c_str(), why,
+                            d->retryMs / 1000);
+                RetryLater(*d);
+            } else {
+                win::TraceF("SIP: account %s not registered: %s\n", who.c_str(), why);
+            }
+        }
         Pace();
     }
 
@@ -452,7 +505,11 @@ private:
 
 SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(std::make_unique<Impl>()) {
     d_->settings = settings;
-    for (Account& a : accounts) d_->devices.push_back(Device{std::move(a), nullptr, false, {}, {}});
+    for (Account& a : accounts) {
+        d_->devices.emplace_back();
+        d_->devices.back().account = std::move(a);
+        d_->devices.back().retryMs = settings.retryMs;
+    }
     if (d_->devices.empty()) return;
 
     // The stack's own log could hold dialed numbers (calling cards among

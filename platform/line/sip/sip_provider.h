@@ -5,10 +5,14 @@
 // own, opened by the layer when first asked for (sip_module.h).
 //
 // The stack is iterated by a timer: every 10 ms while a call is being set
-// up, is up or has touch tones to send, or an account is registering;
-// every kIdleIterateMs otherwise, so an idle desktop is not woken often.
-// A message arriving on one of its SIP sockets wakes it at once (and keeps
-// it fast for kBurstMs), so an incoming call is not kept waiting.
+// up, is up or has touch tones to send; every kIdleIterateMs otherwise, so
+// an idle desktop is not woken often. While an account waits for its
+// registrar's answer the period starts at 10 ms and doubles up to
+// kIdleIterateMs (the answer wakes the stack anyway). A message arriving
+// on one of its SIP sockets wakes it at once (and keeps it fast for
+// kBurstMs), so an incoming call is not kept waiting. A registration that
+// failed for any reason but refused credentials is tried again after the
+// account's retry time, doubling up to kMaxRetryMs.
 #pragma once
 
 #include <memory>

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/line/config.h"
+#include "platform/line/sip/sip_headers.h"
 #include "platform/line/sip/sip_loader.h"
 #include "platform/line/sip/sip_module.h"
 #include "platform/line/sip/sip_wire.h"
@@ -201,7 +202,9 @@ struct SupervisedProvider::Impl {
     void Handle(const std::vector<std::string>& f) {
         const std::string& what = f[0];
         if (what == "trace" && f.size() >= 2) {
-            win::OutputDebugString(f[1].c_str());
+            // What the stack traces may quote the network (a registrar's
+            // reason): valid UTF-8 in the dialer's trace, whatever came.
+            win::OutputDebugString(ValidUtf8(f[1]).c_str());
         } else if (what == "ready") {
             ready = true;
         } else if (what == "unavailable" && f.size() >= 2) {

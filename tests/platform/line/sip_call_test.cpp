@@ -16,6 +16,7 @@
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
 #include "platform/line/registry.h"
+#include "platform/line/sip/sip_headers.h"
 #include "platform/line/sip/sip_provider.h"
 #include "platform/line/sip/sip_supervisor.h"
 #include "telephony/basic_tapi.h"
@@ -576,8 +577,27 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool Ready() const { return bound_; }
+    bool Reply(const std::string& m) { return Send(m); }
+    std::string All() const {
+        std::string all;
+        for (const std::string& a : answers_) all += a.substr(0, a.find('\r')) + "\n";
+        return all;
+    }
     bool Send(const std::string& m) {
         return ::sendto(fd_, m.data(), m.size(), 0, reinterpret_cast<const sockaddr*>(&dialer_), sizeof dialer_) > 0;
+    }
+    // The next message that comes within the time, or "".
+    std::string Next(int ms = 15000) {
+        std::string got;
+        SpinUntil(
+            [&] {
+                char m[70000];
+                ssize_t n = ::recv(fd_, m, sizeof m, MSG_DONTWAIT);
+                if (n > 0) got.assign(m, static_cast<std::size_t>(n));
+                return !got.empty();
+            },
+            ms);
+        return got;
     }
     // Reads what has come; how many answers so far begin with the text.
     int Answers(const std::string& start) {
@@ -670,6 +690,10 @@ TEST_F(SipCalls, TheCallerIdTextIsTheNumberAndTheNameWhateverTheCallerSends) {
     } rows[] = {
         {"\"Ann~Smith\" <sip:612~5550123@127.0.0.1>", "612-5550123~Ann-Smith"},
         {"\"Ann Smith\" <sip:127.0.0.1>", "~Ann Smith"},
+        {"\"\xff\xfe"
+         "Ann\" <sip:6125550123@127.0.0.1>",
+         "6125550123~\xEF\xBF\xBD\xEF\xBF\xBD"
+         "Ann"},
     };
     FarEnd far;
     ASSERT_TRUE(far.Ready());
@@ -686,6 +710,108 @@ TEST_F(SipCalls, TheCallerIdTextIsTheNumberAndTheNameWhateverTheCallerSends) {
         EXPECT_EQ(tapi->HangupCall(), 1);
         ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
     }
+    // The trace quotes the names as they are shown.
+    for (const std::string& t : trace->Lines()) EXPECT_EQ(line::sip::ValidUtf8(t), t);
+    const std::vector<std::string>& lines = trace->Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& t) {
+        return t.find(
+                   "CallerName -> '\xEF\xBF\xBD\xEF\xBF\xBD"
+                   "Ann'\n") != std::string::npos;
+    }));
+}
+
+// The answer of the status to a request, from the request's own headers.
+std::string AnswerTo(const std::string& request, const std::string& status) {
+    std::string a = line::sip::BadRequestAnswer(request);
+    a.replace(0, a.find("\r\n"), "SIP/2.0 " + status);
+    if (status.rfind("200", 0) == 0)
+        a.insert(a.find("Content-Length:"), "Contact: <sip:dialer@127.0.0.1:5060>;expires=3600\r\n");
+    return a;
+}
+
+// A registrar that keeps its answer is waited for without spinning; one
+// that answers with a failure is tried again later, the wait doubling,
+// until it takes the registration.
+TEST_F(SipCalls, ARegistrationIsWaitedForSlowlyAndTriedAgainAfterAFailure) {
+    FarEnd registrar;
+    ASSERT_TRUE(registrar.Ready());
+    std::string config = SipAccountSection("retry = 1\n");
+    config.replace(config.find("register = no"), 13, "register = yes");
+    StartEngine(config);
+    std::string first = registrar.Next();
+    ASSERT_EQ(first.rfind("REGISTER ", 0), 0u) << first;
+    line::sip::SipProvider* sip = line::sip::Current();
+    SpinUntil([] { return false; }, 1500);
+    const long before = sip->Iterations();
+    SpinUntil([] { return false; }, 3000);
+    EXPECT_EQ(sip->IterateInterval(), line::sip::kIdleIterateMs);
+    EXPECT_LE(sip->Iterations() - before, 3000 / line::sip::kIdleIterateMs + 6);  // the retransmissions wake it too
+
+    // Each new attempt is a request of a higher sequence number; the
+    // retransmissions of one already answered are skipped.
+    auto cseq = [](const std::string& m) {
+        std::size_t at = m.find("\r\nCSeq: ");
+        return at == std::string::npos ? 0 : std::atoi(m.c_str() + at + 8);
+    };
+    int answered = 0;
+    double repliedAt = 0;
+    std::vector<double> waits;
+    for (const char* status : {"503 Service Unavailable", "503 Service Unavailable", "200 OK"}) {
+        std::string request;
+        do request = registrar.Next();
+        while (!request.empty() && cseq(request) <= answered);
+        ASSERT_EQ(request.rfind("REGISTER ", 0), 0u) << request;
+        if (repliedAt > 0) waits.push_back(WallSeconds() - repliedAt);
+        answered = cseq(request);
+        ASSERT_TRUE(registrar.Reply(AnswerTo(request, status)));
+        repliedAt = WallSeconds();
+    }
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_GT(waits[0], 0.9);
+    EXPECT_GT(waits[1], 1.9);
+    for (const char* t : {"SIP: account dialer@127.0.0.1 not registered: Service Unavailable; trying again in 1 s.\n",
+                          "SIP: account dialer@127.0.0.1 not registered: Service Unavailable; trying again in 2 s.\n",
+                          "SIP: account dialer@127.0.0.1 registering again.\n"})
+        EXPECT_TRUE(trace->Contains(t)) << t;
+    EXPECT_TRUE(SpinUntil([&] { return sip->Registered(0); })) << registrar.All();
+    EXPECT_TRUE(SpinUntil([&] { return trace->Contains("SIP: account dialer@127.0.0.1 registered.\n"); }));
+}
+
+// Against another user agent: one call each way, answered, with touch
+// tones from the keypad (as SIP INFO, which the peer reports), hung up from
+// either side.
+TEST_F(SupervisedSipCalls, CallsEachWayWithAnotherUserAgentCarryTouchTones) {
+    if (QStandardPaths::findExecutable(QStringLiteral("baresip")).isEmpty()) {
+        if (std::getenv("QD_REQUIRE_SIP")) FAIL() << "baresip is not installed";
+        GTEST_SKIP() << "baresip is not installed";
+    }
+    Baresip peer;
+    ASSERT_TRUE(peer.Start(dir)) << peer.Output();
+    std::string config = SipAccountSection("dtmf = info\n");
+    config.replace(config.find(std::to_string(kSippPort)), 4, std::to_string(kBaresipPort));
+    StartSupervised(config);
+
+    // The dialer calls: the peer answers, hears the tones, and the dialer hangs up.
+    EXPECT_GT(tapi->MakeCall("sip:peer@127.0.0.1:" + std::to_string(kBaresipPort)), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << peer.Output() << Traces();
+    EXPECT_EQ(tapi->SendDigits("7"), 0);
+    EXPECT_TRUE(peer.SaysSoon("received DTMF: '7'")) << peer.Output();
+    EXPECT_EQ(tapi->HangupCall(), 1);
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
+    EXPECT_TRUE(peer.SaysSoon("session closed")) << peer.Output();
+
+    // The peer calls: the dialer answers, sends a tone, and the peer hangs up.
+    frame.seen.clear();
+    peer.Type("/dial sip:dialer@127.0.0.1:" + std::to_string(kDialerPort) + "\n");
+    ASSERT_TRUE(SpinFor(UWM_CALLER_ID)) << peer.Output() << Traces();
+    EXPECT_EQ(frame.atom, "peer~");
+    EXPECT_GT(tapi->AnswerCall(), 0);
+    ASSERT_TRUE(SpinFor(UWM_CALL_CONNECTED)) << peer.Output();
+    EXPECT_EQ(tapi->SendDigits("4"), 0);
+    EXPECT_TRUE(peer.SaysSoon("received DTMF: '4'")) << peer.Output();
+    peer.Type("/hangup\n");
+    ASSERT_TRUE(SpinFor(UWM_CALL_IDLE)) << peer.Output();
+    EXPECT_TRUE(frame.Saw(UWM_CALL_DISCONNECTED));
 }
 
 }  // namespace

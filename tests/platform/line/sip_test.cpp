@@ -227,6 +227,34 @@ TEST(SipHeaders, RefusesWhatNoRealCallerSendsAndCountsCharactersNotBytes) {
     }
 }
 
+TEST(SipHeaders, TextsFromTheNetworkBecomeValidUtf8) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    struct Row {
+        std::string in, out;
+    } rows[] = {
+        {"Ann Smith", "Ann Smith"},
+        {"Ren\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x93\x9e",
+         "Ren\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x93\x9e"},
+        {"\xff\xfe"
+         "Ann",
+         r + r + "Ann"},
+        {"Ren\xe9"
+         "e",
+         "Ren" + r + "e"},            // Latin-1
+        {"\xc0\xaf", r + r},          // an overlong "/"
+        {"\xed\xa0\x80", r + r + r},  // a surrogate
+        {"\xe2\x82", r + r},          // cut short
+    };
+    for (const Row& row : rows) EXPECT_EQ(ValidUtf8(row.in), row.out) << row.in;
+    EXPECT_EQ(ClassifyCaller("\"\xff"
+                             "Ann\"",
+                             "612\xff", "pbx", "", "")
+                  .name,
+              r + "Ann");
+}
+
 TEST(SipHeaders, ARefusedRequestIsAnsweredFromItsOwnHeaders) {
     std::string invite = Invite("\"" + std::string(300, 'A') + "\" <sip:a@pbx>");
     ASSERT_TRUE(AnswerableRequest(invite));

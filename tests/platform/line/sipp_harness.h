@@ -273,6 +273,76 @@ private:
     std::string trace_, out_;
 };
 
+// A second user agent: baresip as a child process, its account
+// sip:peer@127.0.0.1 on kBaresipPort, answering calls by itself; driven by
+// its commands on standard input, its output in a file.
+inline constexpr int kBaresipPort = 5080;
+
+class Baresip {
+public:
+    bool Start(const TempDir& dir) {
+        out_ = dir.Path() + "/baresip.out";
+        std::string folder = dir.Path() + "/baresip";
+        std::filesystem::create_directories(folder);
+        // Loopback is the namespace's only interface: named by its address.
+        std::ofstream(folder + "/config")
+            << "poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:" << kBaresipPort
+            << "\nausrc_srate 48000\nauplay_srate 48000\nausrc_channels 2\nauplay_channels 2"
+            << "\naudio_player aufile," << folder << "/heard.wav\n"
+            << "audio_alert aufile," << folder << "/alert.wav\n"
+            << "audio_source ausine,440\nmodule_path /usr/lib/baresip/modules\n"
+               "module stdio.so\nmodule g711.so\nmodule ausine.so\nmodule aufile.so\n"
+               "module_app account.so\nmodule_app menu.so\n";
+        std::ofstream(folder + "/accounts") << "<sip:peer@127.0.0.1>;regint=0;answermode=auto\n";
+        std::string program = "baresip", flag = "-f";
+        char* argv[] = {program.data(), flag.data(), folder.data(), nullptr};
+        int in[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return false;
+        int fd = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            ::execvp(argv[0], argv);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        if (fd >= 0) ::close(fd);
+        in_ = in[1];
+        return pid_ > 0 && SpinUntil([&] { return Output().find("baresip is ready") != std::string::npos; }, 10000);
+    }
+    // A command ("/dial sip:...", "/hangup") or keys (touch tones in a call).
+    void Type(const std::string& text) {
+        ssize_t n = ::write(in_, text.data(), text.size());
+        (void)n;
+    }
+    std::string Output() const {
+        std::ifstream f(out_);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    bool SaysSoon(const std::string& text, int ms = 10000) const {
+        return SpinUntil([&] { return Output().find(text) != std::string::npos; }, ms);
+    }
+    ~Baresip() {
+        if (in_ >= 0) ::close(in_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = 0;
+    int in_ = -1;
+    std::string out_;
+};
+
 // ---------------------------------------------------------------- scenarios
 
 // A caller: an INVITE to the dialer with the extra headers, then, once

@@ -477,7 +477,7 @@ TEST_P(BackendTest, ListsDatabases) {
 INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
                          ::testing::Values(Backend{"SQLite", kServerKindSqlite},
                                            Backend{"PostgreSQL", kServerKindPostgres}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class SqliteFileTest : public ::testing::Test {
 protected:

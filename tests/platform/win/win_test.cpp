@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/win_assert.h"
+#include "platform/win/win_text.h"
 #include "tests/support/fixtures.h"
 
 using namespace win;
@@ -186,6 +187,51 @@ TEST_F(WinLayer, AtomsAreCountedAndReadersGetAtMostTheirLength) {
     EXPECT_EQ(GlobalAddAtom(""), 0);
     EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
     EXPECT_NE(GlobalAddAtom(std::string(255, 'x').c_str()), 0);
+}
+
+// Lengths, positions and cuts count characters; no cut splits one.
+TEST(WinText, LengthsPositionsAndCutsCountCharacters) {
+    const std::string e = "\xC3\xA9";             // U+00E9, two bytes
+    const std::string five = "\xEF\xBC\x95";      // U+FF15, three bytes
+    const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, four bytes
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string first3, last4, mid2of1;
+    };
+    const Case cases[] = {
+        {"5550123", 7, "555", "0123", "55"},
+        {"Zo" + e + " Smith", 9, "Zo" + e, "mith", "o" + e},
+        {five + five + five + "0" + five + "23", 7, five + five + five, "0" + five + "23", five + five},
+        {clef + "ab", 3, clef + "ab", clef + "ab", "ab"},
+        // A byte of no sequence is one character: never merged, never dropped.
+        {"a\x80" + e + "\xC3", 4, "a\x80" + e, "a\x80" + e + "\xC3", "\x80" + e},
+        {"", 0, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CharCount(c.text), c.count);
+        EXPECT_EQ(FirstChars(c.text, 3), c.first3);
+        EXPECT_EQ(LastChars(c.text, 4), c.last4);
+        EXPECT_EQ(MidChars(c.text, 1, 2), c.mid2of1);
+    }
+    // A reader that cut inside a sequence: the part is left out.
+    const std::string cut = "ab" + e + clef.substr(0, 2);
+    EXPECT_EQ(BufferText(cut.c_str(), cut.size() + 1, 10), "ab" + e);
+    EXPECT_EQ(BufferText(cut.c_str(), cut.size(), 2), "ab");
+    const std::string whole = "ab" + clef;
+    EXPECT_EQ(BufferText(whole.c_str(), whole.size(), 10), whole) << "a full buffer without terminator";
+
+    // An atom holds 255 characters, and its reader cuts at a character.
+    std::string longest;
+    for (int i = 0; i < 255; ++i) longest += e;
+    const ATOM a = GlobalAddAtom(longest.c_str());
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(GlobalAddAtom((longest + "x").c_str()), 0);
+    char small[6] = {};
+    EXPECT_EQ(GlobalGetAtomName(a, small, sizeof small), 4u);
+    EXPECT_EQ(std::string(small), e + e);
+    GlobalDeleteAtom(a);
 }
 
 TEST_F(WinLayer, MessageBoxesAreAnsweredByTheScriptWithTheDefaultCaption) {
