@@ -74,7 +74,7 @@ void COperView::CreateKeypad() {
     for (int i = 0; i < kKeypadKeys; ++i) {
         ui::BitmapButton& key = KeypadButton(i);
         const int id = IDC_KEYPAD_FIRST + IDC_KEYPAD_STEP * i;
-        if (!key.CreateOwnerDrawn(KeypadKeyRect(k, i), this, id)) continue;
+        if (!key.CreateOwnerDrawn(KeypadKeyRect(k, i), this, id, 0, kKeypadKeyNames[i])) continue;
         key.LoadBitmaps(id + IDB_KEYPAD_NORMAL, id + IDB_KEYPAD_PRESSED, id + IDB_KEYPAD_FOCUSED,
                         id + IDB_KEYPAD_DISABLED);
     }

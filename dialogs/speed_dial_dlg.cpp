@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr const char* kFreeSlotName = "Unused";
+
 // The length of a text in the edit's positions (UTF-16 units: a character
 // beyond the basic plane takes two).
 int EditUnits(const std::string& text) {
@@ -32,6 +34,10 @@ void CSpeedDialDlg::DoDataExchange(ui::DataExchange& dx) {
 
 void CSpeedDialDlg::SetSlotButtonText(int slot, const std::string& text) {
     SetDlgItemText(IDC_SETUP_SLOT_FIRST + slot, text);
+    // A blank button is a free slot, as the console's panel says.
+    if (text.empty())
+        if (auto* button = dynamic_cast<ui::Button*>(GetDlgItem(IDC_SETUP_SLOT_FIRST + slot)))
+            button->SetAccessibleName(kFreeSlotName);
 }
 
 // The buttons show the labels; a free slot's button is blank.

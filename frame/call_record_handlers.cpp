@@ -7,6 +7,7 @@
 #include "console/oper_view.h"
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
+#include "frame/call_notices.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/win/win.h"
@@ -117,6 +118,7 @@ win::LRESULT CMainFrame::OnCallOffering(win::WPARAM, win::LPARAM lParam) {
     COperView* console = Console();
     if (console) console->ClearCallFields();
     if (audibleRing) Alert(console);
+    Notices().Ringing(call, "", "", audibleRing != 0);
     return 0;
 }
 
@@ -142,6 +144,7 @@ win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
     party.number = identified.number;
     party.extension.clear();
     if (COperView* console = Console()) console->ShowCallParty(name, shown, "");
+    Notices().Identified(call, name, shown);
     if (openOnCallerId) {
         if (win::IsIconic(Handle())) {
             ShowWindow(win::SW_RESTORE);
@@ -182,6 +185,7 @@ win::LRESULT CMainFrame::OnCallConnected(win::WPARAM, win::LPARAM lParam) {
     calls.offeredCall = 0;
     // Hang Up ends this call, whichever call the engine heard from last.
     tapi->operatorCall = currentCall;
+    if (notices) notices->Withdraw();
     return 0;
 }
 
@@ -208,6 +212,7 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
     // A call that connected is new even when it connected in the second the
     // last one ended (its start then equals the last end).
     const bool isNew = callEnd != callStart || ringing || wasConnected;
+    const bool missed = ringing && callOrigin == records::kOriginIncoming;
     records::CallLogRow row;
     if (isNew) {
         callEnd = win::Now();
@@ -230,6 +235,7 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
     calls.offeredCall = 0;
     tapi->operatorCall = 0;
     if (console) console->ClearCallFields();
+    if (notices) notices->Ended(missed);
     if (isNew) LogRow(row);
     PresentWaitingCall();
     return 0;
@@ -245,6 +251,7 @@ bool CMainFrame::EndWaitingCall(win::LPARAM lParam) {
     win::OutputDebugString("MF: Waiting Call Ended.\n");
     const records::CallLogRow row = OperatorsRow(records::MakeRow(records::IncomingParty(waiting.number, waiting.name),
                                                                   win::Now(), 0, records::kOriginIncoming));
+    Notices().Missed(waiting.name, waiting.shownNumber);
     LogRow(row);
     return true;
 }
@@ -263,6 +270,7 @@ void CMainFrame::PresentWaitingCall() {
     COperView* console = Console();
     if (console) console->ShowCallParty(waiting.name, waiting.shownNumber, "");
     if (audibleRing) Alert(console);
+    Notices().Ringing(waiting.call, waiting.name, waiting.shownNumber, audibleRing != 0);
 }
 
 void CMainFrame::EndCallAtExit() {

@@ -9,6 +9,7 @@
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
 #include "dialogs/login_dlg.h"
+#include "frame/call_notices.h"
 #include "frame/frame_dialogs.h"
 #include "frame/messages.h"
 #include "frame/start_switches.h"

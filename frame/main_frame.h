@@ -18,6 +18,7 @@
 class CSqlCursor;
 class cBasicTapi;
 class COperView;
+class CallNotices;
 
 // What the Log In command says during a call: the user changes only between
 // calls.
@@ -151,6 +152,9 @@ public:
     std::string callOwnerUser;
     // The close asks nothing (CloseWithoutQuestion).
     bool closingUnasked = false;
+    // The desktop notices of the calls the console shows (made at the
+    // first ring).
+    std::unique_ptr<CallNotices> notices;
 
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     // The message map proper, without the status line.
@@ -191,6 +195,9 @@ public:
     void TakeConsoleParty();
     // Writes the call-log rows that wait in the spool, after a log-in.
     void WriteWaitingCalls();
+    CallNotices& Notices();
+    // Answer picked on the desktop notice of a call.
+    void AnswerFromNotice(std::uint32_t call);
 
     // Titled and shown (or, started hidden, made): only now are other
     // programs' messages taken and the dialer announced.

@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "console/oper_view.h"
+#include "frame/call_notices.h"
 #include "frame/frame_dialogs.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
@@ -179,6 +180,8 @@ int CMainFrame::HangUpCurrentCall() {
     // call since.
     if (currentCall == 0 && ringing && calls.offeredCall != 0 && tapi->operatorCall == 0)
         tapi->hCall = calls.offeredCall;
+    // The operator ended the call: it was not missed.
+    if (notices) notices->Withdraw();
     tapi->HangupCall();
     return 1;
 }

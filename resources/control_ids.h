@@ -41,6 +41,10 @@ inline constexpr int IDB_KEYPAD_FOCUSED = 3;
 inline constexpr int IDB_KEYPAD_DISABLED = 4;
 inline constexpr int kKeypadBitmapSize = 37;  // pixels, square
 inline constexpr char kKeypadCharacters[] = "123456789*0#";
+// What a screen reader calls each key, in the same order: the digit and the
+// letters a telephone keypad prints on it.
+inline constexpr const char* kKeypadKeyNames[] = {"1",      "2 ABC", "3 DEF",  "4 GHI", "5 JKL", "6 MNO",
+                                                  "7 PQRS", "8 TUV", "9 WXYZ", "*",     "0",     "#"};
 
 // Speed dials: slot s (0 to 23) is the console's panel button
 // IDC_SPEED_DIAL_FIRST + s and the setup dialog's button IDC_SETUP_SLOT_FIRST + s.

@@ -24,7 +24,7 @@ ui::DialogTemplate CallLogTemplate() {
             {Kind::Static, -1, "Phone Number", 120, 5, 48, 8, 0},
             {Kind::Static, -1, "Date/Time", 189, 4, 38, 8, 0},
             {Kind::Static, -1, "Duration", 265, 5, 30, 8, 0},
-            {Kind::ListBox, IDC_CALL_LIST, "", 2, 16, 328, 127,
+            {Kind::ListBox, IDC_CALL_LIST, "Calls", 2, 16, 328, 127,
              ui::kTabStop | ui::kBorder | ui::kNotify | ui::kUseTabStops | ui::kVScroll | kCallListStyle},
             {Kind::Static, -1, "&Order By", 2, 151, 30, 10, 0},
             {Kind::ComboDropList, IDC_ORDER_BY, "", 35, 148, 62, 36, ui::kTabStop | ui::kVScroll},

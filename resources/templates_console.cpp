@@ -24,7 +24,7 @@ ui::DialogTemplate ConsoleFormTemplate() {
             {Kind::Edit, IDC_NUMBER, "", 124, 28, 62, 12, kEditFlags},
             {Kind::Static, -1, "Ext:", 191, 30, 13, 8, ui::kRight},
             {Kind::Edit, IDC_EXT, "", 205, 28, 27, 12, kEditFlags},
-            {Kind::ListBox, IDC_NUMBER_LIST, "", 124, 44, 108, 32,
+            {Kind::ListBox, IDC_NUMBER_LIST, "Numbers", 124, 44, 108, 32,
              ui::kTabStop | ui::kNotify | ui::kUseTabStops | ui::kVScroll | ui::kNoIntegralHeight | ui::kBorder},
             {Kind::Icon, IDI_DIALER, "", 100, 48, 20, 20, 0, IDI_DIALER},
             {Kind::BlackFrame, -1, "", 92, 9, 145, 72, 0},

@@ -16,6 +16,7 @@ packages=(
   xvfb xdotool x11-utils openbox imagemagick x11vnc
   fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "platform/bus/notifications.h"
 
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
@@ -78,7 +79,10 @@ void Notifications::Shown(QDBusPendingCallWatcher* watcher, std::uint64_t reques
     const Fate fate = it == pending_.end() ? Fate::kKeep : it->second;
     if (it != pending_.end()) pending_.erase(it);
     if (reply.isError()) {
-        win::TraceF("Notifications: %s\n", reply.error().name().toUtf8().constData());
+        // A desktop without a notification service is no fault: nothing is
+        // shown and nothing is said.
+        if (reply.error().type() != QDBusError::ServiceUnknown)
+            win::TraceF("Notifications: %s\n", reply.error().name().toUtf8().constData());
         return;
     }
     // A notice that replaced the shown one has its id: closing that would

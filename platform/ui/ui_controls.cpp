@@ -177,6 +177,7 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     // click on a field that a frame is drawn over reaches the field.
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (t.kind == Kind::GroupBox) w->lower();
+    if (t.kind != Kind::GroupBox && t.kind != Kind::Static) MarkDecoration(w);
     if (CreateWithWidget(w, t.kind == Kind::GroupBox ? kButtonClass : kStaticClass, t.text, parent->Handle(), 0,
                          t.id) == 0)
         return false;
@@ -426,11 +427,14 @@ QWidget* Button::MakeWidget(Kind kind, const std::string& text, QWidget* parent)
         break;
     }
     }
+    b->setAccessibleName(Q(WithoutMnemonics(text)));
     return b;
 }
 
-QWidget* BitmapButton::MakeWidget(Kind, const std::string&, QWidget* parent) {
+QWidget* BitmapButton::MakeWidget(Kind, const std::string& text, QWidget* parent) {
     auto* b = new BitmapButtonWidgetImpl(parent);
+    // Its text is never drawn: it names the button to a screen reader.
+    b->setAccessibleName(Q(text));
     b->setFocusPolicy(Qt::ClickFocus);
     return b;
 }
@@ -456,12 +460,16 @@ bool Button::Create(const std::string& text, unsigned flags, const Rect& px, Wnd
     return Create(t, parent, px);
 }
 
-bool BitmapButton::CreateOwnerDrawn(const Rect& px, Wnd* parent, int id, unsigned flags) {
+bool BitmapButton::CreateOwnerDrawn(const Rect& px, Wnd* parent, int id, unsigned flags, const std::string& text) {
     kind_ = Kind::BitmapButton;
-    return Button::Create("", flags, px, parent, id);
+    return Button::Create(text, flags, px, parent, id);
 }
 
 static QAbstractButton* AbstractButton(const Wnd* w) { return qobject_cast<QAbstractButton*>(w->Widget()); }
+
+void Button::SetAccessibleName(const std::string& name) {
+    if (QAbstractButton* b = AbstractButton(this)) b->setAccessibleName(Q(name));
+}
 
 void Button::SetState(bool pushed) {
     if (QAbstractButton* b = AbstractButton(this)) {
@@ -500,8 +508,14 @@ void Button::Click() {
 }
 
 void Button::HostSetTitle(const std::string& title) {
-    if (kind_ == Kind::BitmapButton) return;
-    if (QAbstractButton* b = AbstractButton(this)) b->setText(Q(title));
+    QAbstractButton* b = AbstractButton(this);
+    if (b == nullptr) return;
+    if (kind_ == Kind::BitmapButton) {
+        b->setAccessibleName(Q(title));
+    } else {
+        b->setText(Q(title));
+        b->setAccessibleName(Q(WithoutMnemonics(title)));
+    }
 }
 
 LRESULT Button::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -54,6 +54,9 @@ public:
     int GetCheck() const;
     // What a user's click does: the button's parent gets BN_CLICKED.
     void Click();
+    // What a screen reader calls the button (its text without the mnemonic
+    // markers until this is given; a new text names it again).
+    void SetAccessibleName(const std::string& name);
     void HostSetTitle(const std::string& title) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -69,7 +72,9 @@ public:
     // 0 normal, 1 pressed, 2 focused, 3 disabled: the bitmap it draws now.
     int StateBitmap() const;
     int BitmapFor(int state) const;  // the bitmap id drawn in that state
-    bool CreateOwnerDrawn(const Rect& pixels, Wnd* parent, int id, unsigned flags = 0);
+    // text is not drawn: it is the button's window text and what a screen
+    // reader calls it.
+    bool CreateOwnerDrawn(const Rect& pixels, Wnd* parent, int id, unsigned flags = 0, const std::string& text = "");
 
 protected:
     QWidget* MakeWidget(Kind kind, const std::string& text, QWidget* parent) override;

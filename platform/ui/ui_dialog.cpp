@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ui/ui_accessible.h"
 #include "platform/ui/ui_internal.h"
 
 namespace ui {
@@ -20,10 +21,20 @@ using namespace detail;
 
 // ---------------------------------------------------------------- templates
 
+namespace {
+
+// Controls that a label before them names.
+bool NamedByLabel(Kind kind) {
+    return kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::ComboDropDown || kind == Kind::ComboDropList;
+}
+
+}  // namespace
+
 bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits units) {
     if (!wnd.Widget()) return false;
     QButtonGroup* group = nullptr;
     QLabel* pendingBuddy = nullptr;
+    bool pendingMnemonic = false;
     for (const ControlTemplate& t : tmpl.controls) {
         Rect px = DialogToPixels(Rect{t.x, t.y, t.x + t.cx, t.y + t.cy}, units);
         std::unique_ptr<Wnd> c;
@@ -46,7 +57,7 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
         }
         case Kind::BitmapButton: {
             auto b = std::make_unique<BitmapButton>();
-            ok = b->CreateOwnerDrawn(px, &wnd, t.id, t.flags);
+            ok = b->CreateOwnerDrawn(px, &wnd, t.id, t.flags, t.text);
             c = std::move(b);
             break;
         }
@@ -79,15 +90,23 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
         } else {
             group = nullptr;
         }
-        // A label's mnemonic moves the focus to the control after it.
-        if (pendingBuddy) {
+        // A label's mnemonic moves the focus to the control after it, and a
+        // label names the field after it (without its mnemonic marker) to a
+        // screen reader.
+        if (pendingBuddy && (pendingMnemonic || NamedByLabel(t.kind))) {
             pendingBuddy->setBuddy(c->Widget());
-            pendingBuddy = nullptr;
+            if (NamedByLabel(t.kind) && t.text.empty())
+                c->Widget()->setAccessibleName(Q(WithoutMnemonics(S(pendingBuddy->text()))));
         }
-        if (t.kind == Kind::Static && t.text.find('&') != std::string::npos) {
+        pendingBuddy = nullptr;
+        if (t.kind == Kind::Static && !t.text.empty()) {
             pendingBuddy = qobject_cast<QLabel*>(c->Widget());
-            if (pendingBuddy) pendingBuddy->setTextFormat(Qt::PlainText);
+            pendingMnemonic = t.text.find('&') != std::string::npos;
+            if (pendingBuddy && pendingMnemonic) pendingBuddy->setTextFormat(Qt::PlainText);
         }
+        // A list shows no text of its own: the template's names it (in
+        // place of the label before it, which may head one of its columns).
+        if (t.kind == Kind::ListBox && !t.text.empty()) c->Widget()->setAccessibleName(Q(t.text));
         wnd.Adopt(std::move(c));
     }
     FitLabels(wnd, tmpl);
@@ -253,9 +272,9 @@ namespace {
 
 // A dialog's top-level widget: Esc and the close box are the dialog's
 // cancel command.
-class DialogWidget : public QDialog {
+class DialogWidget : public ControlDialog {
 public:
-    DialogWidget(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+    DialogWidget(QWidget* parent, Qt::WindowFlags flags) : ControlDialog(parent, flags) {}
 
     void reject() override {
         Wnd* w = OwnerOf(this);
@@ -440,7 +459,7 @@ bool FormView::CreateView(FrameWnd* frame, Document* document) {
     frame_ = frame;
     document_ = document;
     units_ = DialogBaseUnits(tmpl->pointSize);
-    auto* w = new QWidget(frame->Widget());
+    auto* w = new ControlHost(frame->Widget());
     w->setAutoFillBackground(true);
     w->setFont(TemplateFont(tmpl->pointSize));
     Rect r = FormRect();

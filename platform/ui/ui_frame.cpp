@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -316,7 +317,16 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
                 } else if (!item.items.empty()) {
                     fill(m->addMenu(Q(item.text)), item.items);
                 } else {
-                    QAction* a = m->addAction(Q(item.text));
+                    // "Cut\tCtrl+X": the item is "Cut", and the shortcut it
+                    // shows is its key binding. The accelerator table carries
+                    // the key out; the item's own shortcut is live only while
+                    // its menu has the keyboard.
+                    const std::size_t tab = item.text.find('\t');
+                    QAction* a = m->addAction(Q(item.text.substr(0, tab)));
+                    if (tab != std::string::npos) {
+                        a->setShortcut(QKeySequence(Q(item.text.substr(tab + 1)), QKeySequence::PortableText));
+                        a->setShortcutContext(Qt::WidgetShortcut);
+                    }
                     UINT id = item.id;
                     a->setStatusTip(CommandPrompt(id));
                     impl_->actions[id] = a;

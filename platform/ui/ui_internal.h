@@ -40,5 +40,10 @@ inline const char* Text(LPARAM l) { return reinterpret_cast<const char*>(l); }
 // caller's buffer of size characters; returns the count copied (0 and
 // nothing written for no buffer or size 0).
 LRESULT CopyOut(const std::string& text, LPARAM buffer, std::size_t size);
+// A label's or button's text as a screen reader says it: without its
+// mnemonic markers ("&&" is one "&").
+std::string WithoutMnemonics(const std::string& text);
+// A frame or icon drawn only for looks: assistive technology does not see it.
+void MarkDecoration(QWidget* widget);
 
 }  // namespace ui::detail

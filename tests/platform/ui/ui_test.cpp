@@ -1,9 +1,12 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
@@ -671,6 +674,105 @@ TEST_F(UiLayer, ClicksKeepTheFocusSelectionAndReportSelectedLines) {
     EXPECT_EQ(list->GetCurSel(), 1);
     ASSERT_TRUE(form->UpdateData(true));
     EXPECT_EQ(form->line, "second");
+}
+
+// What a screen reader is told of a template's controls, read from the
+// interfaces Qt hands the AT-SPI bridge.
+TEST_F(UiLayer, ControlsAreNamedForAScreenReaderAndDecorationsAreLeftOut) {
+    constexpr int kNamed = 904;
+    AddImage(7004, [] {
+        QImage i(20, 20, QImage::Format_RGB32);
+        i.fill(Qt::blue);
+        return i;
+    });
+    AddDialogTemplate(DialogTemplate{kNamed,
+                                     "Named",
+                                     200,
+                                     120,
+                                     "MS Sans Serif",
+                                     8,
+                                     kDlgModal,
+                                     {
+                                         {Kind::GroupBox, -1, "Where", 2, 2, 190, 60, 0},
+                                         {Kind::Static, -1, "Area &Code:", 4, 10, 40, 8, 0},
+                                         {Kind::Edit, 50, "", 50, 8, 60, 12, 0},
+                                         {Kind::Static, -1, "Number:", 4, 24, 40, 8, 0},
+                                         {Kind::Edit, 51, "", 50, 22, 60, 12, 0},
+                                         {Kind::Static, -1, "&Order By", 4, 38, 40, 8, 0},
+                                         {Kind::ComboDropList, 52, "", 50, 36, 60, 40, 0},
+                                         {Kind::Static, -1, "Duration", 4, 64, 40, 8, 0},
+                                         {Kind::ListBox, 53, "Calls", 4, 74, 100, 30, 0},
+                                         {Kind::BlackFrame, -1, "", 1, 1, 198, 118, 0},
+                                         {Kind::Icon, -1, "", 120, 8, 20, 20, 0, 7004},
+                                         {Kind::Button, 54, "&Clea&r", 120, 40, 40, 14, 0},
+                                         {Kind::BitmapButton, 55, "2 ABC", 120, 60, 20, 20, 0},
+                                     }});
+    dialogs->Expect(kNamed, win::IDCANCEL, [](Dialog& d) {
+        SendMessage(d.GetDlgItemHandle(53), LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>("Ann Smith"));
+        QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(d.Widget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+        EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Named"));
+        // Every child but the frame and the icon, in the template's order.
+        std::vector<std::pair<int, std::string>> children;
+        for (int i = 0; i < dialog->childCount(); ++i) {
+            QAccessibleInterface* c = dialog->child(i);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(dialog->indexOfChild(c), i);
+            // The combo box's name is its value on this platform; its label
+            // is its labelled-by relation, below.
+            children.emplace_back(c->role(), c->role() == QAccessible::ComboBox
+                                                 ? std::string()
+                                                 : c->text(QAccessible::Name).toStdString());
+        }
+        const std::vector<std::pair<int, std::string>> expected = {
+            {QAccessible::Grouping, "Where"},
+            {QAccessible::StaticText, "Area Code:"},
+            {QAccessible::EditableText, "Area Code:"},
+            {QAccessible::StaticText, "Number:"},
+            {QAccessible::EditableText, "Number:"},
+            {QAccessible::StaticText, "Order By"},
+            {QAccessible::ComboBox, ""},
+            {QAccessible::StaticText, "Duration"},
+            {QAccessible::List, "Calls"},
+            {QAccessible::Button, "Clear"},
+            {QAccessible::Button, "2 ABC"},
+        };
+        EXPECT_EQ(children, expected);
+        QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(d.GetDlgItem(52)->Widget());
+        const auto labels = combo->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), QStringLiteral("Order By"));
+        // The list's lines are its children.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(d.GetDlgItem(53)->Widget());
+        ASSERT_GE(list->childCount(), 1);
+        EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Ann Smith"));
+        // The owner-drawn button is pressed through its action; a new window
+        // text names it again.
+        QAccessibleInterface* key = QAccessible::queryAccessibleInterface(d.GetDlgItem(55)->Widget());
+        ASSERT_NE(key->actionInterface(), nullptr);
+        EXPECT_TRUE(key->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        d.GetDlgItem(55)->SetWindowText("#");
+        EXPECT_EQ(key->text(QAccessible::Name), QStringLiteral("#"));
+    });
+    EXPECT_EQ(Dialog(kNamed).DoModal(), win::IDCANCEL);
+}
+
+TEST_F(UiLayer, AMenuItemIsNamedWithoutItsShortcutWhichIsItsKeyBinding) {
+    MakeFrame();
+    QMenu* edit = nullptr;
+    for (QAction* top : static_cast<QMainWindow*>(frame->Widget())->menuBar()->actions())
+        if (top->text() == QStringLiteral("&Edit")) edit = top->menu();
+    ASSERT_NE(edit, nullptr);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(edit)->child(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("Copy"));
+    // The screen reader reads the shortcut as the item's key binding.
+    EXPECT_EQ(edit->actions().front()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    // The accelerator table still carries the key out, once.
+    frame->copies = 0;
+    QTest::keyClick(form->GetDlgItem(10)->Widget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(frame->copies, 1);
 }
 
 }  // namespace
