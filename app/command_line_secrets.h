@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process's argument area is readable by every local user
 // (/proc/PID/cmdline). Once the command line has been read, the passwords of
 // its log-in pieces (/L<database>/<user>/<password>) are overwritten there,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: one global instance, theApp, holding what lives
 // for the whole run: the start-up switches, the sibling-library entry points,
 // the log-in record and the two settings flags.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare Qt Widgets window, the yardstick for the dialer's start-up: the
 // same toolkit brought up and one window shown, with nothing of the dialer.
 #include <QApplication>

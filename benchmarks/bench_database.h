@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the database benchmarks share: the database they run on, named by
 // their command line, with the product's tables and one staff account; the
 // backend's own shell on it; and the timing of runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of a private message between two programs on the session bus:
 // UWM_QUERY_CALL_ACTIVE from a peer (this program, through the window bus,
 // as quillmont-peer sends it) to a running dialer and back, against a bare

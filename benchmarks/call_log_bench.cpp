@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Call Log of a user with 1,000,000 logged calls, as the dialer opens
 // it (its own cursor with the remembered log-in, on PostgreSQL the staff
 // member's role under the row policies; no statistics gathered on SQLite,

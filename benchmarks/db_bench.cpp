@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the caller-ID name lookup as the dialer runs it at every ring,
 // on a call log of 10,000, 100,000 and 1,000,000 calls and for a caller
 // with 10,000 calls of their own, against the same statement in the

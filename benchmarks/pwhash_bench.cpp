@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one log-in's password check: Argon2id verifies at the
 // parameters new accounts get (19 MiB, 2 passes, 1 lane) and at the
 // library's older interactive setting (64 MiB, 2 passes), medians of 15.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP provider's speed, against sipp on loopback in a network namespace
 // of its own (run as root, by hand: scripts/bench-sip.sh):
 //   - from an INVITE leaving sipp to the caller ID reaching the engine's window,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the console asks of the frame window it sits in. The frame implements
 // this, so the console reaches it without linking the frame.
 #pragma once

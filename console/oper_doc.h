@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's document: it holds no data; its title is the logged-in
 // user, which the frame shows in its caption.
 #pragma once

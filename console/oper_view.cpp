@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/oper_view.h"
 
 #include "console/console_host.h"

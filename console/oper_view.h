@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator console: the frame's only view, a form with the Name, Number
 // and Ext fields, the number list, the twelve-key keypad, the call buttons
 // and, to the right of the form, the speed-dial panel. It holds no call

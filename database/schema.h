@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The product database's tables as the dialer uses them, for both backends:
 // calllog, dfltphone, phonenumbers, persons, company, and usersettings (the
 // per-user settings the sibling libraries keep). Only the administration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSqlCursor: the dialer's only road to the database. Each object owns one
 // connected cursor of the client library, the last statement run on it and
 // the status of the last library call made through it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/sql_library.h"
 #include "database/sql_library_testing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database client library as the dialer calls it: the fifteen
 // operations, their statuses and the codes the dialer reacts to by name.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test hooks of the database client as the dialer calls it: a replaceable
 // table of entry points. Only tests include this.
 #pragma once

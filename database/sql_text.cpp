@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/sql_text.h"
 
 std::string SqlEscapeText(std::string_view text) {

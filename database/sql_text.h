@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text literal rule: a text value goes into a statement in single
 // quotes, every single quote inside it doubled.
 //

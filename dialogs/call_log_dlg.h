@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Call Log" window: the logged-in user's own calls from calllog, one
 // line each (name, number, date and time, duration), sorted by name, date or
 // number, narrowed by the Query dialog, refreshed on demand; a double-click

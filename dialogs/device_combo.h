@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device drop-down of the Device Select and Dialer Config dialogs as the
 // engine fills it, keeping beside each entry the device id it was listed for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Device Selection" dialog: the short way to configure the dialer, by
 // choosing its line device. OK stores the chosen device as the user's "ID"
 // setting and restarts the telephony engine on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Dialer Config" dialog: the line device, the location values and
 // direct-dial prefixes (kept in the user's settings store), and the calling
 // card (kept in the user's dfltphone row). OK stores them and restarts the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Log In" dialog: server, database, user name and password. It keeps
 // no connection: OK proves the typed log-in with a short-lived CSqlCursor,
 // which also makes it the remembered log-in; the caller then makes its own

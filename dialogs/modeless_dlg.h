@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A modeless dialog that lives as long as its window: once its window is
 // made, the object deletes itself when the window is destroyed (Close, Esc,
 // the close box, OK), and clears its owner's pointer to it first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Speed Dial Setup" dialog: the 24 speed-dial slots as buttons in four
 // columns of six; a click selects a slot and shows its label, name, number
 // and extension for editing. It works on a copy of the slots: only OK

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An example main application for the dialer, written from
 // docs/window-bus.md and resources/app_messages.h alone: plain Qt D-Bus, no
 // other part of the dialer. It joins the session bus with a window tag of

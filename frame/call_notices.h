@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's notices of the calls the console shows: a caller who rings
 // is shown with the name and number the console shows and the actions
 // Answer and Dismiss; the notice is withdrawn once the call is answered or

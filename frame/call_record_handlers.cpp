@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's handlers of the call-state messages, caller ID, dial requests
 // and log-in switches: they keep the call record, present the caller on
 // the console, log each call and serve the main application's requests.

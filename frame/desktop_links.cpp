@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop asks of the running dialer: a tel: or callto: link, or
 // the number of a second start, is shown on the console and dialed as the
 // Dial button dials it; a second start without one brings the console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's calling card and number-format pieces, from their dfltphone row.
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs and windows the frame opens: the modal Log In, Device
 // Selection and Speed Dial Setup dialogs, and the modeless Call Log and
 // Dialer Config windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's life: construction, window creation with the start-up
 // log-in, the Log In command, dialing, closing and destruction.
 #include "frame/main_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame: the dialer's only top-level window. It owns what lives as
 // long as the program (the telephony engine, the database cursor, the
 // logged-in user, the call record, the speed-dial slots and the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every private window message of the dialer: the engine's call-state
 // messages to the frame, and those between the dialer, its own windows and
 // the main Quillmont application.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's profile: the three Properties settings and the 24 speed-dial
 // slots, kept in the per-user settings store under the log-in record's user.
 #include <cstdio>

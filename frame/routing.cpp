@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's message map and command map: private messages from the
 // telephony engine and the main application, menu commands with their
 // update rules, accelerators; the registered outside windows and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up switches the application object reads from its command line
 // and the frame acts on: /H (start hidden) and /P<window> (the main
 // application's window). The application object holds them and installs

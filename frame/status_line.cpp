@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's status line: in one line under the console, what the line is
 // doing (idle on its device, dialing, ringing with the caller, connected
 // with the time counting, a call just ended) and how many callers wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calllog row of a finished call and its writing, with the spool for
 // rows the database would not take.
 #include <sys/random.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who a call is with, as its row logs it, and the callers who wait while
 // the console shows another call.
 #include <algorithm>

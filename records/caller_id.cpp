@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Caller ID: the atom's fields, the punctuated number, the name last logged
 // for the caller's number, the notice about a second call.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers the desktop hands the dialer: a tel: or callto: link (RFC 3966),
 // or a number given on the command line of a second start. The link's
 // number goes into the console's Number field and its extension into Ext,

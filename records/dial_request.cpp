@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dial requests from the main application and the Call Log window, the
 // entity they name, and the log-in switch.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Call records and lookups: what the frame's call-state handlers, caller-ID
 // handler and dial-request handlers do with texts and the database.
 //

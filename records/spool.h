@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spool of call-log rows waiting to be written: a file of the user's
 // own (0600) in the user's data folder, one row a line, fields separated
 // by tabs with tab, line break and backslash escaped. Two dialers of the

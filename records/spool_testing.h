@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test hooks of the call-log spool and writing: fault injection in the
 // spool's rewrites, a pause point in its removals, and what the call log
 // knows about the databases' tables. Only tests include this.

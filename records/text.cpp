@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers of the call records: UTF-8 cleaning, atom texts, numbers.
 #include <cstring>
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private window messages between the dialer, its own windows and the
 // main Quillmont application. The main application sends and receives them
 // by number, so the numbers never change. No dependencies: the dialogs use

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control ids of the Call Log window (template 104) and its Query dialog
 // (template 109).
 #pragma once

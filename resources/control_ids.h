@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control ids of the dialog and form templates, by template. The templates,
 // the views and dialogs that find their controls, and the tests all name
 // them from here. Ids only have to be unique within one template.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control ids of the Dialer Config dialog (template 110).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console keypad's artwork: four bitmaps for each of the twelve keys.
 #pragma once
 

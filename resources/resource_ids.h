@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource and command ids shared by the resources and the code that uses
 // them. The numbers are part of the program's interface (the main
 // application and the accelerator table send some of them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "resources/resources.h"
 
 #include "platform/ui/ui.h"

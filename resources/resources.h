@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialer's resources: strings, menu, accelerator table, dialog
 // templates and images, registered with the UI layer in one place.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window-bus benchmark, run by hand (not in CI): UWM_QUERY_CALL_ACTIVE
 # from a peer to a running dialer (offscreen, simulated line, SQLite test
 # database) and back, against a bare IsWindow on the dialer's frame over the

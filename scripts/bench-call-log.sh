@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Call Log benchmark, run by hand (not in CI): a user with 1,000,000
 # logged calls (and 100,000 of another staff member) opens the Call Log, as
 # the dialer does (on PostgreSQL as the staff member's role, no statistics

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The caller-ID lookup benchmark, run by hand (not in CI): the lookup as the
 # dialer runs it at every ring, on a call log of 10,000, 100,000 and
 # 1,000,000 calls and for a caller with 10,000 calls, without statistics and

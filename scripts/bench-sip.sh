@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The SIP provider's benchmark, run by hand (not in CI), as root: real calls
 # against sipp on loopback inside a network namespace of its own. Prints a
 # Markdown table of medians.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The soak benchmark, run by hand (not in CI): calls of every kind in a row
 # through the running dialer (the release build, offscreen, the simulated
 # line driven over a private session bus), on SQLite and on a throwaway

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up against a bare Qt window, run by hand (not in CI): under Xvfb, in
 # interleaved rounds, the time from starting each program to its window
 # being on the screen, for the dialer started logged in on the demo

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds one tree: scripts/build.sh [release|asan|clang|fuzz] [TARGET...]
 #   release  GCC, optimised with debug information
 #   asan     GCC, AddressSanitizer and UndefinedBehaviorSanitizer

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that the project's libraries form the one-way stack they claim.
 
     scripts/check-link-graph.py [BUILD_DIR [SOURCE_DIR]]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the demo database for scripts/run.sh when it is missing: a SQLite
 # file "demo" in the client library's data directory, with demo data and the
 # demo account demo/demo (a demo log-in, not for real use), so that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats the project's C++ files by .clang-format.
 #   scripts/format.sh            formats them in place
 #   scripts/format.sh --check    changes nothing; lists the files that are not

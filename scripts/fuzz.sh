@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (scripts/build.sh fuzz) and runs each one longer
 # than the test command does, QD_JOBS of them at a time (default 4).
 #   scripts/fuzz.sh                    10 million executions each

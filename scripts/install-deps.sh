@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the dialer needs to build, run and test.
 # Quick when everything is there: apt-get runs only for missing packages.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a release tree, checks its launcher and
 # metadata, installs it with dpkg, runs what it installed (the dialer's
 # version, the admin tool making a database), and removes it again, checking

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throwaway PostgreSQL cluster for the tests, on a Unix socket in DIR only
 # (no TCP port, the machine's own clusters untouched), with password (scram)
 # log-ins so that a wrong password really fails.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a built dialer with the demo database on the simulated line:
 #   scripts/run-dialer.sh BUILD_DIR [dialer arguments...]
 # (without arguments: the demo log-in). With a display it runs there. Without

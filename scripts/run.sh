@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up everything and runs the dialer: embedded SQLite database with demo
 # data, simulated line device, logged in as the demo user. Arguments, when
 # given, replace the demo log-in as the dialer's command line. On a machine

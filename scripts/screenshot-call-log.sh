@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/call-log.png: the Call Log window of the demo user with the demo
 # data (scripts/screenshot.sh's display, window manager and demo database).
 # The Call Log is opened from the dialer's Setup menu with the keyboard

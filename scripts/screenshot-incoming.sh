@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/incoming-call.png: the dialer, logged in as the demo user, with
 # an incoming call from a number the demo call log knows. The caller sends
 # only the number; the name comes from the call log. The simulated line is

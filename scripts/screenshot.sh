@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/screenshot.png: the dialer's window on a private Xvfb
 # display with a window manager (so the caption is the real one), taken
 # with ImageMagick's import and trimmed to the window.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up everything, builds, and runs every test: once normally, once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and once built with
 # Clang; then each fuzz target for a few seconds ($QD_FUZZ_SECONDS, default
@@ -41,6 +42,9 @@ status=0
 # An unformatted change fails the run (scripts/format.sh formats it).
 echo "=== format"
 scripts/format.sh --check || status=1
+# Every source file carries its licence line (scripts/license-lines.sh adds it).
+echo "=== licence lines"
+scripts/license-lines.sh --check || status=1
 
 for kind in "${kinds[@]}"; do
   echo "=== build ($kind)"

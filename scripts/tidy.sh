@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy (.clang-tidy: bugprone, performance, modernize) on the C++
 # sources changed since a base commit, with a build tree's compile commands.
 #   scripts/tidy.sh [BUILD_DIR]       (default build/release)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user settings store is reached through the product's two sibling
 // libraries (the settings library and the security library), loaded at run
 // time. These are their seven entry points, kept by the application object.

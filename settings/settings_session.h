@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user settings session: the sibling libraries' entry points, the
 // log-in record and the two flags. The application object holds it for the
 // whole run and installs it here, so the settings store and the telephony

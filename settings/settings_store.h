@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the sibling libraries and opening the per-user settings store
 // through them. Both work on the settings session's entry points, log-in
 // record and flags (settings_session.h), which the application object holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The product's configuration file, as the security library reads it: lines
 // of "Key = Value" (keys in any case; blank lines and lines starting with '#'
 // or ';' ignored). The system file /etc/quillmont/quillmont.conf is read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings library: each user's settings as rows of the product
 // database's table usersettings (staff_rep, setting_key, setting_value), so
 // that a user's settings follow them to any workstation. QMParseLogin opens

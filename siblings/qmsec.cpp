@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The security library: the log-in information of the product's
 // configuration file. GetServerNameFromRegistry names the database server
 // (the local server when the configuration names none); GetLoginInfo gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text values for statements of the sibling libraries: each goes into its
 // statement by the product's text literal rule (database/sql_text.h), so no
 // value can end its literal. A value is refused when it is longer than its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telephony engine: owns the program's line, turns line events into
 // private messages for the registered window, places, answers and drops
 // calls, reads caller information, composes dialable strings and lists the

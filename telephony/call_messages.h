@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private window messages the telephony engine sends the frame about
 // its call. No dependencies, so every layer above the engine can name them.
 // The main Quillmont application knows them by number, so the numbers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One dialer a desktop session. The first dialer to start owns the bus name
 // org.quillmont.Dialer.Desktop; a later start (a tel: link opened, the
 // launcher clicked again, `quillmont-dialer --dial NUMBER`) hands its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications (the org.freedesktop.Notifications service of the
 // session bus) for the dialer's calls: an incoming call with Answer and
 // Dismiss, withdrawn when the call is answered or ends, and a missed call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer's bridge between processes on the D-Bus session bus.
 //
 // Every process that starts a WindowBus serves its windows to the others

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of every configuration file (the product's, the database
 // services', the line devices'): a file that is not a regular file (a
 // folder, a FIFO, a device such as /dev/zero) or that is larger than the

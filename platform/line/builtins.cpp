@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The providers built into the line layer. The SIP provider is registered
 // here too, but its stack runs in a process of its own, which opens the
 // provider's module (sip/sip_supervisor.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line configuration file: the devices of every provider in one file,
 // one section per device, "key = value" lines and "#" comments. The section
 // name says whose device it is ("[device]" the simulator's, "[sip]" a SIP

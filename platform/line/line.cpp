@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line layer: usage handles, lines and calls over the provider in use,
 // and the queue through which every line message reaches its application.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line layer: the telephony line API the dialer's engine is written
 // against. An application initialises a usage handle, opens a line device,
 // places and answers calls on it and receives line events through one

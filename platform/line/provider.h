@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The provider contract: what a line-device provider gives the line layer
 // and what the layer gives back. One provider serves one device set,
 // numbered from 0. Providers are found by name in a registry; the simulated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Administration of the client library's databases, and its settings:
 // where the SQLite files live, the staff accounts held in each file, the
 // lock and statement time-outs. Used by the administration

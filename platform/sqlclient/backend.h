@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client library's inside: one backend connection behind each cursor,
 // the service configuration, the settings the backends read, and the error
 // record DbErrorText reads.

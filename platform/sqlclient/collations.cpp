@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/sqlclient/collations.h"
 
 #ifdef QD_SQLITE_EXTENSION

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collations QDATE and QTIME that give calldate and calltime their
 // chronological order in SQLite files. The library registers them on every
 // connection; the same source builds the loadable extension

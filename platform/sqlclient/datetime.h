@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dates and times as the product writes them ("3/5/2007", "9:5") and as
 // servers print them ("2007-03-05", "09:05:00"): parsing, ordering and the
 // pictures of DbFormatDate. Plain C++ so the SQLite extension can share it.

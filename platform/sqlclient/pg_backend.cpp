@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PostgreSQL backend, a module of its own (libqdsqlclient_pg.so) that the
 // client library opens only when a PostgreSQL database is used, so that a
 // program on SQLite files never maps libpq and what it brings (TLS,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the PostgreSQL backend module beside the client library, once, at
 // the first PostgreSQL database used. It stays loaded: its connections'
 // code lives in it.

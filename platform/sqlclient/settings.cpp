@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings of the client library: the data directory, database names, the
 // service configuration, time-outs, password hashing and the log-ins
 // verified so far.

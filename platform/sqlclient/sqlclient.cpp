@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client library's cursors: handles, the connect text, bindings and
 // fetches, error texts, date pictures and database lists. The backends do
 // the talking to SQLite and PostgreSQL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database client library: connections ("cursors") to the product
 // database, statements, column binding, fetch, commit, error texts, date
 // pictures and database lists. Two backends stand behind it: SQLite files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test hooks of the database client: fault injection that makes chosen
 // calls fail, the count of password checks, and a hold on log-ins verified
 // ahead. Only tests include this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite backend: one file per database name in the data directory,
 // holding the product tables and the staff accounts.
 //

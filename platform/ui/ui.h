@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer: application object, single-document frame, views, dialogs
 // built from templates, controls and dialog data exchange, on Qt 6 Widgets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology (a screen reader, over AT-SPI) finds of the
 // windows: the frames and icons a template draws for looks are decoration
 // and are left out of their window's children, so that a reader meets only

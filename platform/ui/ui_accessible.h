@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widgets that hold a template's controls. Their classes are their own
 // (not plain QWidget and QDialog) so that what a screen reader finds of them
 // is the layer's: their children less the decorations (ui_accessible.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer's application object, start-up hooks, wait cursor and
 // window enabling.
 #pragma once

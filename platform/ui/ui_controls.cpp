@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls: static texts, frames and icons, edits, buttons (push,
 // default, check, radio, owner-drawn bitmap), list boxes and combo boxes.
 #include <QAbstractButton>

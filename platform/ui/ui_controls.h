@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer's controls (static, edit, buttons, list and combo boxes)
 // and dialog data exchange.
 #pragma once

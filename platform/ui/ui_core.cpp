@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resources, dialog units, the window object, hooks, document, view,
 // document template and application.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs and form views from templates, and dialog data exchange.
 #include <QAbstractButton>
 #include <QApplication>

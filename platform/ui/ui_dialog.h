@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer's dialogs, built from templates: modal and modeless.
 #pragma once
 

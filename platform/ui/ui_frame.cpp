@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame window: menu, accelerators, caption, style, active view, and
 // the routing of commands and update rules.
 #include <QAbstractButton>

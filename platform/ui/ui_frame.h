@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer's single-document architecture: document, views, the frame
 // window and the document template that makes them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer's resource registry: strings, menus, accelerators, dialog
 // templates and images, registered once at start-up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the process ends when no one closes its window: a request to end by
 // signal (the desktop session ends, a service manager stops the program,
 // its terminal closes), and an exit made from inside the event loop (Qt's

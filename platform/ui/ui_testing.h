@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test hooks of the UI layer: who answers modal dialogs instead of a user,
 // and the wait cursor's depth. Only the layer itself, tests and test
 // support include this.

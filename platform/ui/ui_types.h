@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer's types: message and style numbers, notification codes,
 // standard command ids, control class names, geometry and dialog units.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer's window object (a win::Window with a widget) and the
 // command map every routed window, document and application shares.
 #pragma once

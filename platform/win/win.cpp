@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "win.h"
 #include "win_assert.h"
 #include "win_testing.h"

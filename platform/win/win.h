@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: window handles, synchronous messages, global atoms,
 // message boxes, the trace sink, the clock and COM start/stop.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project's check for conditions that cannot happen, used where an index
 // or a pointer comes from another layer:
 //

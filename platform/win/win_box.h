@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: message boxes and the prompter that answers them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: the clock (wall time and tick count). Tests replace it
 // (win_testing.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: wiping secrets (passwords, calling-card numbers) from
 // memory once they are no longer needed, so that a core image or a later
 // allocation does not hold them. The compiler never leaves these writes out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: synchronous messages, and the Remote that reaches the
 // windows of other processes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own file, as the desktop's GetModuleFileName gives it: where
 // the dialer looks for the libraries and modules it loads at run time.
 #pragma once

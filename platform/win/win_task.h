@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: COM start and stop, and work posted to the
 // user-interface thread.
 #pragma once

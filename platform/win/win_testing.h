@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test hooks of the window layer: fault injection, counters, the trace
 // observer, a replaceable clock and a reset between tests. Only tests and
 // test support include this.

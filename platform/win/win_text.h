@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: texts are UTF-8, and their lengths, positions and cuts
 // count characters (code points), never bytes; a cut never splits a
 // sequence. A byte that belongs to no valid sequence counts as one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer: the trace sink. Every diagnostic of the system goes
 // through here, so the trace file and the tests' observer see all of them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer's basic types and the message, show and message-box
 // numbers the system uses.
 //

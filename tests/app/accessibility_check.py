@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader finds of the dialer over AT-SPI: the console's every
 control by role and name, the menu items without their shortcut texts, and
 each dialog's controls (fields named by their labels, no decoration shown

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The dialer as a screen reader finds it: on a private X display with a
 # window manager and an accessibility bus, logged in to a demo database,
 # read back over AT-SPI by accessibility_check.py.

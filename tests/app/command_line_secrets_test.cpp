@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passwords on the dialer's command line: overwritten in the process's
 // argument area, which every local user can read, once it has been read.
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One dialer a desktop session: the real dialer runs offscreen on the
 // simulated line on a private bus; later starts of the same program, as the
 // desktop makes them (a tel: link opened, --dial from a shell, the launcher

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The dialer ends as soon as its window is gone, however it is left: started
 # on a private X display with a window manager, logged in to a demo
 # database, it makes two real calls on the simulated line and opens each of

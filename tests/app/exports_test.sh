@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The executable publishes the engine's four call-control operations and
 # none of the dialer's other code.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The dialer ends with its call logged when nobody closes its window: a
 # connected call, then SIGTERM (a service manager stops it, the desktop
 # session ends) or SIGHUP (its terminal closes): the row is in calllog, the

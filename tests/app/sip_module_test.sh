@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The SIP line provider is a module that the SIP stack's own process opens,
 # started by the dialer only for SIP accounts: logged in to a demo database
 # with no "[sip]" section in its line configuration file, the running

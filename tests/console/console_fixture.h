@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialer as the program runs it, for console tests: started by the
 // application object against a real SQLite database, the real sibling
 // libraries and the simulated line, its window shown and active so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console form as a user works it: clicks on its buttons, fields and
 // keypad, keys typed into its fields and on the numeric keypad.
 #include <QApplication>

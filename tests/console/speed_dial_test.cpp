@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed-dial panel beside the console and the Speed Dial Setup dialog,
 // as a user works them.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line under the console: what the line does through whole
 // calls, the callers waiting, a menu item's status text, and what a screen
 // reader is told.

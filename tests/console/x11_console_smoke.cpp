@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Smoke test on a real X11 display (Xvfb) with real mouse clicks and keys
 // (xdotool): a call dialed from the console, a call rung over the session
 // bus answered, a keypad tone sent and the call hung up, each logged once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys where the user is, on a real X11 display (Xvfb) with a window
 // manager and real key events (xdotool): a menu or a message box keeps
 // Return and Esc for itself, and the console's fields and the line stay as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PostgreSQL server that goes away under a running dialer, on the
 // throwaway cluster of scripts/pg-test.sh: restarted, its backend killed, or
 // frozen (kill -STOP, as a network partition looks to the client). The

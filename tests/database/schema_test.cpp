@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tables made by the administration tool, on a real SQLite file and, when
 // QD_TEST_PG_HOST names a server, on PostgreSQL: the statements the dialer
 // runs work on them, texts survive the literal rule, dates and times sort as

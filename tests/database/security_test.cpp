@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log-ins and the reach of each staff member, on real databases: a log-in
 // is used exactly as given, and on PostgreSQL a staff role reaches only its
 // own rows whatever statement it sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSqlCursor against a scripted client library: the remembered log-in, the
 // calls a connection makes, the retries of a commit and the four messages.
 #include <cstring>

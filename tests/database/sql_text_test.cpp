@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text literal rule on its own; the round trip through both backends is
 // in schema_test.cpp.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Call Log window on a real database (SQLite, and PostgreSQL when a
 // server is named): its lines, the three orders, the Query dialog with its
 // quoting and wildcard rules, and the redial request a double-click sends,

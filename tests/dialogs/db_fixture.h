@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window test on a real database made by the administration tool: a
 // SQLite file, or, when QD_TEST_PG_HOST names a server, a PostgreSQL
 // database of its own. The test's user is logged in (the remembered log-in),

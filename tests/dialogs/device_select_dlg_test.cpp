@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Device Selection dialog over the simulated line, with a device before
 // the chosen ones whose capabilities cannot be read: the entries, the "ID"
 // it stores, the engine's restart, Cancel and the Properties button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Dialer Config dialog over the simulated line and a real database
 // (SQLite, and PostgreSQL when a server is named): what it shows, what OK
 // stores in the settings store and in dfltphone, the engine's restart, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog template laid out in the font used here: each label's text
 // fits its rectangle, a label stands centred on the field it names, and the
 // Call Log's headings stand over the fields of its lines as drawn.

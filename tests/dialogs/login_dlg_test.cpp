@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Log In dialog on a real SQLite file: filling itself from the command
 // line, logging in at once, refusing empty fields, a wrong password shown by
 // the cursor (never with the password), and the databases of a server.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The example main application against the dialer, on a session bus of
 # their own: every operation of docs/window-bus.md, in order.
 #   main_application_test.sh EXAMPLE DIALER ADMIN_TOOL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop notices of incoming calls: the real dialer frame offscreen on
 // the simulated line, on a private session bus with a notification service
 // that records what it is asked and plays the user's part.

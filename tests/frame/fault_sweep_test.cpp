@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fault sweep through the running dialer (SQLite, the real sibling
 // libraries, the simulated line): the Nth call of the database client from
 // now fails, once or from then on, for N = 1, 2, ... until a run makes

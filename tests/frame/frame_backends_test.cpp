@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's log-in, dialing configuration and profile saves against
 // both database backends: a SQLite file, and the PostgreSQL cluster the test
 // script starts (skipped when QD_TEST_PG_HOST is not set). The program runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame as the program runs it: started by the application object
 // against a real SQLite database, the real sibling libraries and the
 // simulated line, with message boxes and modal dialogs answered by script.

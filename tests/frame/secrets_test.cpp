@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Secrets in memory: the process cannot be dumped or read by another
 // process of the user, and no copy of the log-in's password or of the
 // calling-card number is given back to the heap unwiped while the dialer

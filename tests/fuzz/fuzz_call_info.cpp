@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Call information and device capabilities as a provider fills them: the
 // whole structure past its total size is the provider's to write, hostile
 // offsets and sizes included; the engine reads the caller's number and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The caller-ID atom: number and name separated by "~", the punctuated
 // number, the lookup statement and the notice of a second call.
 #include "platform/win/win_text.h"

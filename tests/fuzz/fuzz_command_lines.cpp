@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command lines: the application's /H and /P, the frame's "/Login" and
 // /L database/user/password, and the Log In dialog's reading of a log-in
 // piece.

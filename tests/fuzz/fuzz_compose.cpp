@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialable number composition: every text a user types (or the main
 // application sends) becomes a string of dialable characters only.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dial requests from the main application: the nine "~"-separated fields,
 // the text to dial and the console's number made from them.
 #include "platform/win/win_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line configuration file: its split by provider, and the simulator's
 // reading of its [device] sections.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log-in switch from the main application: database, user and password
 // separated by "~" (the password is the rest, "~" and all).
 #include "records/records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The product's configuration file (quillmont.conf): server name and log-in.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every value the database returns to the records code: the caller's name
 // from the call log, an entity's name and its numbers. A stand-in for the
 // client library serves the rows from the input, filling each bound buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database configuration file (databases.conf): its sections and keys.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIP messages as they come off the network, through the checks made
 // before the SIP stack reads them: the refusal, the question whether a
 // request deserves an answer, and the 400 answer made from its headers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored speed-dial values as the settings store returns them: four texts
 // separated by "~", each cut to its piece's size.
 #include <algorithm>

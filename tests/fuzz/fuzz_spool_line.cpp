@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of the call-log spool: any line is read or refused without harm,
 // and a row written to a line reads back as the same row.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target shares: the input as a text, and a property check
 // that stops the run (libFuzzer keeps the input that broke it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text literal rule: any text, its invalid UTF-8 replaced, goes into a
 // statement in quotes with each quote doubled, and the database reads it
 // back exactly.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target for a bounded time from its seed corpus; fails when
 # the target crashes, leaks or breaks a property (the input that did it is
 # kept beside the build's other files as crash-*, leak-* or timeout-*).

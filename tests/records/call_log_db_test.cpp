@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The call log's statements on both backends: a SQLite file and, when
 // QD_TEST_PG_HOST names a server, PostgreSQL, where dates are real dates and
 // a text must be valid UTF-8. The caller-ID lookup finds the most recent real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole calls through the running dialer: the application object starts the
 // frame against a real SQLite database, the real sibling libraries and the
 // simulated line; the console is a real offscreen window; lengths come from

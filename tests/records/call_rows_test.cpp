@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calllog row each call leaves, on both database backends: a SQLite
 // file, and the PostgreSQL cluster the test script starts (skipped when
 // QD_TEST_PG_HOST is not set). The program runs as it does for a user: the

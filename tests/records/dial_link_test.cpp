@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tel: and callto: links and the numbers of a second start, as the desktop
 // hands them over, to the texts that go into the console's Number and Ext.
 #include <gtest/gtest.h>

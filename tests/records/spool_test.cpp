@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spool's promise that every refused call-log row is written exactly
 // once, against the SQLite database and the spool's real files in a data
 // folder of the test's own: when the spool file cannot be rewritten after a

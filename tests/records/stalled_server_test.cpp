@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PostgreSQL server that stops answering under a running dialer (every
 // process of the throwaway cluster frozen with SIGSTOP, as a network
 // partition looks to the client), with the configured time-outs: the

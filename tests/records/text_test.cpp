@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Caller-ID names come from the network in any encoding; what reaches SQL
 // is valid UTF-8 (a PostgreSQL server refuses anything else).
 #include <gtest/gtest.h>

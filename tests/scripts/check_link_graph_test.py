@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The stack checker against a small project of three layers (low, mid,
 top), built for real: clean it passes; each planted offence (an upward link,
 an upward include, a call into a library that is not linked) fails it,

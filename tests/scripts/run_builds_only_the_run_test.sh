@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/run.sh builds the qd_run target before the first window: it must
 # bring every program and module a run opens, and no test or benchmark.
 #   run_builds_only_the_run_test.sh SOURCE_DIR BUILD_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/run-dialer.sh on a machine without a display, as a new user runs
 # it: it says there is no display, runs the dialer on a virtual display with
 # a session bus, prints how to ring it (and the printed command rings it)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in settings library for the loader tests. Built in variants: with
 // FAKE_NO_PARSE_LOGIN it lacks QMParseLogin. It remembers the last log-in
 // record it was given, and opens the store for any record naming a user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in security library for the loader tests. Variants: without
 // GetLoginInfo (FAKE_NO_LOGIN_INFO), without GetServerNameFromRegistry
 // (FAKE_NO_SERVER_NAME), GetLoginInfo answering FAKE_LOGIN_INFO_RESULT, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialer's own sibling libraries, loaded as installed beside the
 // program, opening the settings store for a user logged in to a real
 // SQLite database.

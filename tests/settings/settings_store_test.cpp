@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the sibling libraries from stand-in installations, and opening the
 // settings store through them.
 #include "settings/settings_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The security library: the server name and the log-in from the product's
 // configuration file.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings library on a real SQLite database: opening and closing the
 // store, values round trip per user, and texts that must not break out of
 // their literals or their buffers.

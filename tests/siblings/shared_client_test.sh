@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sibling libraries use the process's one database client library, as
 # the dialer and the tools do, and carry no copy of it of their own.
 set -euo pipefail

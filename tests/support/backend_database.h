@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A product database made by the administration tool's own code on either
 // backend, for tests that run on both: a SQLite file in a temporary data
 // directory, or, when QD_TEST_PG_HOST names a server (the throwaway cluster

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of programs on the session bus: this test program joins a private
 // bus with the window layer's bus bridge plugged in, so that it reaches the
 // windows of the quillmont-peer processes it starts as the dialer reaches

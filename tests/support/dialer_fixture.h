@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialer as the program runs it, for tests of its windows: the
 // application object starts the frame with the real sibling libraries and
 // the simulated line, and message boxes and modal dialogs are answered by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the device and configuration dialogs' tests put in place of the
 // user's own: the simulator's devices from a file of the test's, and a
 // settings store of the test's behind the settings library's entry points.

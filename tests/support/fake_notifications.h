@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A desktop notification service for tests: it serves
 // org.freedesktop.Notifications on a connection of its own to the test's
 // private session bus, records what it is asked, and invokes actions or

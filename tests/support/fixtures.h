@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test fixtures shared by all test programs: a script of expected message
 // boxes, a capture of the trace texts, and a fresh window layer per test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programs on the session bus, run by a test: a child process whose
 // standard output is read line by line and whose standard input takes
 // commands, and a spin of this process's event loop with a bound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite test database the dialer logs in to: "demo" with the account
 // DEMO/SECRET and the product's tables, in a data directory of its own; and
 // statements on it run outside the dialer, through the client library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support for windows: a Qt application on the offscreen platform with
 // a fixed font, and a script of expected modal dialogs. A modal dialog the
 // script does not expect fails the running test.

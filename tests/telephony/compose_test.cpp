@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reduction to keypad digits and composition of the dialable string.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine over the simulated line: what the user's actions dial and what
 // the registered window sees.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telephony engine over a fake provider: opening a line, line events to
 // window messages, call control, caller information, device lists.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillmont-admin as its users run it: a real program, real SQLite files in
 // a temporary data directory, and a PostgreSQL server when QD_TEST_PG_HOST
 // names one.

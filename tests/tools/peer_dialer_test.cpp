@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialer and quillmont-peer as two real programs on one session bus:
 // the dialer runs offscreen on the simulated line against a SQLite test
 // database, the peer plays the main application. This test program joins

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two kinds of product database the administration tool looks after:
 // SQLite files of the client library and PostgreSQL databases.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillmont-admin: makes product databases and looks after their staff
 // accounts, for the people who run the database.
 #include <sodium.h>

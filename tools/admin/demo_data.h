@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Demo contents for a new database: persons, companies and their numbers,
 // calling-card rows for two users and a month of calls ending today.
 #pragma once

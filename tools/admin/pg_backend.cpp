@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PostgreSQL databases: made and looked after through libpq as an
 // administrator role. Staff accounts are login roles, members of the group
 // role quillmont_staff, which holds the rights the dialer needs on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SQLite files: the client library creates the file and keeps its staff
 // accounts; the tables are made through an ordinary connection of the
 // library, so that its collations are in place, under a short-lived account

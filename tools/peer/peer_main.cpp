@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillmont-peer: plays the main Quillmont application on the session bus,
 // for integrators and tests. It finds the dialer by its window class, sends
 // it any private message and prints the result, hands texts over as atoms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line simulator on the session bus: a QObject whose slots the generated
 // adaptor (from line_simulator.xml) calls, each forwarding to the provider.
 #pragma once

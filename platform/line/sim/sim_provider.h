@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated line provider: a scriptable set of line devices for tests,
 // demos and running the dialer without telephone hardware. Registered in
 // the line layer as "sim", the default provider.

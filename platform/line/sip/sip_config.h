@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP accounts of the line configuration file: one "[sip]" section per
 // account, each a line device of the SIP provider (docs/line-devices.md).
 #pragma once

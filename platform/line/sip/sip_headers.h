@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of a SIP message as it comes off the network, before the SIP stack
 // reads it: what no real caller sends (header texts far longer than any
 // in use, lines that are not headers) is refused here, so that the stack's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The provider linked into the program instead of opened as the module.
 #include "platform/line/config.h"
 #include "platform/line/sip/sip_provider.h"

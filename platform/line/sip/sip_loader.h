@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP provider's module as the line layer opens it (sip_module.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP provider's module: its entry point, and the functions of the line
 // layer and of the platform layer the provider calls, each passing the call
 // on to the dialer's own (handed over by the entry point). Everything here

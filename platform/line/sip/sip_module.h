@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the line layer and the SIP provider's module hand each other. The
 // provider and liblinphone live in a module of their own, libqdline_sip.so,
 // which the layer opens only when the "sip" provider is asked for by name

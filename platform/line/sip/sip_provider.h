@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP line provider: each configured SIP account is a line device, on
 // one SIP stack (liblinphone) driven from the user-interface thread's event
 // loop. Registered in the line layer as "sip"; it takes the "[sip]"

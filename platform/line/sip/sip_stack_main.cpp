@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP stack's own process, qdline-sip-stack: the SIP provider's module,
 // opened here instead of in the dialer, so that nothing the stack does with
 // a packet from the network can end the dialer. The dialer starts it with

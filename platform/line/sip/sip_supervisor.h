@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP lines as the dialer has them: the SIP stack runs in a process of
 // its own (qdline-sip-stack, sip_stack_main.cpp), which this provider
 // starts, speaks to over a socket and watches. A stack that ends, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the dialer and its SIP stack process say to each other: one packet
 // of a sequenced-packet socket per message, a list of fields, each written
 // as its length in decimal, ":" and its bytes (so any byte may be in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Call notices on a private session bus, against a notification service
 // that records what it is asked and plays the user's part.
 #include <gtest/gtest.h>

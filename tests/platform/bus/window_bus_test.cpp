@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window bus between real processes: this test program joins the
 // session bus and works on the windows of quillmont-peer processes with the
 // window layer's own operations, as the dialer does with the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On a real X server: the dialer started with /P naming another program's
 // window is owned by it, so the desktop keeps it above that window (its X
 // window is transient for the owner's), and closing whatever it shows never

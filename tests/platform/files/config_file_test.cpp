@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration files' reader against real files, a FIFO with nobody at
 // its other end, devices that never end, and a folder.
 #include <sys/stat.h>

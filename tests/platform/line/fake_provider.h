@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line provider for tests: scripted results, raw structure filling (so a
 // test can give hostile offsets), and a log of what the layer asked of it.
 // Registered under "fake" like any provider.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line layer over a fake provider: asynchronous delivery, request
 // completion order, handle checks, structure filling.
 #include <sys/stat.h>

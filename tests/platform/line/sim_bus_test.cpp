@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line simulator's session-bus interface, driven by busctl the way the
 // documentation shows, while this program runs a Qt event loop.
 #include <QCoreApplication>

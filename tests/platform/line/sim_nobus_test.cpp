@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line simulator without a session bus: the line works, and one trace
 // line says that the simulator's bus control is off.
 #include <QCoreApplication>

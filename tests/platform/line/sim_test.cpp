@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated provider through the line API: its configuration, the
 // progress of outgoing calls per scripted outcome, incoming calls with each
 // caller-ID class, and the record of dialed strings and digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real calls through the SIP provider against sipp on loopback, each test
 // in a network namespace of its own: what the engine sees of them, and
 // what went over the wire (sipp's message trace).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP provider as the line layer has it: its module runs in the SIP
 // stack's own process, whose traces are the dialer's; a missing stack or a
 // module that does not load is traced once while the other providers'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SIP provider's pieces that need no network: the account sections, the
 // caller's identity from the headers, the split of a dialed string, and the
 // line configuration file that puts providers in order.

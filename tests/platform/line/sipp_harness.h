@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real SIP calls on loopback for tests and benchmarks: a private network
 // namespace with only the loopback interface up (so fixed ports never
 // collide with another test and nothing leaves the machine), sipp run as a

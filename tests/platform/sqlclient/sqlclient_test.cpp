@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client library against real backends: a SQLite file in a temporary
 // data directory, and the PostgreSQL cluster scripts/pg-test.sh starts
 // (skipped when QD_TEST_PG_HOST is not set).

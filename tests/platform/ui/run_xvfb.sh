@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program on a private Xvfb display with the xcb platform.
 #   run_xvfb.sh [--wm] PROGRAM ARGS...
 # --wm runs a window manager (openbox) on the display first, for what only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI layer across Qt applications: a program (or a test program) that
 // ends its QApplication and makes another gets the layer's hooks again,
 // and nothing of the first application is touched after it is gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Smoke test on a real X11 display (Xvfb) with real key events (xdotool):
 // the numeric keypad's 5 reaches the frame as its accelerator command, the
 // main keyboard's 5 is typed into the focused edit. Run by run_xvfb.sh.

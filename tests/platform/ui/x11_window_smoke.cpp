@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Smoke test on a real X11 display (Xvfb): message boxes as the user sees
 // them (the icon of their style, a caption that fits), and a fixed-size
 // frame that offers no maximise button to the window manager. Run by
