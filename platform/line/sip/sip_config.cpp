@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/line/config.h"
+#include "platform/line/provider.h"
 #include "platform/line/sip/sip_headers.h"
 
 namespace line::sip {
@@ -269,6 +270,22 @@ std::string AccountSummary(const Account& a, const std::string& registration) {
     return (a.name.empty() ? a.identity : a.name) + "\n" + a.identity +
            "\nRegistrar: " + (a.registrar.empty() ? "sip:" + DomainOf(a.identity) : a.registrar) + " (" + transport +
            ")\n" + registration + "\n\nThe account is set up in the line configuration file.";
+}
+
+void FillAccountCaps(const Account& account, DWORD device, const std::string& registration, LINEDEVCAPS* caps) {
+    const std::string address = UserOf(account.identity) + "@" + DomainOf(account.identity);
+    caps->dwPermanentLineID = kFirstPermanentLineId + device;
+    caps->dwStringFormat = STRINGFORMAT_ASCII;
+    caps->dwNumAddresses = 1;
+    caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
+    caps->dwGenerateDigitModes = LINEDIGITMODE_DTMF;
+    caps->dwMaxNumActiveCalls = 1;
+    caps->dwAddressTypes = LINEADDRESSTYPE_PHONENUMBER | LINEADDRESSTYPE_DOMAINNAME;
+    PutText(caps, &LINEDEVCAPS::dwProviderInfoSize, &LINEDEVCAPS::dwProviderInfoOffset,
+            std::string(kProviderName) + ": " + address);
+    PutText(caps, &LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, registration);
+    PutText(caps, &LINEDEVCAPS::dwLineNameSize, &LINEDEVCAPS::dwLineNameOffset,
+            account.name.empty() ? address : account.name);
 }
 
 }  // namespace line::sip

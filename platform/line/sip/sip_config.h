@@ -41,6 +41,13 @@ inline constexpr int kMaxRetryMs = 300000;
 // The permanent line id of device 0; the others follow it.
 inline constexpr unsigned kFirstPermanentLineId = 0x5A000;
 
+// The provider text's lead: "Quillmont SIP: user@domain".
+inline constexpr char kProviderName[] = "Quillmont SIP";
+
+// The capabilities of an account's line, the same wherever the stack runs:
+// registration is the switch text that says how its registration stands.
+void FillAccountCaps(const Account& account, DWORD device, const std::string& registration, LINEDEVCAPS* caps);
+
 // Parses the "[sip]" sections; other lines must not be there. On error
 // *error names the line and nothing is returned.
 bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error);

@@ -33,8 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char kProviderName[] = "Quillmont SIP";
-
 const char* RegistrationWord(linphone::RegistrationState s) {
     switch (s) {
     case linphone::RegistrationState::Ok: return "registered";
@@ -706,19 +704,7 @@ std::string SipProvider::StateFolder() const { return d_->dir.string(); }
 
 LONG SipProvider::GetDevCaps(DWORD device, LINEDEVCAPS* caps) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;
-    const Account& a = d_->devices[device].account;
-    std::string address = UserOf(a.identity) + "@" + DomainOf(a.identity);
-    caps->dwPermanentLineID = kFirstPermanentLineId + device;
-    caps->dwStringFormat = STRINGFORMAT_ASCII;
-    caps->dwNumAddresses = 1;
-    caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
-    caps->dwGenerateDigitModes = LINEDIGITMODE_DTMF;
-    caps->dwMaxNumActiveCalls = 1;
-    caps->dwAddressTypes = LINEADDRESSTYPE_PHONENUMBER | LINEADDRESSTYPE_DOMAINNAME;
-    PutText(caps, &LINEDEVCAPS::dwProviderInfoSize, &LINEDEVCAPS::dwProviderInfoOffset,
-            std::string(kProviderName) + ": " + address);
-    PutText(caps, &LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, RegistrationText(device));
-    PutText(caps, &LINEDEVCAPS::dwLineNameSize, &LINEDEVCAPS::dwLineNameOffset, a.name.empty() ? address : a.name);
+    FillAccountCaps(d_->devices[device].account, device, RegistrationText(device), caps);
     return 0;
 }
 

@@ -33,7 +33,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kChildSocketFd = 3;  // where the stack finds its end of the socket
-constexpr char kProviderName[] = "Quillmont SIP";
 constexpr char kNotRunning[] = "not registered: the SIP stack does not run";
 
 // Closes a descriptor when it goes.
@@ -328,19 +327,7 @@ DWORD SupervisedProvider::DeviceCount() { return static_cast<DWORD>(d_->devices.
 
 LONG SupervisedProvider::GetDevCaps(DWORD device, LINEDEVCAPS* caps) {
     if (device >= d_->devices.size()) return LINEERR_BADDEVICEID;
-    const Account& a = d_->devices[device].account;
-    std::string address = UserOf(a.identity) + "@" + DomainOf(a.identity);
-    caps->dwPermanentLineID = kFirstPermanentLineId + device;
-    caps->dwStringFormat = STRINGFORMAT_ASCII;
-    caps->dwNumAddresses = 1;
-    caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE;
-    caps->dwGenerateDigitModes = LINEDIGITMODE_DTMF;
-    caps->dwMaxNumActiveCalls = 1;
-    caps->dwAddressTypes = LINEADDRESSTYPE_PHONENUMBER | LINEADDRESSTYPE_DOMAINNAME;
-    PutText(caps, &LINEDEVCAPS::dwProviderInfoSize, &LINEDEVCAPS::dwProviderInfoOffset,
-            std::string(kProviderName) + ": " + address);
-    PutText(caps, &LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, d_->RegistrationText(device));
-    PutText(caps, &LINEDEVCAPS::dwLineNameSize, &LINEDEVCAPS::dwLineNameOffset, a.name.empty() ? address : a.name);
+    FillAccountCaps(d_->devices[device].account, device, d_->RegistrationText(device), caps);
     return 0;
 }
 
