@@ -40,6 +40,7 @@
 #include "resources/resource_ids.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/backend_database.h"
+#include "tests/support/backend_dialer_fixture.h"
 #include "tests/support/dialer_fixture.h"
 #include "tests/support/peer_process.h"
 #include "tools/admin/admin_backend.h"
@@ -91,7 +92,7 @@ DbStatus BindFailingOne(DbHandle h, int column, int type, void* buffer, int size
     return RealSqlLibrary().DbBindColumn(h, column, type, buffer, size, scale, length, reserved);
 }
 
-class FrameBackendTest : public qdtest::DialerTest, public ::testing::WithParamInterface<Backend> {
+class FrameBackendTest : public qdtest::BackendDialerTest {
 protected:
     static void TearDownTestSuite() { privateBus_.Stop(); }
     // This program's windows on a session bus of its own (started at the
@@ -126,74 +127,20 @@ protected:
 
     void SetUp() override {
         DialerTest::SetUp();
-        static int serial = 0;
-        ++serial;
-        const std::string tag = std::to_string(getpid()) + "_" + std::to_string(serial);
-        dir_ = fs::temp_directory_path() / ("qd-frame-backends-" + tag);
-        fs::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
-        sqlclient::SetDataDirectory("");
-        setenv("QD_PWHASH", "min", 1);
-        setenv("QD_CONFIG_FILE", "", 1);
-        setenv("QD_LINE_SIM_BUS", "0", 1);
-        // A record another user holds is given up on quickly.
-        setenv("QD_LOCK_TIMEOUT_MS", "50", 1);
-        unsetenv("QD_LINE_SIM_CONFIG");
-        sqlclient::DbInit(Accept);
-        if (GetParam() == Backend::kPostgres) {
-            if (!qdtest::TestPgServer(&server_))
-                GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
-            user_ = "FD" + tag;
-            database_ = "qdf_" + tag;
-            pg_ = MakePgBackend(database_, server_);
-            std::string error;
-            ASSERT_TRUE(pg_->CreateDatabase(&error)) << error;
-            ASSERT_TRUE(pg_->Run(CreateStatements(SchemaBackend::kPostgres), &error)) << error;
-            ASSERT_TRUE(pg_->AddAccount(user_, "SECRET", &error)) << error;
-            // The dialer's database "demo" is that PostgreSQL database.
-            qdtest::UsePgServiceFile(dir_ / "databases.conf", "demo", server_, database_);
-        } else {
-            user_ = "DEMO";
-            setenv("QD_DATABASES_CONF", "", 1);
-            ASSERT_EQ(sqlclient::CreateDatabase("demo"), sqlclient::kDbOk);
-            ASSERT_EQ(sqlclient::AddAccount("demo", user_, "SECRET"), sqlclient::kDbOk);
-            Sql(SchemaStatements(SchemaBackend::kSqlite));
-        }
+        MakeDatabase("qd-frame-backends", "FD", "qdf_");
     }
     void TearDown() override {
         theApp.Shutdown();
         line::ResetForTests();
         SetSqlLibrary(nullptr);
         sqlclient::ClearFaults();
-        if (pg_) {
-            std::string error;
-            pg_->RemoveAccount(user_, &error);
-            if (!other_.empty()) pg_->RemoveAccount(other_, &error);
-            pg_.reset();
-            qdtest::DropPgDatabase(server_, database_);
-        }
-        unsetenv("QD_DATABASES_CONF");
-        unsetenv("QD_LOCK_TIMEOUT_MS");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        RemoveDatabase({other_});
         DialerTest::TearDown();
     }
 
     // The log-in as a user types it: lower case.
     std::string LoginLine(const std::string& password = "secret") const {
         return "/Login /Ldemo/" + Lower(user_) + "/" + password;
-    }
-    std::string ConnectText() const { return "DEMO/" + user_ + "/SECRET"; }
-
-    // Statements on the test database, outside the dialer: as the
-    // administrator on PostgreSQL (staff may not delete calling-card rows).
-    void Sql(const std::vector<std::string>& statements) {
-        if (pg_) {
-            std::string error;
-            ASSERT_TRUE(pg_->Run(statements, &error)) << error;
-            return;
-        }
-        qdtest::RunSql(statements, ConnectText());
     }
     void Setting(const std::string& key, const std::string& value, std::string user = {}) {
         if (user.empty()) user = user_;
@@ -306,10 +253,7 @@ protected:
         };
     }
 
-    fs::path dir_;
-    std::string user_, other_, database_;
-    PgTarget server_;
-    std::unique_ptr<AdminBackend> pg_;
+    std::string other_;
     static qdtest::PrivateBus privateBus_;
 };
 qdtest::PrivateBus FrameBackendTest::privateBus_;

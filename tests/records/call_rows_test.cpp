@@ -36,6 +36,7 @@
 #include "resources/call_log_ids.h"
 #include "resources/control_ids.h"
 #include "tests/support/backend_database.h"
+#include "tests/support/backend_dialer_fixture.h"
 #include "tests/support/dialer_fixture.h"
 #include "tools/admin/admin_backend.h"
 
@@ -47,8 +48,6 @@ using qdtest::Backend;
 
 // 5 March 2007, 09:05:00 UTC.
 constexpr std::time_t kStart = 1173085500;
-
-int Accept() { return 1; }
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -93,43 +92,14 @@ struct PgDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
 };
 
-class CallRowTest : public qdtest::DialerTest, public ::testing::WithParamInterface<Backend> {
+class CallRowTest : public qdtest::BackendDialerTest {
 protected:
     void SetUp() override {
         DialerTest::SetUp();
-        static int serial = 0;
-        ++serial;
-        const std::string tag = std::to_string(getpid()) + "_" + std::to_string(serial);
-        dir_ = fs::temp_directory_path() / ("qd-call-rows-" + tag);
-        fs::create_directories(dir_);
         setenv("TZ", "UTC", 1);
         tzset();
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
-        sqlclient::SetDataDirectory("");
-        setenv("QD_PWHASH", "min", 1);
-        setenv("QD_CONFIG_FILE", "", 1);
-        setenv("QD_LINE_SIM_BUS", "0", 1);
-        setenv("QD_LOCK_TIMEOUT_MS", "50", 1);
-        unsetenv("QD_LINE_SIM_CONFIG");
-        sqlclient::DbInit(Accept);
-        if (GetParam() == Backend::kPostgres) {
-            if (!qdtest::TestPgServer(&server_))
-                GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
-            user_ = "FR" + tag;
-            database_ = "qdr_" + tag;
-            pg_ = MakePgBackend(database_, server_);
-            std::string error;
-            ASSERT_TRUE(pg_->CreateDatabase(&error)) << error;
-            ASSERT_TRUE(pg_->Run(CreateStatements(SchemaBackend::kPostgres), &error)) << error;
-            ASSERT_TRUE(pg_->AddAccount(user_, "SECRET", &error)) << error;
-            qdtest::UsePgServiceFile(dir_ / "databases.conf", "demo", server_, database_);
-        } else {
-            user_ = "DEMO";
-            setenv("QD_DATABASES_CONF", "", 1);
-            ASSERT_EQ(sqlclient::CreateDatabase("demo"), sqlclient::kDbOk);
-            ASSERT_EQ(sqlclient::AddAccount("demo", user_, "SECRET"), sqlclient::kDbOk);
-            Sql(SchemaStatements(SchemaBackend::kSqlite));
-        }
+        MakeDatabase("qd-call-rows", "FR", "qdr_");
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const auto& [key, value] : std::map<std::string, std::string>{
                  {"ID", "0"}, {"LocalCountryCode", "1"}, {"LocalAreaCode", "612"}, {"LongDistance", "1"}})
             Sql(qdtest::SettingStatements(user_, key, value));
@@ -144,27 +114,8 @@ protected:
         theApp.Shutdown();
         line::ResetForTests();
         sqlclient::ClearFaults();
-        if (pg_) {
-            std::string error;
-            pg_->RemoveAccount(user_, &error);
-            pg_.reset();
-            qdtest::DropPgDatabase(server_, database_);
-        }
-        unsetenv("QD_DATABASES_CONF");
-        unsetenv("QD_LOCK_TIMEOUT_MS");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        RemoveDatabase();
         DialerTest::TearDown();
-    }
-
-    std::string ConnectText() const { return "DEMO/" + user_ + "/SECRET"; }
-    void Sql(const std::vector<std::string>& statements) {
-        if (pg_) {
-            std::string error;
-            ASSERT_TRUE(pg_->Run(statements, &error)) << error;
-            return;
-        }
-        qdtest::RunSql(statements, ConnectText());
     }
 
     // The user's calllog rows, sorted.
@@ -268,11 +219,6 @@ protected:
         }
         ADD_FAILURE() << "no line for " << name;
     }
-
-    fs::path dir_;
-    std::string user_, database_;
-    PgTarget server_;
-    std::unique_ptr<AdminBackend> pg_;
 };
 
 // ---------------------------------------------------------------- the call's own row
