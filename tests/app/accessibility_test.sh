@@ -25,25 +25,8 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   echo "skipped: no session bus (run under dbus-run-session)"
   exit $skip
 fi
-work=$(mktemp -d)
-pids=()
-finish() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-export QD_DATA_DIR="$work/data" QD_PWHASH=min
-"$admin" create demo >/dev/null && "$admin" demo-data demo >/dev/null &&
-  printf 'demo\n' | "$admin" add-account demo demo >/dev/null || { echo "FAIL: no demo database"; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; exit $skip; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. "$(dirname "$0")/../support/x11_session.sh"
+qd_demo_session "$admin" 1024x768x24 $skip
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5

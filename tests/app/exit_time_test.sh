@@ -21,25 +21,8 @@ for tool in Xvfb xdotool openbox; do
   fi
 done
 limit_ms=200
-work=$(mktemp -d)
-pids=()
-finish() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-export QD_DATA_DIR="$work/data" QD_PWHASH=min
-"$admin" create demo >/dev/null && "$admin" demo-data demo >/dev/null &&
-  printf 'demo\n' | "$admin" add-account demo demo >/dev/null || { echo "FAIL: no demo database"; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "skipped: Xvfb did not start"; exit $skip; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. "$(dirname "$0")/../support/x11_session.sh"
+qd_demo_session "$admin" 800x600x24 $skip
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
