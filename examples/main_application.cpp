@@ -41,7 +41,6 @@ constexpr const char* kSimulatorPath = "/org/quillmont/Dialer/LineSimulator";
 constexpr int kTimeoutMs = 5000;
 constexpr unsigned kDoNotQueue = 4;
 constexpr unsigned kPrimaryOwner = 1;
-constexpr quint32 kBroadcast = 0xFFFF;
 
 QString ServiceOf(quint32 window) {
     return QString::fromLatin1(kPrefix) +

@@ -2,9 +2,14 @@
 #include "tests/console/console_fixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <cstdlib>
+
+#include "platform/win/win_task.h"
 
 namespace qdtest {
 
@@ -82,6 +87,24 @@ void ConsoleTest::Key(int qtKey) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : QApplication::activeWindow(), static_cast<Qt::Key>(qtKey));
     ProcessEvents();
+}
+
+bool SpinUntilOnDisplay(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        win::RunPending();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+void Xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ProcessEvents(200);
 }
 
 }  // namespace qdtest

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QStringList>
 
+#include <functional>
 #include <string>
 
 #include "console/oper_view.h"
@@ -41,5 +43,11 @@ protected:
     void ClickControl(int id) { Click(Control(id)); }
     void ClickKeypad(int k) { Click(Console()->KeypadButton(k - 1).Widget()); }
 };
+
+// For the tests on an X server: waits for done while the event loop and the
+// window layer's queue run; and runs xdotool, then lets Qt handle what it
+// caused.
+bool SpinUntilOnDisplay(const std::function<bool()>& done, int ms);
+void Xdotool(const QStringList& args);
 
 }  // namespace qdtest

@@ -21,24 +21,9 @@
 namespace {
 
 using qdtest::ConsoleTest;
+using qdtest::Xdotool;
 
-bool SpinUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        win::RunPending();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
-
-void Xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    qdtest::ProcessEvents(200);
-}
+bool SpinUntil(const std::function<bool()>& done, int ms = 5000) { return qdtest::SpinUntilOnDisplay(done, ms); }
 
 void XKey(const char* key) { Xdotool({QStringLiteral("key"), QString::fromLatin1(key)}); }
 
