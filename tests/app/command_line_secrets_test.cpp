@@ -59,14 +59,17 @@ TEST(HideLoginPasswords, OverwritesOnlyThePasswordsOfLogInPieces) {
     }
 }
 
-// The running dialer, as another local user sees it in /proc.
-TEST(HideLoginPasswords, PsShowsTheRunningDialerWithoutThePassword) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("qd-argv-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const fs::path errors = dir / "stderr";
+// Starts the real dialer with a log-in to a database that does not exist,
+// its trace in dir/stderr, as runAs when this test runs as root (0: as
+// this user); waits until the failed log-in is traced (the command line has
+// been read and the dialer waits in its message box). Its pid, and *trace.
+pid_t StartDialerPastItsLogIn(const std::filesystem::path& dir, uid_t runAs, std::string* trace) {
+    const std::filesystem::path errors = dir / "stderr";
     const pid_t pid = fork();
     if (pid == 0) {
+        if (runAs != 0 && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(runAs) != 0 || ::setuid(runAs) != 0))
+            _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QD_LINE_SIM_BUS", "0", 1);
         setenv("QD_DATA_DIR", dir.c_str(), 1);
@@ -77,15 +80,22 @@ TEST(HideLoginPasswords, PsShowsTheRunningDialerWithoutThePassword) {
         execl(QD_DIALER, QD_DIALER, "/Login", "/Lnodb/someone/hunter2pw", static_cast<char*>(nullptr));
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
-    // The failed log-in's trace says the command line has been read; the
-    // dialer then waits in its message box.
-    std::string trace;
-    for (int i = 0; i < 300 && trace.find("Cursor Not Successfully Connected.") == std::string::npos; ++i) {
+    for (int i = 0; pid > 0 && i < 300 && trace->find("Cursor Not Successfully Connected.") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(errors);
-        trace.assign(std::istreambuf_iterator<char>(in), {});
+        trace->assign(std::istreambuf_iterator<char>(in), {});
     }
+    return pid;
+}
+
+// The running dialer, as another local user sees it in /proc.
+TEST(HideLoginPasswords, PsShowsTheRunningDialerWithoutThePassword) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qd-argv-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string trace;
+    const pid_t pid = StartDialerPastItsLogIn(dir, 0, &trace);
+    ASSERT_GT(pid, 0);
     std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
     std::string shown(std::istreambuf_iterator<char>(cmdline), {});
     kill(pid, SIGKILL);
@@ -108,29 +118,9 @@ TEST(ProcessSecrets, TheRunningDialerCannotBeDumpedOrReadByTheUsersOtherProcesse
     const fs::path dir = fs::temp_directory_path() / ("qd-dump-" + std::to_string(getpid()));
     fs::create_directories(dir);
     ASSERT_EQ(::chown(dir.c_str(), user, static_cast<gid_t>(-1)), 0);
-    const fs::path errors = dir / "stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            _exit(126);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("QD_LINE_SIM_BUS", "0", 1);
-        setenv("QD_DATA_DIR", dir.c_str(), 1);
-        setenv("QD_DATABASES_CONF", "", 1);
-        setenv("QD_CONFIG_FILE", "", 1);
-        FILE* err = std::freopen(errors.c_str(), "w", stderr);
-        (void)err;
-        execl(QD_DIALER, QD_DIALER, "/Login", "/Lnodb/someone/hunter2pw", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    // Past its log-in, the dialer waits in its message box.
     std::string trace;
-    for (int i = 0; i < 300 && trace.find("Cursor Not Successfully Connected.") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(errors);
-        trace.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const pid_t pid = StartDialerPastItsLogIn(dir, kNobody, &trace);
+    ASSERT_GT(pid, 0);
     struct stat memory {};
     const int found = ::stat(("/proc/" + std::to_string(pid) + "/mem").c_str(), &memory);
     kill(pid, SIGKILL);

@@ -7,6 +7,7 @@
 #include "platform/line/config.h"
 #include "platform/line/provider.h"
 #include "platform/line/sip/sip_headers.h"
+#include "platform/win/win_trace.h"
 
 namespace line::sip {
 namespace {
@@ -286,6 +287,15 @@ void FillAccountCaps(const Account& account, DWORD device, const std::string& re
     PutText(caps, &LINEDEVCAPS::dwSwitchInfoSize, &LINEDEVCAPS::dwSwitchInfoOffset, registration);
     PutText(caps, &LINEDEVCAPS::dwLineNameSize, &LINEDEVCAPS::dwLineNameOffset,
             account.name.empty() ? address : account.name);
+}
+
+bool ReadAccounts(std::string_view sections, std::vector<Account>* accounts, Settings* settings) {
+    std::string error;
+    if (!ParseAccounts(sections, accounts, settings, &error)) {
+        win::TraceF("SIP: line config: %s; no SIP lines\n", error.c_str());
+        return false;
+    }
+    return !accounts->empty();
 }
 
 }  // namespace line::sip

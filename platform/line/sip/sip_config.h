@@ -51,6 +51,9 @@ void FillAccountCaps(const Account& account, DWORD device, const std::string& re
 // Parses the "[sip]" sections; other lines must not be there. On error
 // *error names the line and nothing is returned.
 bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error);
+// The accounts of the line configuration file's "[sip]" sections; false
+// (an error traced) when they do not parse or there are none.
+bool ReadAccounts(std::string_view sections, std::vector<Account>* accounts, Settings* settings);
 
 // The user part and the domain of a sip: or sips: address ("" when it has
 // none); the address may carry a display name and angle brackets.

@@ -863,12 +863,7 @@ SipProvider* Current() { return dynamic_cast<SipProvider*>(ProviderInUse("sip"))
 std::unique_ptr<Provider> CreateFromConfig(const LineConfig& file, const ProviderSections& mine) {
     std::vector<Account> accounts;
     Settings settings;
-    std::string error;
-    if (!ParseAccounts(mine.text, &accounts, &settings, &error)) {
-        win::TraceF("SIP: line config: %s; no SIP lines\n", error.c_str());
-        return nullptr;
-    }
-    if (accounts.empty()) return nullptr;
+    if (!ReadAccounts(mine.text, &accounts, &settings)) return nullptr;
     bool dropped = false;
     if (!file.ownerOnly)
         for (Account& a : accounts)

@@ -428,12 +428,7 @@ SupervisedProvider* CurrentSupervised() { return dynamic_cast<SupervisedProvider
 std::unique_ptr<Provider> CreateSupervised(const LineConfig& file, const ProviderSections& mine) {
     std::vector<Account> accounts;
     Settings settings;
-    std::string error;
-    if (!ParseAccounts(mine.text, &accounts, &settings, &error)) {
-        win::TraceF("SIP: line config: %s; no SIP lines\n", error.c_str());
-        return nullptr;
-    }
-    if (accounts.empty()) return nullptr;
+    if (!ReadAccounts(mine.text, &accounts, &settings)) return nullptr;
     // The program and the module it opens, both where the module is looked for.
     std::string program, searched;
     bool module = false;
