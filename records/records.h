@@ -37,6 +37,8 @@ inline constexpr std::size_t kEntityNameLimit = 81;
 inline constexpr std::size_t kHonorificLimit = 21;
 inline constexpr std::size_t kAreaCodeLimit = 11;
 inline constexpr std::size_t kLocalNumberLimit = 61;
+inline constexpr std::size_t kExtensionLimit = 11;
+inline constexpr std::size_t kDescriptionLimit = 61;
 // A caller's number of this many characters is punctuated.
 inline constexpr std::size_t kPunctuatedLength = 10;
 // Origins of a logged call.
