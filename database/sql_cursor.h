@@ -48,10 +48,10 @@ public:
     CSqlCursor(const CSqlCursor&) = delete;
     CSqlCursor& operator=(const CSqlCursor&) = delete;
 
-    bool IsConnected() const { return connected; }
-    DbHandle Handle() const { return handle; }
-    DbStatus Status() const { return status; }
-    const char* Statement() const { return statement; }
+    [[nodiscard]] bool IsConnected() const { return connected; }
+    [[nodiscard]] DbHandle Handle() const { return handle; }
+    [[nodiscard]] DbStatus Status() const { return status; }
+    [[nodiscard]] const char* Statement() const { return statement; }
 
     [[nodiscard]] bool Connect(const char* database, const char* user, const char* password);
     [[nodiscard]] bool Disconnect();
@@ -124,5 +124,5 @@ private:
     // The secret of the last statement, hidden in every report; empty: none.
     std::string hidden;
     // Every occurrence of the secret (and of its quoted form) replaced.
-    std::string Hide(std::string text) const;
+    [[nodiscard]] std::string Hide(std::string text) const;
 };

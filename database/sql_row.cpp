@@ -97,11 +97,11 @@ float SqlRow::Float(int column) const {
 
 std::string SqlRow::Date(int column, const char* picture) const {
     const Slot* slot = SlotOf(column, SqlColumn::Kind::kDateTime);
-    if (slot == nullptr || !bound_) return std::string();
+    if (slot == nullptr || !bound_) return {};
     char area[kDateTextSize] = {};
     // A value the picture cannot write leaves the area empty: that empty
     // text is the answer.
     if (calls_.formatDate(area, sizeof area, slot->buffer.data(), slot->length, picture, 0) != sqlclient::kDbOk)
-        return std::string();
-    return std::string(area, strnlen(area, sizeof area));
+        return {};
+    return {area, strnlen(area, sizeof area)};
 }

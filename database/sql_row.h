@@ -63,18 +63,18 @@ public:
     [[nodiscard]] sqlclient::DbStatus Fetch();
     // The first column that could not be bound, and the bind's status; 0
     // and 0 when every bind succeeded (or none was tried).
-    int FailedColumn() const { return failedColumn_; }
-    sqlclient::DbStatus BindStatus() const { return bindStatus_; }
+    [[nodiscard]] int FailedColumn() const { return failedColumn_; }
+    [[nodiscard]] sqlclient::DbStatus BindStatus() const { return bindStatus_; }
 
     // The values of the row fetched last, by column number from 1: a NULL
     // reads as an empty text or 0. A number that is no column of its kind
     // reads the same.
-    std::string Text(int column) const;
-    std::int32_t Integer(int column) const;
-    float Float(int column) const;
+    [[nodiscard]] std::string Text(int column) const;
+    [[nodiscard]] std::int32_t Integer(int column) const;
+    [[nodiscard]] float Float(int column) const;
     // A date/time column written by a picture ("mm/dd/yy", "hh:mi"): empty
     // for a NULL, or for a value the picture cannot write in kDateTextSize.
-    std::string Date(int column, const char* picture) const;
+    [[nodiscard]] std::string Date(int column, const char* picture) const;
 
 private:
     struct Slot {
@@ -84,7 +84,7 @@ private:
         float real = 0;
         std::int16_t length = 0;
     };
-    const Slot* SlotOf(int column, SqlColumn::Kind kind) const;
+    [[nodiscard]] const Slot* SlotOf(int column, SqlColumn::Kind kind) const;
     void Clear();
 
     std::vector<Slot> slots_;

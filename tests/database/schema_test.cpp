@@ -28,7 +28,7 @@ protected:
     // The planner's plan of a statement, one line per step.
     std::string Plan(const std::string& statement);
 
-    std::string User() const { return CSqlCursor::GetLoginUser(); }
+    [[nodiscard]] std::string User() const { return CSqlCursor::GetLoginUser(); }
 
     // The dialer's calllog insert.
     void LogCall(const std::string& name, const std::string& phnum, const std::string& date, const std::string& time,

@@ -93,7 +93,7 @@ protected:
         S = nullptr;
         WinTest::TearDown();
     }
-    std::vector<std::string> Connects() const {
+    [[nodiscard]] std::vector<std::string> Connects() const {
         std::vector<std::string> out;
         for (const auto& c : script.calls)
             if (c.rfind("connect ", 0) == 0) out.push_back(c.substr(8));

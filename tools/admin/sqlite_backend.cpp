@@ -29,7 +29,7 @@ public:
     }
     ~SqliteBackend() override { static_cast<void>(sqlclient::DbShutdown()); }  // nothing left to do
 
-    std::string Where() const override { return sqlclient::DatabaseFilePath(database_); }
+    [[nodiscard]] std::string Where() const override { return sqlclient::DatabaseFilePath(database_); }
 
     bool CreateDatabase(std::string* error) override {
         if (!sqlclient::IsValidDatabaseName(database_)) {

@@ -73,7 +73,7 @@ public:
         ClearFaults();
         fs::remove_all(dir_);
     }
-    const std::string& Dir() const { return dir_; }
+    [[nodiscard]] const std::string& Dir() const { return dir_; }
 
 private:
     std::string dir_;
@@ -139,7 +139,9 @@ protected:
         EXPECT_EQ(DbShutdown(), kDbOk);
     }
 
-    std::string LoginText(const std::string& password) const { return database_ + "/" + user_ + "/" + password; }
+    [[nodiscard]] std::string LoginText(const std::string& password) const {
+        return database_ + "/" + user_ + "/" + password;
+    }
 
     DbHandle Connect() {
         DbHandle h = 0;
