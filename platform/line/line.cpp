@@ -55,9 +55,10 @@ public:
     std::map<HLINEAPP, App> apps;
     std::map<HLINE, Line> lines;
     std::map<HCALL, Call> calls;
-    HLINEAPP nextApp = 0x00A00001;
-    HLINE nextLine = 0x00B00001;
-    HCALL nextCall = 0x00C00001;
+    // The numbers the next handles of each kind get.
+    DWORD nextApp = 0x00A00001;
+    DWORD nextLine = 0x00B00001;
+    DWORD nextCall = 0x00C00001;
     LONG nextRequest = 1;
 
     // Line messages waiting for delivery, oldest first. Each entry finds its
@@ -152,7 +153,7 @@ public:
         return 0;
     }
     HCALL AddCall(HLINE hLine, DWORD device, std::size_t slot, DWORD providerCall) {
-        HCALL h = nextCall++;
+        const HCALL h{nextCall++};
         Call& c = calls[h];
         c.line = hLine;
         c.device = device;
@@ -185,13 +186,13 @@ public:
         c.state = state;
         DWORD privilege =
             (lines[c.line].privileges & LINECALLPRIVILEGE_OWNER) ? LINECALLPRIVILEGE_OWNER : LINECALLPRIVILEGE_MONITOR;
-        Invoke(c.line, h, LINE_CALLSTATE, state, detail, privilege);
+        Invoke(c.line, h.Value(), LINE_CALLSTATE, state, detail, privilege);
     }
 
     void DeliverCallMessage(std::size_t slot, DWORD providerCall, DWORD msg, DWORD p1) {
         HCALL h = CallOf(slot, providerCall);
         if (!h) return;
-        Invoke(calls[h].line, h, msg, p1, 0, 0);
+        Invoke(calls[h].line, h.Value(), msg, p1, 0, 0);
     }
 
     void ReleaseCall(HCALL h) {
@@ -402,7 +403,7 @@ LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE /*hInstance*/, LINECALLBACK 
         *lpdwNumDevs = 0;
         return r;
     }
-    HLINEAPP h = l.nextApp++;
+    const HLINEAPP h{l.nextApp++};
     l.apps[h].callback = lpfnCallback;
     *lphLineApp = h;
     *lpdwNumDevs = l.DeviceCount();
@@ -439,7 +440,7 @@ LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVe
         return LINEERR_INVALMEDIAMODE;
     if (l.LineOnDevice(dwDeviceID)) return LINEERR_ALLOCATED;
     if (LONG r = l.slots[slot].provider->Open(local, dwMediaModes); r != 0) return r;
-    HLINE h = l.nextLine++;
+    const HLINE h{l.nextLine++};
     Line& line = l.lines[h];
     line.app = hLineApp;
     line.device = dwDeviceID;

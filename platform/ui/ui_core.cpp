@@ -172,7 +172,7 @@ void Notify(const QWidget* control, UINT code) {
     HWND parent = win::GetParent(w->Handle());
     if (parent == 0) return;
     win::SendMessage(parent, win::WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(w->GetDlgCtrlID()), code),
-                     static_cast<LPARAM>(w->Handle()));
+                     static_cast<LPARAM>(w->Handle().Value()));
 }
 
 }  // namespace detail

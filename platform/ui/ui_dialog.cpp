@@ -410,7 +410,7 @@ void Dialog::PressButton(int id) {
         return;
     }
     win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
-                     b ? static_cast<LPARAM>(b->Handle()) : 0);
+                     b ? static_cast<LPARAM>(b->Handle().Value()) : 0);
 }
 
 bool Dialog::OnInitDialog() {

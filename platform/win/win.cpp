@@ -130,7 +130,7 @@ struct Registry {
         return it == windows.end() ? nullptr : &it->second;
     }
     bool Foreign(HWND h) const {
-        std::uint16_t t = static_cast<std::uint16_t>(h >> 16);
+        const std::uint16_t t = TagOf(h);
         return t != 0 && t != tag;
     }
     // The bridge that reaches a window of another process, or null for a
@@ -140,7 +140,7 @@ struct Registry {
         for (unsigned i = 0; i < 0xFFFF; ++i) {
             std::uint16_t idx = nextIndex;
             nextIndex = static_cast<std::uint16_t>(nextIndex == 0xFFFF ? 1 : nextIndex + 1);
-            HWND h = (static_cast<HWND>(tag) << 16) | idx;
+            const HWND h{(static_cast<std::uint32_t>(tag) << 16) | idx};
             if (!windows.count(h)) return h;
         }
         return 0;
@@ -526,7 +526,7 @@ void SetProcessTag(std::uint16_t tag) {
     if (tag != 0 && tag != 0xFFFF) R().tag = tag;
 }
 std::uint16_t ProcessTag() { return R().tag; }
-std::uint16_t TagOf(HWND hwnd) { return static_cast<std::uint16_t>(hwnd >> 16); }
+std::uint16_t TagOf(HWND hwnd) { return static_cast<std::uint16_t>(hwnd.Value() >> 16); }
 
 // ---------------------------------------------------------------- message boxes
 
