@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "win.h"
-#include "win_assert.h"
+#include "win_internal.h"
 #include "win_testing.h"
 #include "win_text.h"
 
@@ -111,9 +111,6 @@ struct Registry {
     bool remoteHeld = false;
     Prompter* prompter = nullptr;
     std::string title = "Quillmont Dialer";
-    bool traceStderr = true;
-    int traceFd = -1;
-    std::function<void(std::string_view)> traceObserver;
     SystemClock systemClock;
     Clock* clock = nullptr;
     std::vector<std::string> comCalls;
@@ -552,72 +549,6 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     }
 }
 
-// ---------------------------------------------------------------- trace
-
-void OutputDebugString(const char* text) {
-    if (!text) return;
-    Registry& r = R();
-    std::size_t n = std::strlen(text);
-    if (r.traceStderr) {
-        ssize_t ignored = ::write(2, text, n);
-        (void)ignored;
-    }
-    if (r.traceFd >= 0) {
-        ssize_t ignored = ::write(r.traceFd, text, n);
-        (void)ignored;
-    }
-    if (r.traceObserver) r.traceObserver(std::string_view(text, n));
-}
-
-void TraceV(const char* format, va_list args) {
-    // A trace text is written whole, however long it is.
-    char buffer[1024];
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    if (n >= static_cast<int>(sizeof buffer)) {
-        std::string text(static_cast<std::size_t>(n), '\0');
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
-        va_end(again);
-        OutputDebugString(text.c_str());
-        return;
-    }
-    va_end(again);
-    if (n >= 0) OutputDebugString(buffer);
-}
-
-void TraceF(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    TraceV(format, args);
-    va_end(args);
-}
-
-bool SetTraceFile(const std::string& path) {
-    Registry& r = R();
-    if (r.traceFd >= 0) ::close(r.traceFd);
-    r.traceFd = -1;
-    if (path.empty()) return true;
-    r.traceFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    return r.traceFd >= 0;
-}
-
-void SetTraceToStderr(bool on) { R().traceStderr = on; }
-void SetTraceObserver(std::function<void(std::string_view)> observer) { R().traceObserver = std::move(observer); }
-
-// ---------------------------------------------------------------- assertions
-
-#ifdef QD_ASSERT_ABORTS
-bool AssertionsAbort() { return true; }
-#else
-bool AssertionsAbort() { return false; }
-#endif
-
-void AssertionFailed(const char* condition, const char* file, int line) {
-    TraceF("ASSERTION FAILED: %s at %s:%d\n", condition, file, line);
-    if (AssertionsAbort()) std::abort();
-}
-
 // ---------------------------------------------------------------- clock
 
 void SetClock(Clock* clock) { R().clock = clock; }
@@ -708,8 +639,7 @@ void ResetForTests() {
     r.remoteHeld = false;
     r.prompter = nullptr;
     r.title = "Quillmont Dialer";
-    r.traceObserver = nullptr;
-    SetTraceFile("");
+    detail::ResetTraceForTests();
     r.clock = nullptr;
     r.comCalls.clear();
     r.tasks.clear();

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shared inside the window layer only: what the file of one concern needs
+// of another's state, and each concern's part of ResetForTests.
+#pragma once
+
+namespace win::detail {
+
+void ResetTraceForTests();  // no observer, no trace file
+
+}  // namespace win::detail
