@@ -83,15 +83,6 @@ private:
     unsigned next_ = 0;
 };
 
-class SystemClock : public Clock {
-public:
-    std::time_t Now() override { return std::time(nullptr); }
-    std::uint32_t TickCount() override {
-        using namespace std::chrono;
-        return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-};
-
 }  // namespace
 
 struct Registry {
@@ -111,8 +102,6 @@ struct Registry {
     bool remoteHeld = false;
     Prompter* prompter = nullptr;
     std::string title = "Quillmont Dialer";
-    SystemClock systemClock;
-    Clock* clock = nullptr;
     std::vector<std::string> comCalls;
     std::deque<Task> tasks;
     std::function<void(Task)> poster;
@@ -549,18 +538,6 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     }
 }
 
-// ---------------------------------------------------------------- clock
-
-void SetClock(Clock* clock) { R().clock = clock; }
-std::time_t Now() {
-    Registry& r = R();
-    return r.clock ? r.clock->Now() : r.systemClock.Now();
-}
-std::uint32_t GetTickCount() {
-    Registry& r = R();
-    return r.clock ? r.clock->TickCount() : r.systemClock.TickCount();
-}
-
 // ---------------------------------------------------------------- COM
 
 long CoInitialize(void*) {
@@ -640,7 +617,7 @@ void ResetForTests() {
     r.prompter = nullptr;
     r.title = "Quillmont Dialer";
     detail::ResetTraceForTests();
-    r.clock = nullptr;
+    detail::ResetClockForTests();
     r.comCalls.clear();
     r.tasks.clear();
     r.poster = nullptr;

@@ -6,5 +6,6 @@
 namespace win::detail {
 
 void ResetTraceForTests();  // no observer, no trace file
+void ResetClockForTests();  // the system clock
 
 }  // namespace win::detail
