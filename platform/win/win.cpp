@@ -102,7 +102,6 @@ struct Registry {
     bool remoteHeld = false;
     Prompter* prompter = nullptr;
     std::string title = "Quillmont Dialer";
-    std::vector<std::string> comCalls;
     std::deque<Task> tasks;
     std::function<void(Task)> poster;
 
@@ -538,16 +537,6 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     }
 }
 
-// ---------------------------------------------------------------- COM
-
-long CoInitialize(void*) {
-    R().comCalls.push_back("init");
-    return 0;
-}
-void CoUninitialize() { R().comCalls.push_back("uninit"); }
-const std::vector<std::string>& ComCalls() { return R().comCalls; }
-void ClearComCalls() { R().comCalls.clear(); }
-
 // ---------------------------------------------------------------- event loop
 
 void PostTask(Task task) {
@@ -618,7 +607,7 @@ void ResetForTests() {
     r.title = "Quillmont Dialer";
     detail::ResetTraceForTests();
     detail::ResetClockForTests();
-    r.comCalls.clear();
+    detail::ResetComForTests();
     r.tasks.clear();
     r.poster = nullptr;
 }

@@ -7,5 +7,6 @@ namespace win::detail {
 
 void ResetTraceForTests();  // no observer, no trace file
 void ResetClockForTests();  // the system clock
+void ResetComForTests();    // no COM calls seen
 
 }  // namespace win::detail
