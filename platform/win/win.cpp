@@ -102,8 +102,6 @@ struct Registry {
     bool remoteHeld = false;
     Prompter* prompter = nullptr;
     std::string title = "Quillmont Dialer";
-    std::deque<Task> tasks;
-    std::function<void(Task)> poster;
 
     static Registry& Get() {
         static Registry r;
@@ -537,53 +535,6 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     }
 }
 
-// ---------------------------------------------------------------- event loop
-
-void PostTask(Task task) {
-    Registry& r = R();
-    if (r.poster)
-        r.poster(std::move(task));
-    else
-        r.tasks.push_back(std::move(task));
-}
-
-void SetTaskPoster(std::function<void(Task)> poster) { R().poster = std::move(poster); }
-
-int RunPending() {
-    Registry& r = R();
-    int ran = 0;
-    while (!r.tasks.empty()) {
-        Task t = std::move(r.tasks.front());
-        r.tasks.pop_front();
-        t();
-        ++ran;
-    }
-    return ran;
-}
-
-namespace {
-struct ModalLoops {
-    int depth = 0;
-    std::vector<Task> atStart;
-};
-ModalLoops& Loops() {
-    static ModalLoops loops;
-    return loops;
-}
-}  // namespace
-
-ModalLoop::ModalLoop() {
-    ModalLoops& loops = Loops();
-    ++loops.depth;
-    for (const Task& task : loops.atStart) PostTask(task);
-}
-
-ModalLoop::~ModalLoop() { --Loops().depth; }
-
-int ModalDepth() { return Loops().depth; }
-
-void AtModalLoop(Task task) { Loops().atStart.push_back(std::move(task)); }
-
 void ResetForTests() {
     Registry& r = R();
     while (!r.order.empty()) {
@@ -608,8 +559,7 @@ void ResetForTests() {
     detail::ResetTraceForTests();
     detail::ResetClockForTests();
     detail::ResetComForTests();
-    r.tasks.clear();
-    r.poster = nullptr;
+    detail::ResetTasksForTests();
 }
 
 std::string ProgramFolder() {

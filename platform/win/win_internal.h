@@ -8,5 +8,6 @@ namespace win::detail {
 void ResetTraceForTests();  // no observer, no trace file
 void ResetClockForTests();  // the system clock
 void ResetComForTests();    // no COM calls seen
+void ResetTasksForTests();  // no queued work, no poster (the modal loops' work stays)
 
 }  // namespace win::detail
