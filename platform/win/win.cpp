@@ -100,8 +100,6 @@ struct Registry {
     AtomTable* atoms = nullptr;
     Remote* remote = nullptr;
     bool remoteHeld = false;
-    Prompter* prompter = nullptr;
-    std::string title = "Quillmont Dialer";
 
     static Registry& Get() {
         static Registry r;
@@ -511,30 +509,6 @@ void SetProcessTag(std::uint16_t tag) {
 std::uint16_t ProcessTag() { return R().tag; }
 std::uint16_t TagOf(HWND hwnd) { return static_cast<std::uint16_t>(hwnd.Value() >> 16); }
 
-// ---------------------------------------------------------------- message boxes
-
-void SetApplicationTitle(const std::string& title) { R().title = title; }
-const std::string& ApplicationTitle() { return R().title; }
-void SetPrompter(Prompter* prompter) { R().prompter = prompter; }
-Prompter* GetPrompter() { return R().prompter; }
-
-int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
-    Registry& r = R();
-    const std::string& shown = caption.empty() ? r.title : caption;
-    if (r.prompter) {
-        ModalLoop loop;
-        return r.prompter->Ask(owner, text, shown, type);
-    }
-    // Nobody to answer: the box goes to the trace sink (standard error and the
-    // trace file) and is answered with its first button.
-    const std::string line = "[" + shown + "] " + text + "\n";
-    OutputDebugString(line.c_str());
-    switch (type & MB_TYPEMASK) {
-    case MB_YESNO: return IDYES;
-    default: return IDOK;
-    }
-}
-
 void ResetForTests() {
     Registry& r = R();
     while (!r.order.empty()) {
@@ -554,8 +528,7 @@ void ResetForTests() {
     r.atoms = nullptr;
     r.remote = nullptr;
     r.remoteHeld = false;
-    r.prompter = nullptr;
-    r.title = "Quillmont Dialer";
+    detail::ResetBoxesForTests();
     detail::ResetTraceForTests();
     detail::ResetClockForTests();
     detail::ResetComForTests();

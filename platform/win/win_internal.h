@@ -5,6 +5,7 @@
 
 namespace win::detail {
 
+void ResetBoxesForTests();  // no prompter, the product's title
 void ResetTraceForTests();  // no observer, no trace file
 void ResetClockForTests();  // the system clock
 void ResetComForTests();    // no COM calls seen
