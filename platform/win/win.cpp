@@ -41,48 +41,6 @@ struct SendFrame {
     std::function<void(LRESULT)> release;
 };
 
-class LocalAtomTable : public AtomTable {
-public:
-    ATOM Add(std::string_view text) override {
-        for (auto& [atom, e] : entries_) {
-            if (e.text == text) {
-                ++e.refs;
-                return atom;
-            }
-        }
-        for (unsigned i = 0; i < kAtomCount; ++i) {
-            ATOM candidate = static_cast<ATOM>(kFirstAtom + (next_ + i) % kAtomCount);
-            if (!entries_.count(candidate)) {
-                next_ = (next_ + i + 1) % kAtomCount;
-                entries_[candidate] = Entry{std::string(text), 1};
-                return candidate;
-            }
-        }
-        return 0;
-    }
-    bool Get(ATOM atom, std::string* text) override {
-        auto it = entries_.find(atom);
-        if (it == entries_.end()) return false;
-        *text = it->second.text;
-        return true;
-    }
-    bool Delete(ATOM atom) override {
-        auto it = entries_.find(atom);
-        if (it == entries_.end()) return false;
-        if (--it->second.refs == 0) entries_.erase(it);
-        return true;
-    }
-    std::size_t Count() const { return entries_.size(); }
-
-private:
-    struct Entry {
-        std::string text;
-        int refs = 0;
-    };
-    std::map<ATOM, Entry> entries_;
-    unsigned next_ = 0;
-};
-
 }  // namespace
 
 struct Registry {
@@ -96,8 +54,6 @@ struct Registry {
     HWND active = 0;
     int beeps = 0;
     std::vector<SendFrame*> sends;
-    LocalAtomTable localAtoms;
-    AtomTable* atoms = nullptr;
     Remote* remote = nullptr;
     bool remoteHeld = false;
 
@@ -105,7 +61,6 @@ struct Registry {
         static Registry r;
         return r;
     }
-    AtomTable& Atoms() { return atoms ? *atoms : localAtoms; }
     WindowRecord* Find(HWND h) {
         auto it = windows.find(h);
         return it == windows.end() ? nullptr : &it->second;
@@ -459,35 +414,6 @@ LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std
     return Deliver(hwnd, msg, wParam, lParam, std::move(release));
 }
 
-// ---------------------------------------------------------------- atoms
-
-ATOM GlobalAddAtom(const char* text) {
-    if (!text) return 0;
-    const std::string_view t(text);
-    if (t.empty() || CharCount(t) > kMaxAtomText) return 0;
-    return R().Atoms().Add(t);
-}
-
-UINT GlobalGetAtomName(ATOM atom, char* buffer, int size) {
-    if (!buffer || size <= 0) return 0;
-    std::string text;
-    if (!IsAtom(atom) || !R().Atoms().Get(atom, &text)) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    // Cut at a character: the last one that fits whole.
-    const std::size_t n = WithinBytes(text, static_cast<std::size_t>(size - 1)).size();
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<UINT>(n);
-}
-
-ATOM GlobalDeleteAtom(ATOM atom) { return R().Atoms().Delete(atom) ? 0 : atom; }
-
-std::unique_ptr<AtomTable> MakeLocalAtomTable() { return std::make_unique<LocalAtomTable>(); }
-void SetAtomTable(AtomTable* table) { R().atoms = table; }
-std::size_t LiveAtomCount() { return R().localAtoms.Count(); }
-
 // ---------------------------------------------------------------- processes
 
 void SetRemote(Remote* remote) { R().remote = remote; }
@@ -524,8 +450,7 @@ void ResetForTests() {
     r.failNextRegister = false;
     r.focus = r.active = 0;
     r.beeps = 0;
-    r.localAtoms = LocalAtomTable();
-    r.atoms = nullptr;
+    detail::ResetAtomsForTests();
     r.remote = nullptr;
     r.remoteHeld = false;
     detail::ResetBoxesForTests();

@@ -5,6 +5,7 @@
 
 namespace win::detail {
 
+void ResetAtomsForTests();  // an empty local table in use
 void ResetBoxesForTests();  // no prompter, the product's title
 void ResetTraceForTests();  // no observer, no trace file
 void ResetClockForTests();  // the system clock
