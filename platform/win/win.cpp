@@ -48,14 +48,11 @@ struct Registry {
     std::vector<HWND> order;  // creation order of live windows
     std::map<std::string, WindowClass> classes;
     bool failNextRegister = false;
-    std::uint16_t tag = static_cast<std::uint16_t>(getpid() % 0xFFFE + 1);
     std::uint16_t nextIndex = 1;
     HWND focus = 0;
     HWND active = 0;
     int beeps = 0;
     std::vector<SendFrame*> sends;
-    Remote* remote = nullptr;
-    bool remoteHeld = false;
 
     static Registry& Get() {
         static Registry r;
@@ -65,18 +62,11 @@ struct Registry {
         auto it = windows.find(h);
         return it == windows.end() ? nullptr : &it->second;
     }
-    bool Foreign(HWND h) const {
-        const std::uint16_t t = TagOf(h);
-        return t != 0 && t != tag;
-    }
-    // The bridge that reaches a window of another process, or null for a
-    // handle of this process (HWND_BROADCAST's tag is 0) or without one.
-    Remote* RemoteFor(HWND h) const { return Foreign(h) ? remote : nullptr; }
     HWND NewHandle() {
         for (unsigned i = 0; i < 0xFFFF; ++i) {
             std::uint16_t idx = nextIndex;
             nextIndex = static_cast<std::uint16_t>(nextIndex == 0xFFFF ? 1 : nextIndex + 1);
-            const HWND h{(static_cast<std::uint32_t>(tag) << 16) | idx};
+            const HWND h{(static_cast<std::uint32_t>(ProcessTag()) << 16) | idx};
             if (!windows.count(h)) return h;
         }
         return 0;
@@ -182,7 +172,7 @@ bool IsLocalWindow(HWND hwnd) { return R().Find(hwnd) != nullptr; }
 bool IsWindow(HWND hwnd) {
     Registry& r = R();
     if (r.Find(hwnd)) return true;
-    if (Remote* remote = r.RemoteFor(hwnd)) return remote->IsWindow(hwnd);
+    if (Remote* remote = detail::RemoteFor(hwnd)) return remote->IsWindow(hwnd);
     return false;
 }
 
@@ -200,7 +190,8 @@ HWND FindWindow(const char* className, const char* title) {
         if (title && rec.title != title) continue;
         return h;
     }
-    if (r.remote && (className || title)) return r.remote->FindWindow(className, title);
+    Remote* remote = detail::InstalledRemote();
+    if (remote && (className || title)) return remote->FindWindow(className, title);
     return 0;
 }
 
@@ -208,7 +199,7 @@ bool ShowWindow(HWND hwnd, int cmd) {
     Registry& r = R();
     WindowRecord* rec = r.Find(hwnd);
     if (!rec) {
-        if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteShow, cmd);
+        if (Remote* remote = detail::RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteShow, cmd);
         return false;
     }
     bool was = rec->visible;
@@ -234,7 +225,7 @@ bool ShowWindow(HWND hwnd, int cmd) {
 bool IsWindowVisible(HWND hwnd) {
     Registry& r = R();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->visible;
-    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsVisible, 0);
+    if (Remote* remote = detail::RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsVisible, 0);
     return false;
 }
 
@@ -247,7 +238,7 @@ bool IsIconic(HWND hwnd) {
         }
         return rec->visible && rec->iconic;
     }
-    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsIconic, 0);
+    if (Remote* remote = detail::RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsIconic, 0);
     return false;
 }
 
@@ -257,7 +248,7 @@ bool BringWindowToTop(HWND hwnd) {
         if (rec->host) rec->host->HostRaise();
         return true;
     }
-    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteRaise, 0);
+    if (Remote* remote = detail::RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteRaise, 0);
     return false;
 }
 
@@ -269,7 +260,7 @@ HWND SetActiveWindow(HWND hwnd) {
         if (rec->host) rec->host->HostActivate();
         return previous;
     }
-    if (Remote* remote = r.RemoteFor(hwnd)) remote->Control(hwnd, kRemoteActivate, 0);
+    if (Remote* remote = detail::RemoteFor(hwnd)) remote->Control(hwnd, kRemoteActivate, 0);
     return previous;
 }
 
@@ -282,7 +273,7 @@ bool FlashWindow(HWND hwnd, bool invert) {
         if (rec->host) rec->host->HostFlash(invert);
         return true;
     }
-    if (Remote* remote = r.RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteFlash, invert ? 1 : 0);
+    if (Remote* remote = detail::RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteFlash, invert ? 1 : 0);
     return false;
 }
 
@@ -303,7 +294,7 @@ HWND SetFocus(HWND hwnd) {
         if (rec->host) rec->host->HostFocus();
         return previous;
     }
-    if (Remote* remote = r.RemoteFor(hwnd)) remote->Control(hwnd, kRemoteFocus, 0);
+    if (Remote* remote = detail::RemoteFor(hwnd)) remote->Control(hwnd, kRemoteFocus, 0);
     return previous;
 }
 
@@ -312,7 +303,10 @@ HWND GetFocus() { return R().focus; }
 bool SetWindowText(HWND hwnd, const std::string& text) {
     Registry& r = R();
     WindowRecord* rec = r.Find(hwnd);
-    if (!rec) return r.RemoteFor(hwnd) && r.remote->SetText(hwnd, text);
+    if (!rec) {
+        Remote* remote = detail::RemoteFor(hwnd);
+        return remote && remote->SetText(hwnd, text);
+    }
     rec->title = text;
     if (rec->host) rec->host->HostSetTitle(text);
     return true;
@@ -321,13 +315,15 @@ bool SetWindowText(HWND hwnd, const std::string& text) {
 std::string GetWindowText(HWND hwnd) {
     Registry& r = R();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->title;
-    return r.RemoteFor(hwnd) ? r.remote->GetText(hwnd, false) : std::string();
+    Remote* remote = detail::RemoteFor(hwnd);
+    return remote ? remote->GetText(hwnd, false) : std::string();
 }
 
 std::string GetClassName(HWND hwnd) {
     Registry& r = R();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->className;
-    return r.RemoteFor(hwnd) ? r.remote->GetText(hwnd, true) : std::string();
+    Remote* remote = detail::RemoteFor(hwnd);
+    return remote ? remote->GetText(hwnd, true) : std::string();
 }
 
 HWND GetParent(HWND hwnd) {
@@ -385,11 +381,11 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // ones alive at the start that are still alive when their turn comes.
         for (HWND h : TopLevelWindows())
             if (r.Find(h)) Deliver(h, msg, wParam, lParam);
-        if (r.remote) r.remote->Broadcast(msg, wParam, lParam);
+        if (Remote* remote = detail::InstalledRemote()) remote->Broadcast(msg, wParam, lParam);
         return 0;
     }
     if (r.Find(hwnd)) return Deliver(hwnd, msg, wParam, lParam);
-    if (Remote* remote = r.RemoteFor(hwnd)) {
+    if (Remote* remote = detail::RemoteFor(hwnd)) {
         LRESULT result = 0;
         if (remote->Send(hwnd, msg, wParam, lParam, &result)) return result;
     }
@@ -414,27 +410,6 @@ LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std
     return Deliver(hwnd, msg, wParam, lParam, std::move(release));
 }
 
-// ---------------------------------------------------------------- processes
-
-void SetRemote(Remote* remote) { R().remote = remote; }
-void HoldRemoteMessages() { R().remoteHeld = true; }
-void ReleaseRemoteMessages() {
-    Registry& r = R();
-    if (!r.remoteHeld) return;
-    r.remoteHeld = false;
-    if (r.remote) r.remote->DeliverHeld();
-}
-bool RemoteMessagesHeld() { return R().remoteHeld; }
-std::uint64_t NativeWindowOf(HWND hwnd) {
-    Registry& r = R();
-    return r.RemoteFor(hwnd) ? r.remote->NativeWindow(hwnd) : 0;
-}
-void SetProcessTag(std::uint16_t tag) {
-    if (tag != 0 && tag != 0xFFFF) R().tag = tag;
-}
-std::uint16_t ProcessTag() { return R().tag; }
-std::uint16_t TagOf(HWND hwnd) { return static_cast<std::uint16_t>(hwnd.Value() >> 16); }
-
 void ResetForTests() {
     Registry& r = R();
     while (!r.order.empty()) {
@@ -451,8 +426,7 @@ void ResetForTests() {
     r.focus = r.active = 0;
     r.beeps = 0;
     detail::ResetAtomsForTests();
-    r.remote = nullptr;
-    r.remoteHeld = false;
+    detail::ResetRemoteForTests();
     detail::ResetBoxesForTests();
     detail::ResetTraceForTests();
     detail::ResetClockForTests();
