@@ -34,13 +34,6 @@ struct WindowRecord {
     int flashes = 0;
 };
 
-struct SendFrame {
-    bool replied = false;
-    LRESULT reply = 0;
-    // A sender in another process is released by its bridge.
-    std::function<void(LRESULT)> release;
-};
-
 }  // namespace
 
 struct Registry {
@@ -52,7 +45,6 @@ struct Registry {
     HWND focus = 0;
     HWND active = 0;
     int beeps = 0;
-    std::vector<SendFrame*> sends;
 
     static Registry& Get() {
         static Registry r;
@@ -357,58 +349,6 @@ std::vector<HWND> TopLevelWindows() {
 
 int BeepCount() { return R().beeps; }
 void MessageBeep(UINT) { ++R().beeps; }
-
-// ---------------------------------------------------------------- messages
-
-namespace {
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void(LRESULT)> release = nullptr) {
-    Registry& r = R();
-    WindowRecord* rec = r.Find(hwnd);
-    if (!rec) return 0;
-    SendFrame frame;
-    frame.release = std::move(release);
-    r.sends.push_back(&frame);
-    LRESULT result = rec->object->WindowProc(msg, wParam, lParam);
-    r.sends.pop_back();
-    return frame.replied ? frame.reply : result;
-}
-}  // namespace
-
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Registry& r = R();
-    if (hwnd == HWND_BROADCAST) {
-        // Windows may come and go while the message travels: deliver to the
-        // ones alive at the start that are still alive when their turn comes.
-        for (HWND h : TopLevelWindows())
-            if (r.Find(h)) Deliver(h, msg, wParam, lParam);
-        if (Remote* remote = detail::InstalledRemote()) remote->Broadcast(msg, wParam, lParam);
-        return 0;
-    }
-    if (r.Find(hwnd)) return Deliver(hwnd, msg, wParam, lParam);
-    if (Remote* remote = detail::RemoteFor(hwnd)) {
-        LRESULT result = 0;
-        if (remote->Send(hwnd, msg, wParam, lParam, &result)) return result;
-    }
-    return 0;
-}
-
-bool ReplyMessage(LRESULT result) {
-    Registry& r = R();
-    if (r.sends.empty()) return false;
-    SendFrame* f = r.sends.back();
-    if (f->replied) return false;
-    f->replied = true;
-    f->reply = result;
-    if (f->release) f->release(result);
-    return true;
-}
-
-bool InSendMessage() { return !R().sends.empty(); }
-std::size_t SendDepth() { return R().sends.size(); }
-
-LRESULT DeliverFromRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void(LRESULT)> release) {
-    return Deliver(hwnd, msg, wParam, lParam, std::move(release));
-}
 
 void ResetForTests() {
     Registry& r = R();
