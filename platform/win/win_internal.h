@@ -13,12 +13,13 @@ namespace win::detail {
 Remote* RemoteFor(HWND hwnd);
 Remote* InstalledRemote();  // null when none is installed
 
-void ResetAtomsForTests();   // an empty local table in use
-void ResetBoxesForTests();   // no prompter, the product's title
-void ResetRemoteForTests();  // no Remote, nothing held
-void ResetTraceForTests();   // no observer, no trace file
-void ResetClockForTests();   // the system clock
-void ResetComForTests();     // no COM calls seen
-void ResetTasksForTests();   // no queued work, no poster (the modal loops' work stays)
+void ResetAtomsForTests();    // an empty local table in use
+void ResetBoxesForTests();    // no prompter, the product's title
+void ResetRemoteForTests();   // no Remote, nothing held
+void ResetTraceForTests();    // no observer, no trace file
+void ResetClockForTests();    // the system clock
+void ResetComForTests();      // no COM calls seen
+void ResetTasksForTests();    // no queued work, no poster (the modal loops' work stays)
+void ResetWindowsForTests();  // every window destroyed; no class, focus or beep
 
 }  // namespace win::detail

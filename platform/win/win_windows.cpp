@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "win.h"
+// The windows of this process: their records, classes, focus and
+// activation, and what reaches a foreign window through the Remote.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "win_internal.h"
 #include "win_testing.h"
-#include "win_text.h"
-
-#include <climits>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <map>
+#include "win_window.h"
 
 namespace win {
 
@@ -34,9 +28,8 @@ struct WindowRecord {
     int flashes = 0;
 };
 
-}  // namespace
-
-struct Registry {
+// Every window of this process, by handle.
+struct WindowRegistry {
     std::map<HWND, WindowRecord> windows;
     std::vector<HWND> order;  // creation order of live windows
     std::map<std::string, WindowClass> classes;
@@ -46,10 +39,6 @@ struct Registry {
     HWND active = 0;
     int beeps = 0;
 
-    static Registry& Get() {
-        static Registry r;
-        return r;
-    }
     WindowRecord* Find(HWND h) {
         auto it = windows.find(h);
         return it == windows.end() ? nullptr : &it->second;
@@ -71,17 +60,17 @@ struct Registry {
     }
 };
 
-namespace {
-Registry& R() { return Registry::Get(); }
+WindowRegistry& LocalWindows() {
+    static WindowRegistry windows;
+    return windows;
+}
 }  // namespace
-
-// ---------------------------------------------------------------- windows
 
 Window::~Window() { DestroyFromDestructor(); }
 
 HWND Window::Create(const std::string& className, const std::string& title, HWND parent, HWND owner) {
     if (hwnd_ != 0) return hwnd_;
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     HWND h = r.NewHandle();
     if (h == 0) return 0;
     WindowRecord rec;
@@ -107,7 +96,7 @@ HWND Window::Create(const std::string& className, const std::string& title, HWND
 void Window::Destroy() {
     HWND h = hwnd_;
     if (h == 0) return;
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     // A handler of WM_DESTROY (or a child's) that destroys this window again
     // changes nothing: the destruction under way finishes it.
     WindowRecord* self = r.Find(h);
@@ -140,14 +129,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 }
 
 bool GetClassInfo(const std::string& name, WindowClass* out) {
-    auto it = R().classes.find(name);
-    if (it == R().classes.end()) return false;
+    auto it = LocalWindows().classes.find(name);
+    if (it == LocalWindows().classes.end()) return false;
     if (out) *out = it->second;
     return true;
 }
 
 ATOM RegisterClass(const WindowClass& cls) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (r.failNextRegister) {
         r.failNextRegister = false;
         return 0;
@@ -157,24 +146,24 @@ ATOM RegisterClass(const WindowClass& cls) {
     return static_cast<ATOM>(0xC000 + r.classes.size());
 }
 
-void FailNextRegisterClass() { R().failNextRegister = true; }
+void FailNextRegisterClass() { LocalWindows().failNextRegister = true; }
 
-bool IsLocalWindow(HWND hwnd) { return R().Find(hwnd) != nullptr; }
+bool IsLocalWindow(HWND hwnd) { return LocalWindows().Find(hwnd) != nullptr; }
 
 bool IsWindow(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (r.Find(hwnd)) return true;
     if (Remote* remote = detail::RemoteFor(hwnd)) return remote->IsWindow(hwnd);
     return false;
 }
 
 Window* FromHandle(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
+    WindowRecord* rec = LocalWindows().Find(hwnd);
     return rec ? rec->object : nullptr;
 }
 
 HWND FindWindow(const char* className, const char* title) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     for (HWND h : r.order) {
         WindowRecord& rec = r.windows[h];
         if (rec.parent != 0) continue;
@@ -188,7 +177,7 @@ HWND FindWindow(const char* className, const char* title) {
 }
 
 bool ShowWindow(HWND hwnd, int cmd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     WindowRecord* rec = r.Find(hwnd);
     if (!rec) {
         if (Remote* remote = detail::RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteShow, cmd);
@@ -215,14 +204,14 @@ bool ShowWindow(HWND hwnd, int cmd) {
 }
 
 bool IsWindowVisible(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->visible;
     if (Remote* remote = detail::RemoteFor(hwnd)) return remote->Control(hwnd, kRemoteIsVisible, 0);
     return false;
 }
 
 bool IsIconic(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (WindowRecord* rec = r.Find(hwnd)) {
         if (rec->host) {
             const int shown = rec->host->HostIconic();
@@ -235,7 +224,7 @@ bool IsIconic(HWND hwnd) {
 }
 
 bool BringWindowToTop(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (WindowRecord* rec = r.Find(hwnd)) {
         if (rec->host) rec->host->HostRaise();
         return true;
@@ -245,7 +234,7 @@ bool BringWindowToTop(HWND hwnd) {
 }
 
 HWND SetActiveWindow(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     HWND previous = r.active;
     if (WindowRecord* rec = r.Find(hwnd)) {
         r.active = hwnd;
@@ -256,10 +245,10 @@ HWND SetActiveWindow(HWND hwnd) {
     return previous;
 }
 
-HWND GetActiveWindow() { return R().active; }
+HWND GetActiveWindow() { return LocalWindows().active; }
 
 bool FlashWindow(HWND hwnd, bool invert) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (WindowRecord* rec = r.Find(hwnd)) {
         ++rec->flashes;
         if (rec->host) rec->host->HostFlash(invert);
@@ -270,12 +259,12 @@ bool FlashWindow(HWND hwnd, bool invert) {
 }
 
 int FlashCount(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
+    WindowRecord* rec = LocalWindows().Find(hwnd);
     return rec ? rec->flashes : 0;
 }
 
 HWND SetFocus(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     HWND previous = r.focus;
     if (hwnd == 0) {
         r.focus = 0;
@@ -290,10 +279,10 @@ HWND SetFocus(HWND hwnd) {
     return previous;
 }
 
-HWND GetFocus() { return R().focus; }
+HWND GetFocus() { return LocalWindows().focus; }
 
 bool SetWindowText(HWND hwnd, const std::string& text) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     WindowRecord* rec = r.Find(hwnd);
     if (!rec) {
         Remote* remote = detail::RemoteFor(hwnd);
@@ -305,53 +294,53 @@ bool SetWindowText(HWND hwnd, const std::string& text) {
 }
 
 std::string GetWindowText(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->title;
     Remote* remote = detail::RemoteFor(hwnd);
     return remote ? remote->GetText(hwnd, false) : std::string();
 }
 
 std::string GetClassName(HWND hwnd) {
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     if (WindowRecord* rec = r.Find(hwnd)) return rec->className;
     Remote* remote = detail::RemoteFor(hwnd);
     return remote ? remote->GetText(hwnd, true) : std::string();
 }
 
 HWND GetParent(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
+    WindowRecord* rec = LocalWindows().Find(hwnd);
     return rec ? rec->parent : 0;
 }
 
 HWND GetOwner(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
+    WindowRecord* rec = LocalWindows().Find(hwnd);
     return rec ? rec->owner : 0;
 }
 
 bool DestroyWindow(HWND hwnd) {
-    WindowRecord* rec = R().Find(hwnd);
+    WindowRecord* rec = LocalWindows().Find(hwnd);
     if (!rec) return false;
     rec->object->Destroy();
     return true;
 }
 
 void SetHost(HWND hwnd, WindowHost* host) {
-    if (WindowRecord* rec = R().Find(hwnd)) rec->host = host;
+    if (WindowRecord* rec = LocalWindows().Find(hwnd)) rec->host = host;
 }
 
 std::vector<HWND> TopLevelWindows() {
     std::vector<HWND> out;
-    Registry& r = R();
+    WindowRegistry& r = LocalWindows();
     for (HWND h : r.order)
         if (r.windows[h].parent == 0) out.push_back(h);
     return out;
 }
 
-int BeepCount() { return R().beeps; }
-void MessageBeep(UINT) { ++R().beeps; }
+int BeepCount() { return LocalWindows().beeps; }
+void MessageBeep(UINT) { ++LocalWindows().beeps; }
 
-void ResetForTests() {
-    Registry& r = R();
+void detail::ResetWindowsForTests() {
+    WindowRegistry& r = LocalWindows();
     while (!r.order.empty()) {
         HWND h = r.order.back();
         WindowRecord* rec = r.Find(h);
@@ -365,13 +354,6 @@ void ResetForTests() {
     r.failNextRegister = false;
     r.focus = r.active = 0;
     r.beeps = 0;
-    detail::ResetAtomsForTests();
-    detail::ResetRemoteForTests();
-    detail::ResetBoxesForTests();
-    detail::ResetTraceForTests();
-    detail::ResetClockForTests();
-    detail::ResetComForTests();
-    detail::ResetTasksForTests();
 }
 
 }  // namespace win
