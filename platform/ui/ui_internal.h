@@ -22,6 +22,8 @@ int ExecLoop();
 
 // The window object that owns exactly this widget (no walk to parents).
 Wnd* OwnerOf(const QWidget* widget);
+// The widgets' focus moved to now: the window layer's focus follows.
+void TrackFocus(QWidget* now);
 // Sends WM_COMMAND (id, code, control) from a control to its parent window.
 void Notify(const QWidget* control, UINT code);
 // The font of a template: the application's family at the given size.
