@@ -249,7 +249,7 @@ void Wnd::HostShow(int cmd) {
 }
 
 void Wnd::HostSetTitle(const std::string& title) {
-    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(Q(title));
+    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(ToQString(title));
 }
 
 void Wnd::HostRaise() {

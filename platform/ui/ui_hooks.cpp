@@ -67,7 +67,7 @@ public:
         Wnd* w = Wnd::FromHandle(owner);
         QWidget* parent = w && w->Widget() ? w->Widget()->window() : nullptr;
         if (parent && !parent->isVisible()) parent = nullptr;
-        QMessageBox box(icon, Q(caption), Q(text), buttons, parent);
+        QMessageBox box(icon, ToQString(caption), ToQString(text), buttons, parent);
         FitCaption(box);
         // Return presses the default button (OK or Yes), Esc answers Cancel
         // or No, or closes a box that has only OK.

@@ -13,8 +13,9 @@
 
 namespace ui::detail {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string S(const QString& s) { return s.toStdString(); }
+// Texts cross between the layer's UTF-8 strings and Qt's as they are.
+inline QString ToQString(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ToStdString(const QString& s) { return s.toStdString(); }
 
 // Qt's event loop as App::Run runs it, watched for an exit made inside it
 // (ui_session.h).

@@ -84,7 +84,7 @@ QPixmap LoadImage(int id) {
     if (cached != r.imageCache.end()) return cached->second;
     auto it = r.images.find(id);
     if (it == r.images.end()) return QPixmap();
-    QPixmap pixmap = it->second.draw ? QPixmap::fromImage(it->second.draw()) : QPixmap(Q(it->second.path));
+    QPixmap pixmap = it->second.draw ? QPixmap::fromImage(it->second.draw()) : QPixmap(ToQString(it->second.path));
     r.imageCache[id] = pixmap;
     return pixmap;
 }
