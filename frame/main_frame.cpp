@@ -158,7 +158,7 @@ void CMainFrame::InitialUpdateFrame(bool makeVisible) {
     win::ReleaseRemoteMessages();
     // A waiting exit request may have closed the frame already.
     if (Handle() == 0) return;
-    NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
+    NotifyMainApplication(UWM_DIALER_WINDOW, Handle().Value(), 1);
 }
 
 void CMainFrame::CheckConfiguration() {
@@ -359,7 +359,7 @@ void CMainFrame::OnDestroy() {
         if (cursor) cursor->KeepStatisticsCurrent();
         cursor.reset();
         static_cast<void>(DbShutdown());  // its result is not looked at, as at construction
-        win::SendMessage(win::HWND_BROADCAST, UWM_DIALER_CLOSING, Handle(), 0);
+        win::SendMessage(win::HWND_BROADCAST, UWM_DIALER_CLOSING, Handle().Value(), 0);
     }
     ui::FrameWnd::OnDestroy();
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line/line.h"
 #include "platform/win/win.h"
 
 class CSqlCursor;
@@ -260,7 +261,7 @@ LoginSwitch ParseLoginSwitch(std::string_view text);
 
 // A call that rings while the console shows another one.
 struct WaitingCall {
-    std::uint32_t call = 0;
+    line::HCALL call = 0;
     std::string number;  // as received
     std::string shownNumber;
     std::string name;
@@ -275,26 +276,26 @@ public:
     static constexpr std::size_t kEndedRemembered = 16;
 
     // The incoming call that rings on the console (0: none).
-    std::uint32_t offeredCall = 0;
+    line::HCALL offeredCall = 0;
 
     // The waiting caller of a call, or null.
-    WaitingCall* Find(std::uint32_t call);
+    WaitingCall* Find(line::HCALL call);
     // The call joins the end of the queue (unless it waits already).
-    WaitingCall& Add(std::uint32_t call);
+    WaitingCall& Add(line::HCALL call);
     // Takes the call out of the queue; false when it did not wait. It is
     // remembered as ended.
-    bool End(std::uint32_t call, WaitingCall* out);
+    bool End(line::HCALL call, WaitingCall* out);
     // Takes the first caller out of the queue to ring on the console;
     // false when nobody waits.
     bool Next(WaitingCall* out);
-    [[nodiscard]] bool Ended(std::uint32_t call) const;
+    [[nodiscard]] bool Ended(line::HCALL call) const;
     // A call offered again is no longer an ended one.
-    void Forget(std::uint32_t call);
+    void Forget(line::HCALL call);
     [[nodiscard]] const std::deque<WaitingCall>& Waiting() const { return waiting_; }
 
 private:
     std::deque<WaitingCall> waiting_;  // in arrival order
-    std::deque<std::uint32_t> ended_;
+    std::deque<line::HCALL> ended_;
 };
 
 }  // namespace records

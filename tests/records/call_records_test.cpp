@@ -160,7 +160,7 @@ protected:
 
     // Starts logged in and configured, beside the main application.
     void Start() {
-        ASSERT_EQ(DemoDialerTest::Start(std::string(kLogin) + " /P" + std::to_string(main_->Handle())), 0);
+        ASSERT_EQ(DemoDialerTest::Start(std::string(kLogin) + " /P" + std::to_string(main_->Handle().Value())), 0);
         ASSERT_NE(sim, nullptr);
         ASSERT_NE(Frame(), nullptr);
         ASSERT_NE(Console(), nullptr);
