@@ -72,7 +72,7 @@ protected:
         for (int i = 0; i < combo->GetCount(); ++i) entries.push_back(combo->GetLBText(i));
         return entries;
     }
-    bool TraceMentions(const std::string& text) const {
+    [[nodiscard]] bool TraceMentions(const std::string& text) const {
         for (const std::string& line : trace->Lines())
             if (line.find(text) != std::string::npos) return true;
         return false;

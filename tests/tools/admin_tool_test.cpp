@@ -248,11 +248,11 @@ protected:
         unsetenv("QD_DATABASES_CONF");
         AdminToolTest::TearDown();
     }
-    std::vector<std::string> With(std::vector<std::string> args) const {
+    [[nodiscard]] std::vector<std::string> With(std::vector<std::string> args) const {
         args.insert(args.end(), pg_.begin(), pg_.end());
         return args;
     }
-    std::string UserName(const std::string& base) const {
+    [[nodiscard]] std::string UserName(const std::string& base) const {
         return GetParam() == Backend::kSqlite ? base : base + std::to_string(getpid());
     }
     std::string db_;
