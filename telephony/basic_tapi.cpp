@@ -553,15 +553,14 @@ void cBasicTapi::ComposeDialString(std::string& number) {
             base = (kind == kLongDistance ? cardLdPrefix : cardIntlPrefix) + base;
             head = cardAccessCode;
             auto append = [&](int choice) {
-                if (choice == 2)
+                if (choice == dialseq::kPhoneNumber)
                     head += base;
-                else if (choice == 3)
+                else if (choice == dialseq::kCardNumber)
                     head += cardNumber;
             };
-            const int tens = dialSequence / 10, units = dialSequence % 10;
-            if (dialSequence >= 11 && dialSequence <= 33 && tens >= 1 && tens <= 3 && units >= 1 && units <= 3) {
-                append(tens);
-                append(units);
+            if (dialseq::IsKnown(dialSequence)) {
+                append(dialseq::Step2(dialSequence));
+                append(dialseq::Step3(dialSequence));
             }
         }
     }
