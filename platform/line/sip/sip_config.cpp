@@ -116,7 +116,7 @@ bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settin
                 ok = false;
         } else if (key == "port") {
             int p = 0;
-            ok = ParseInt(value, 0, 65535, &p);
+            ok = ParseInt(value, 0, kMaxPort, &p);
             if (ok && !portSet) {
                 set.port = p;
                 portSet = true;

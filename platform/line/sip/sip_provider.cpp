@@ -650,7 +650,7 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
         if (!d.sip) continue;
         auto server = d.sip->getParams()->getServerAddress();
         int p = server ? server->getPort() : 0;
-        d_->peerPorts.push_back(p > 0 ? p : d.account.transport == Transport::Tls ? 5061 : 5060);
+        d_->peerPorts.push_back(p > 0 ? p : DefaultPort(d.account.transport));
     }
 
     if (QCoreApplication::instance()) {
