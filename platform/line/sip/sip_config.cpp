@@ -161,7 +161,7 @@ public:
         }
         return Setting::kUnknownKey;
     }
-    const Settings& Get() const { return set_; }
+    [[nodiscard]] const Settings& Get() const { return set_; }
 
 private:
     template <class T>
