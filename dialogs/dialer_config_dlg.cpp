@@ -10,6 +10,7 @@
 #include "dialogs/device_combo.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
+#include "telephony/dial_sequence.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ constexpr int kCardControls[] = {
     IDC_LABEL_ACCESS_NUMBER, IDC_LABEL_CARD_NUMBER, IDC_LABEL_LD_PREFIX,  IDC_LABEL_INTL_PREFIX,  IDC_GROUP_CARD_USE,
 };
 
-// A sequence list's entry for one digit of the sequence code (1 to 3).
-int SequenceIndex(int digit) { return digit >= 1 && digit <= 3 ? digit - 1 : 0; }
+// A sequence list's entry for one digit of the sequence code.
+int SequenceIndex(int digit) { return dialseq::IsChoice(digit) ? digit - dialseq::kNothing : 0; }
 
 }  // namespace
 
@@ -105,14 +106,14 @@ bool CDialerConfigDlg::OnInitDialog() {
 
     // Steps 2 and 3 of the dialing sequence: the tens and the units digit of
     // its code; a code without a meaning shows "Nothing" in both.
-    const int code = tapi_ != nullptr ? tapi_->dialSequence : 11;
-    const bool known = code >= 11 && code <= 33 && code / 10 >= 1 && code / 10 <= 3 && code % 10 >= 1 && code % 10 <= 3;
+    const int code = tapi_ != nullptr ? tapi_->dialSequence : dialseq::kDefault;
+    const bool known = dialseq::IsKnown(code);
     for (int id : {IDC_SEQUENCE_2, IDC_SEQUENCE_3}) {
         auto* list = Item<ui::ComboBox>(id);
         if (list == nullptr) continue;
         list->ResetContent();
         for (const char* choice : kSequenceChoices) list->AddString(choice);
-        const int digit = id == IDC_SEQUENCE_2 ? code / 10 : code % 10;
+        const int digit = id == IDC_SEQUENCE_2 ? dialseq::Step2(code) : dialseq::Step3(code);
         list->SetCurSel(known ? SequenceIndex(digit) : 0);
     }
 
@@ -159,7 +160,7 @@ int CDialerConfigDlg::SequenceCode() const {
     auto* step3 = Item<ui::ComboBox>(IDC_SEQUENCE_3);
     const int tens = step2 ? step2->GetCurSel() : -1;
     const int units = step3 ? step3->GetCurSel() : -1;
-    return 10 * (tens + 1) + (units + 1);
+    return dialseq::Code(tens + 1, units + 1);
 }
 
 bool CDialerConfigDlg::StoreSettings(int device) {

@@ -13,6 +13,7 @@
 #include "platform/win/win_memory.h"
 #include "platform/win/win_text.h"
 #include "telephony/basic_tapi.h"
+#include "telephony/dial_sequence.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void CMainFrame::DefaultNumberFormat() {
 }
 
 int CMainFrame::LoadDialingConfig() {
-    tapi->SetCallingCard("", "", "", "", 11, 0);
+    tapi->SetCallingCard("", "", "", "", dialseq::kDefault, 0);
     DefaultNumberFormat();
     if (!cursor) return 0;
 
