@@ -38,16 +38,12 @@ static_assert(!std::is_convertible_v<std::uint32_t, HWND> && !std::is_convertibl
 static_assert(!std::is_convertible_v<HWND, std::uint32_t> && !std::is_convertible_v<HCALL, win::LPARAM>);
 static_assert(std::is_constructible_v<HCALL, line::DWORD> && std::is_constructible_v<win::LPARAM, HCALL>);
 
-// A literal 0 is "no handle"; no other literal converts.
+// Not even a literal converts: "no handle" is an empty handle, HWND{}.
 template <class H>
 concept TakesLiteral = requires(void (*f)(H)) {
     f(0);
 };
-template <class H>
-concept TakesOne = requires(void (*f)(H)) {
-    f(1);
-};
-static_assert(TakesLiteral<HWND> && TakesLiteral<HCALL> && !TakesOne<HWND> && !TakesOne<HCALL>);
+static_assert(!TakesLiteral<HWND> && !TakesLiteral<HCALL> && !TakesLiteral<HLINE> && !TakesLiteral<HLINEAPP>);
 
 // Handles are compared, never computed with.
 template <class H>

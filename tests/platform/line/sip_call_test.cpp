@@ -388,7 +388,7 @@ TEST_F(SipCalls, APasswordIsUsedOnlyFromAPrivateFileAndNeverShown) {
         boxes->Expect(
             "Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:5070 (UDP)\nregistration off\n\n"
             "The account is set up in the line configuration file.");
-        EXPECT_EQ(tapi->ShowDeviceProperties(0, 0), 0);
+        EXPECT_EQ(tapi->ShowDeviceProperties(0, {}), 0);
         for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
     }
 }
