@@ -395,8 +395,10 @@ bool CMainFrame::SwitchLogin(const std::string& database, const std::string& use
         if (owned != nullptr) win::DestroyWindow(owned->Handle());
     const CSqlCursor::KeptLogin previous;
     cursor.reset();
-    DbShutdown();
-    DbInit(DbInitCallback);
+    // The client library's end and new start are not looked at, as at the
+    // frame's construction: the connect below says whether it works.
+    static_cast<void>(DbShutdown());
+    static_cast<void>(DbInit(DbInitCallback));
     // The frame's cursor even when it did not connect (its error was shown).
     cursor = std::make_unique<CSqlCursor>(database.c_str(), user.c_str(), password.c_str());
     const bool connected = cursor->IsConnected();

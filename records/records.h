@@ -38,6 +38,8 @@ inline constexpr std::size_t kEntityNameLimit = 81;
 inline constexpr std::size_t kHonorificLimit = 21;
 inline constexpr std::size_t kAreaCodeLimit = 11;
 inline constexpr std::size_t kLocalNumberLimit = 61;
+inline constexpr std::size_t kExtensionLimit = 11;
+inline constexpr std::size_t kDescriptionLimit = 61;
 // A caller's number of this many characters is punctuated.
 inline constexpr std::size_t kPunctuatedLength = 10;
 // Origins of a logged call.
@@ -217,13 +219,13 @@ std::vector<CallLogRow> WaitingRows();
 struct DialRequest {
     bool fielded = false;   // the text begins with "~": fields 1 to 9 were taken
     std::string field[10];  // field[1] to field[9]
-    const std::string& CountryCode() const { return field[1]; }
-    const std::string& AreaCode() const { return field[2]; }
-    const std::string& LocalNumber() const { return field[3]; }
-    const std::string& Extension() const { return field[4]; }
-    const std::string& Name() const { return field[6]; }
-    const std::string& EntityId() const { return field[7]; }
-    const std::string& EntityType() const { return field[8]; }
+    [[nodiscard]] const std::string& CountryCode() const { return field[1]; }
+    [[nodiscard]] const std::string& AreaCode() const { return field[2]; }
+    [[nodiscard]] const std::string& LocalNumber() const { return field[3]; }
+    [[nodiscard]] const std::string& Extension() const { return field[4]; }
+    [[nodiscard]] const std::string& Name() const { return field[6]; }
+    [[nodiscard]] const std::string& EntityId() const { return field[7]; }
+    [[nodiscard]] const std::string& EntityType() const { return field[8]; }
 };
 DialRequest ParseDialRequest(std::string_view text);
 // "+cc " unless the country code is empty or the local one, "(area)", " local ".
@@ -286,10 +288,10 @@ public:
     // Takes the first caller out of the queue to ring on the console;
     // false when nobody waits.
     bool Next(WaitingCall* out);
-    bool Ended(line::HCALL call) const;
+    [[nodiscard]] bool Ended(line::HCALL call) const;
     // A call offered again is no longer an ended one.
     void Forget(line::HCALL call);
-    const std::deque<WaitingCall>& Waiting() const { return waiting_; }
+    [[nodiscard]] const std::deque<WaitingCall>& Waiting() const { return waiting_; }
 
 private:
     std::deque<WaitingCall> waiting_;  // in arrival order

@@ -1001,28 +1001,72 @@ void ListBox::UserDoubleClick(int index) {
     emit l->itemDoubleClicked(l->item(index));
 }
 
+namespace {
+
+// The messages of a list of lines that a list box and a combo box share:
+// each box's numbers for them, and its error result.
+struct ListMessages {
+    UINT add, insert, remove, reset, setCurSel, getCurSel, getCount, textLength, text, find, select;
+    LRESULT error;
+};
+constexpr ListMessages kListBoxMessages{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
+                                        LB_SETCURSEL, LB_GETCURSEL,    LB_GETCOUNT,     LB_GETTEXTLEN,
+                                        LB_GETTEXT,   LB_FINDSTRING,   LB_SELECTSTRING, LB_ERR};
+constexpr ListMessages kComboBoxMessages{CB_ADDSTRING, CB_INSERTSTRING,    CB_DELETESTRING, CB_RESETCONTENT,
+                                         CB_SETCURSEL, CB_GETCURSEL,       CB_GETCOUNT,     CB_GETLBTEXTLEN,
+                                         CB_GETLBTEXT, CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_ERR};
+
+// A line of the list, and the search its find message makes: a list box
+// finds a line by its beginning, a combo box the line that is the text.
+std::string LineOf(const ListBox& box, int index) { return box.GetText(index); }
+std::string LineOf(const ComboBox& box, int index) { return box.GetLBText(index); }
+int FindLine(const ListBox& box, int startAfter, const std::string& text) { return box.FindString(startAfter, text); }
+int FindLine(const ComboBox& box, int startAfter, const std::string& text) {
+    return box.FindStringExact(startAfter, text);
+}
+
+// Answers one of the shared messages into *result; false when msg is none
+// of them.
+template <class Box>
+bool AnswerListMessage(Box& box, const ListMessages& m, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const char* given = lParam ? Text(lParam) : "";
+    if (msg == m.add) {
+        *result = box.AddString(given);
+    } else if (msg == m.insert) {
+        *result = box.InsertString(Index(wParam), given);
+    } else if (msg == m.remove) {
+        *result = box.DeleteString(Index(wParam));
+    } else if (msg == m.reset) {
+        box.ResetContent();
+        *result = 0;
+    } else if (msg == m.setCurSel) {
+        *result = box.SetCurSel(Index(wParam));
+    } else if (msg == m.getCurSel) {
+        *result = box.GetCurSel();
+    } else if (msg == m.getCount) {
+        *result = box.GetCount();
+    } else if (msg == m.textLength) {
+        const int i = Index(wParam);
+        *result = i < 0 || i >= box.GetCount() ? m.error : static_cast<LRESULT>(LineOf(box, i).size());
+    } else if (msg == m.text) {
+        const int i = win::LOWORD(wParam);
+        const std::size_t size = win::HIWORD(wParam);
+        *result = i >= box.GetCount() || lParam == 0 || size == 0 ? m.error : CopyOut(LineOf(box, i), lParam, size);
+    } else if (msg == m.find) {
+        *result = FindLine(box, Index(wParam), given);
+    } else if (msg == m.select) {
+        *result = box.SelectString(Index(wParam), given);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; AnswerListMessage(*this, kListBoxMessages, msg, wParam, lParam, &result)) return result;
     switch (msg) {
-    case LB_ADDSTRING: return AddString(lParam ? Text(lParam) : "");
-    case LB_INSERTSTRING: return InsertString(Index(wParam), lParam ? Text(lParam) : "");
-    case LB_DELETESTRING: return DeleteString(Index(wParam));
-    case LB_RESETCONTENT: ResetContent(); return 0;
-    case LB_SETCURSEL: return SetCurSel(Index(wParam));
-    case LB_GETCURSEL: return GetCurSel();
-    case LB_GETCOUNT: return GetCount();
-    case LB_GETTEXTLEN: {
-        int i = Index(wParam);
-        if (i < 0 || i >= GetCount()) return LB_ERR;
-        return static_cast<LRESULT>(GetText(i).size());
-    }
-    case LB_GETTEXT: {
-        int i = win::LOWORD(wParam);
-        std::size_t size = win::HIWORD(wParam);
-        if (i >= GetCount() || lParam == 0 || size == 0) return LB_ERR;
-        return CopyOut(GetText(i), lParam, size);
-    }
-    case LB_FINDSTRING: return FindString(Index(wParam), lParam ? Text(lParam) : "");
-    case LB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
     case LB_SETCOUNT: return SetCount(Index(wParam));
     case LB_SETTABSTOPS: {
         std::vector<int> stops;
@@ -1200,27 +1244,8 @@ void ComboBox::UserSelect(int index) {
 }
 
 LRESULT ComboBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; AnswerListMessage(*this, kComboBoxMessages, msg, wParam, lParam, &result)) return result;
     switch (msg) {
-    case CB_ADDSTRING: return AddString(lParam ? Text(lParam) : "");
-    case CB_INSERTSTRING: return InsertString(Index(wParam), lParam ? Text(lParam) : "");
-    case CB_DELETESTRING: return DeleteString(Index(wParam));
-    case CB_RESETCONTENT: ResetContent(); return 0;
-    case CB_SETCURSEL: return SetCurSel(Index(wParam));
-    case CB_GETCURSEL: return GetCurSel();
-    case CB_GETCOUNT: return GetCount();
-    case CB_GETLBTEXTLEN: {
-        int i = Index(wParam);
-        if (i < 0 || i >= GetCount()) return CB_ERR;
-        return static_cast<LRESULT>(GetLBText(i).size());
-    }
-    case CB_GETLBTEXT: {
-        int i = win::LOWORD(wParam);
-        std::size_t size = win::HIWORD(wParam);
-        if (i >= GetCount() || lParam == 0 || size == 0) return CB_ERR;
-        return CopyOut(GetLBText(i), lParam, size);
-    }
-    case CB_FINDSTRINGEXACT: return FindStringExact(Index(wParam), lParam ? Text(lParam) : "");
-    case CB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
         // The window text of a combo box is its current text.

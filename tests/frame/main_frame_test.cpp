@@ -195,7 +195,7 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
 // process, which checks the password's hash once.
 TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
     // An account nothing has logged in with yet in this process.
-    sqlclient::AddAccount("demo", "ONCE", "SECRET");
+    ASSERT_EQ(sqlclient::AddAccount("demo", "ONCE", "SECRET"), sqlclient::kDbOk);
     Sql({"delete from usersettings where staff_rep = 'ONCE'",
          "insert into usersettings (staff_rep, setting_key, setting_value) values ('ONCE', 'ID', '0')"});
     const int before = sqlclient::PasswordVerifications();
@@ -225,7 +225,7 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.user);
-        sqlclient::AddAccount("demo", c.user, "SECRET");
+        ASSERT_EQ(sqlclient::AddAccount("demo", c.user, "SECRET"), sqlclient::kDbOk);
         const std::string user = c.user;
         Sql({"delete from usersettings where staff_rep = '" + user + "'",
              "insert into usersettings (staff_rep, setting_key, setting_value) values ('" + user + "', 'ID', '0')"});
