@@ -47,7 +47,7 @@ bool CDialerApp::InitInstance() {
     // rows waiting to be logged: a data folder that cannot be made private
     // is not used, and the dialer does not start.
     if (std::string why; !sqlclient::MakeDataDirectoryPrivate(&why)) {
-        win::MessageBox(0, why, "", win::MB_OK | win::MB_ICONHAND);
+        win::MessageBox({}, why, "", win::MB_OK | win::MB_ICONHAND);
         return false;
     }
     ParseCommandLine(CommandLine());
@@ -129,11 +129,11 @@ win::HWND ReadWindowHandle(const std::string& text) {
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         any = true;
         value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(UINT32_MAX)) return 0;
+        if (value > static_cast<long long>(UINT32_MAX)) return {};
     }
-    if (!any) return 0;
+    if (!any) return {};
     if (negative) {
-        if (value > static_cast<long long>(INT_MAX) + 1) return 0;
+        if (value > static_cast<long long>(INT_MAX) + 1) return {};
         return static_cast<win::HWND>(static_cast<std::int32_t>(-value));
     }
     return static_cast<win::HWND>(value);
@@ -143,7 +143,7 @@ win::HWND ReadWindowHandle(const std::string& text) {
 
 int CDialerApp::ParseCommandLine(const std::string& commandLine) {
     if (commandLine.empty()) {
-        parentWindow = 0;
+        parentWindow = {};
         return 1;
     }
     std::string parentText;
@@ -164,7 +164,7 @@ int CDialerApp::ParseCommandLine(const std::string& commandLine) {
         default: break;
         }
     }
-    parentWindow = haveParent ? ReadWindowHandle(parentText) : 0;
+    parentWindow = haveParent ? ReadWindowHandle(parentText) : win::HWND{};
     // A log-in piece among them holds a password.
     for (std::string& token : tokens) win::SecureZeroText(token);
     return 1;

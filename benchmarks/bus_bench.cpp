@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     dialer.setProcessEnvironment(env);
     dialer.start(QString::fromLocal8Bit(argv[1]), {QStringLiteral("/Login"), QStringLiteral("/Ldemo/demo/secret")});
-    win::HWND d = 0;
+    win::HWND d{};
     for (int i = 0; i < 100 && d == 0; ++i) {
         dialer.waitForReadyRead(100);
         d = win::FindWindow("DOVODIDO", nullptr);

@@ -235,7 +235,7 @@ DbStatus CSqlCursor::CommitWithRetry() {
             return 0;
         }
         if (status == kDbRecordLocked) {
-            if (win::MessageBox(0, kLockedQuestion, "", win::MB_YESNO) == win::IDYES) continue;
+            if (win::MessageBox({}, kLockedQuestion, "", win::MB_YESNO) == win::IDYES) continue;
             return status;
         }
         if (status == kDbTimeout && attempts < 4) continue;
@@ -280,7 +280,7 @@ DbStatus CSqlCursor::ReportError(bool show) {
     Outage& outage = CurrentOutage();
     const bool unshown = show && OutOfReach(status) && outage.shown;
     if (show && OutOfReach(status)) outage.shown = true;
-    if (show && !unshown) win::MessageBox(0, message, "", win::MB_OK);
+    if (show && !unshown) win::MessageBox({}, message, "", win::MB_OK);
     win::OutputDebugString(message.c_str());
     win::OutputDebugString(statement);
     win::OutputDebugString("\n");

@@ -339,6 +339,6 @@ void CCallLogDlg::RedialLine() {
     const win::ATOM atom = win::GlobalAddAtom(request.c_str());
     if (atom == 0) return;
     ui::Wnd* frame = ParentWnd();
-    win::SendMessage(frame ? frame->Handle() : 0, UWM_DIAL_REQUEST, atom, 0);
+    win::SendMessage(frame ? frame->Handle() : win::HWND{}, UWM_DIAL_REQUEST, atom, 0);
     win::GlobalDeleteAtom(atom);
 }

@@ -85,7 +85,7 @@ void CallNotices::Identified(line::HCALL call, const std::string& name, const st
 }
 
 void CallNotices::Withdraw() {
-    call_ = 0;
+    call_ = {};
     if (ring_) ring_->Withdraw();
 }
 
@@ -94,7 +94,7 @@ void CallNotices::Ended(bool missed) {
         Withdraw();
         return;
     }
-    call_ = 0;
+    call_ = {};
     // The ringing notice becomes the missed call's, and is left to the
     // service (and its list of past notices).
     bus::Notice notice;

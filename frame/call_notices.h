@@ -53,7 +53,7 @@ private:
     std::function<void(line::HCALL)> answer_;
     std::unique_ptr<bus::Notifications> ring_;    // the ringing call's notice, made at the first ring
     std::unique_ptr<bus::Notifications> missed_;  // missed calls of waiting callers
-    line::HCALL call_ = 0;                        // the call the ringing notice is about; 0: none
+    line::HCALL call_ = {};                       // the call the ringing notice is about; 0: none
     bool dismissed_ = false;
     std::string name_;
     std::string shownNumber_;

@@ -185,7 +185,7 @@ win::LRESULT CMainFrame::OnCallConnected(win::WPARAM, win::LPARAM lParam) {
     ringing = 0;
     wasConnected = 1;
     currentCall = CallOf(lParam);
-    calls.offeredCall = 0;
+    calls.offeredCall = {};
     // Hang Up ends this call, whichever call the engine heard from last.
     tapi->operatorCall = currentCall;
     if (notices) notices->Withdraw();
@@ -234,9 +234,9 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
     callOwnerDatabase.clear();
     callOwnerUser.clear();
     party = records::CallParty{};
-    currentCall = 0;
-    calls.offeredCall = 0;
-    tapi->operatorCall = 0;
+    currentCall = {};
+    calls.offeredCall = {};
+    tapi->operatorCall = {};
     if (console) console->ClearCallFields();
     if (notices) notices->Ended(missed);
     if (isNew) LogRow(row);

@@ -60,7 +60,7 @@ bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
         parentWnd = Switches().parentWindow;
         if (win::IsWindow(parentWnd)) cs.owner = parentWnd;
     } else {
-        parentWnd = 0;
+        parentWnd = {};
     }
     cs.style &= ~(ui::WS_MAXIMIZEBOX | ui::WS_THICKFRAME);
     cs.className = kDialerClassName;

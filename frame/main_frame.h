@@ -63,7 +63,7 @@ public:
     int ShowDialerConfig();      // same
     int AnswerCurrentCall() override;
     int HangUpCurrentCall() override;
-    void ForgetCurrentCall() override { currentCall = 0; }
+    void ForgetCurrentCall() override { currentCall = {}; }
     int KeyPressDelay() const override { return showKeyPresses; }
     void RegisterOutsideWindow(win::HWND w);
     int UnregisterOutsideWindows(win::HWND w);
@@ -101,7 +101,7 @@ public:
     COperView* Console() const;
 
     // ---- fields, in this order
-    win::HWND parentWnd = 0;
+    win::HWND parentWnd = {};
     std::uint32_t configured = 0;
     std::unique_ptr<CSqlCursor> cursor;
     std::string userName;
@@ -116,7 +116,7 @@ public:
     std::uint32_t ringing = 0;
     std::uint32_t wasConnected = 0;
     std::unique_ptr<cBasicTapi> tapi;
-    line::HCALL currentCall = 0;
+    line::HCALL currentCall = {};
     win::HWND registeredWindows[kRegisteredWindows] = {};
     std::uint32_t loggedIn = 0;
     std::int32_t audibleRing = 0;

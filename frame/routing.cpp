@@ -198,7 +198,7 @@ void CMainFrame::RegisterOutsideWindow(win::HWND w) {
             placed = true;
             win::OutputDebugString("Window Registered.\n");
         } else {
-            entry = 0;
+            entry = {};
         }
     }
     if (placed) {
@@ -212,7 +212,7 @@ int CMainFrame::UnregisterOutsideWindows(win::HWND w) {
     int removed = 0;
     for (win::HWND& entry : registeredWindows) {
         if (entry != 0 && (entry == w || !win::IsWindow(entry))) {
-            entry = 0;
+            entry = {};
             ++removed;
             win::OutputDebugString("Window Unregistered.\n");
         }

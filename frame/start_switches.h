@@ -12,7 +12,7 @@
 
 struct StartSwitches {
     int startHidden = 0;
-    win::HWND parentWindow = 0;
+    win::HWND parentWindow = {};
 };
 
 // The switches of this process: the ones installed, else built-in zeros.

@@ -261,7 +261,7 @@ LoginSwitch ParseLoginSwitch(std::string_view text);
 
 // A call that rings while the console shows another one.
 struct WaitingCall {
-    line::HCALL call = 0;
+    line::HCALL call = {};
     std::string number;  // as received
     std::string shownNumber;
     std::string name;
@@ -276,7 +276,7 @@ public:
     static constexpr std::size_t kEndedRemembered = 16;
 
     // The incoming call that rings on the console (0: none).
-    line::HCALL offeredCall = 0;
+    line::HCALL offeredCall = {};
 
     // The waiting caller of a call, or null.
     WaitingCall* Find(line::HCALL call);

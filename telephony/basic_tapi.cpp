@@ -191,10 +191,10 @@ cBasicTapi::~cBasicTapi() {
 
 int cBasicTapi::InitTapi() {
     hInstance = 0;  // the process has no instance handle of its own
-    hLineApp = 0;
+    hLineApp = {};
     win::OutputDebugString("g_hLineApp=Null\n");
-    hLine = 0;
-    hCall = 0;
+    hLine = {};
+    hCall = {};
     numDevs = 0;
     apiVersion = kOpenVersionLow;
     FindAndOpenLine();
@@ -220,11 +220,11 @@ int cBasicTapi::OpenLine(int device) {
     LINEEXTENSIONID ext;
     lineNegotiateAPIVersion(hLineApp, dev, kOpenVersionLow, kOpenVersionHigh, &version, &ext);
     apiVersion = version;
-    hLine = 0;
+    hLine = {};
     LONG r = lineOpen(hLineApp, dev, &hLine, apiVersion, 0, 0, kPrivileges, openMediaMode, nullptr);
     if (r == LINEERR_INVALMEDIAMODE) {
         openMediaMode = ToggleMediaMode(openMediaMode);
-        hLine = 0;
+        hLine = {};
         r = lineOpen(hLineApp, dev, &hLine, apiVersion, 0, 0, kPrivileges, openMediaMode, nullptr);
     }
     if (r != 0) return 1;
@@ -249,11 +249,11 @@ int cBasicTapi::FindAndOpenLine() {
             LINEEXTENSIONID ext;
             lineNegotiateAPIVersion(hLineApp, i, kScanVersionLow, kScanVersionHigh, &version, &ext);
             apiVersion = version;
-            hLine = 0;
+            hLine = {};
             r = lineOpen(hLineApp, i, &hLine, apiVersion, 0, 0, kPrivileges, scanMediaMode, nullptr);
             if (r != LINEERR_INVALMEDIAMODE) break;
             scanMediaMode = ToggleMediaMode(scanMediaMode);
-            hLine = 0;
+            hLine = {};
             r = lineOpen(hLineApp, i, &hLine, apiVersion, 0, 0, kPrivileges, scanMediaMode, nullptr);
             if (r == 0 || privilege != static_cast<int>(LINECALLPRIVILEGE_OWNER)) break;
             // One more attempt on this device, once until the setting is read again.
@@ -265,7 +265,7 @@ int cBasicTapi::FindAndOpenLine() {
             win::OutputDebugString("Line Open Successful.\n");
             return 0;
         }
-        hLine = 0;
+        hLine = {};
         TraceText(ScanFailureText(r));
     }
     return 1;
@@ -311,12 +311,12 @@ int cBasicTapi::RegisterWindow(win::HWND w) {
 void cBasicTapi::ShutdownTapi() {
     if (hLine != 0) {
         LONG r = lineClose(hLine);
-        hLine = 0;
+        hLine = {};
         win::TraceF("lineClose -> %i.\n", static_cast<int>(r));
     }
     if (hLineApp != 0) {
         LONG r = lineShutdown(hLineApp);
-        hLineApp = 0;
+        hLineApp = {};
         win::OutputDebugString("g_hLineApp=Null\n");
         win::TraceF("lineShutdown -> %i.\n", static_cast<int>(r));
     }
@@ -355,7 +355,7 @@ void cBasicTapi::OnCallState(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD,
     // An idle call is done with once the frame has been told.
     if (dwParam1 == LINECALLSTATE_IDLE && hCall != 0) {
         lineDeallocateCall(hCall);
-        hCall = 0;
+        hCall = {};
     }
 }
 

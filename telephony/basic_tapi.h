@@ -105,14 +105,14 @@ public:
     static line::DWORD scanMediaMode;
 
     line::HINSTANCE hInstance = 0;
-    win::HWND notifyWnd = 0;
-    line::HLINEAPP hLineApp = 0;
-    line::HCALL hCall = 0;
+    win::HWND notifyWnd = {};
+    line::HLINEAPP hLineApp = {};
+    line::HCALL hCall = {};
     // The call the operator is on, as the frame follows it (0: none). Hang
     // Up and the keypad's tones go to it, though hCall may by then be a
     // second call that rings.
-    line::HCALL operatorCall = 0;
-    line::HLINE hLine = 0;
+    line::HCALL operatorCall = {};
+    line::HLINE hLine = {};
     line::DWORD apiVersion = 0;
     line::DWORD numDevs = 0;
     int deviceId = -1;

@@ -157,8 +157,8 @@ qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, q
 void WindowService::Broadcast(uint msg, qulonglong wParam, qlonglong lParam) {
     if (!calledFromDBus()) return;
     setDelayedReply(true);
-    bus_->Take(WindowBus::Incoming{connection(), message(), true, 0, msg, static_cast<win::WPARAM>(wParam),
-                                   static_cast<win::LPARAM>(lParam)});
+    bus_->Take(WindowBus::Incoming{
+        connection(), message(), true, {}, msg, static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam)});
 }
 
 QString WindowService::GetAtomName(ushort atom) {
@@ -314,7 +314,7 @@ win::HWND WindowBus::FindWindow(const char* className, const char* title) {
         QDBusPendingReply<uint> reply = ProxyFor(peer)->FindWindow(c, t);
         if (Wait(reply) && reply.value() != 0) return FromWire(reply.value());
     }
-    return 0;
+    return {};
 }
 
 bool WindowBus::Control(win::HWND hwnd, int op, int arg) {

@@ -131,7 +131,7 @@ public:
         QDBusConnection connection;
         QDBusMessage call;
         bool broadcast = false;
-        win::HWND window = 0;
+        win::HWND window = {};
         win::UINT msg = 0;
         win::WPARAM wParam = 0;
         win::LPARAM lParam = 0;

@@ -25,14 +25,14 @@ struct App {
 };
 
 struct Line {
-    HLINEAPP app = 0;
+    HLINEAPP app = {};
     DWORD device = 0;
     DWORD callbackInstance = 0;
     DWORD privileges = 0;
 };
 
 struct Call {
-    HLINE line = 0;
+    HLINE line = {};
     DWORD device = 0;
     std::size_t slot = 0;  // the provider that owns the call
     DWORD providerCall = 0;
@@ -93,7 +93,7 @@ public:
     LONG Request(HLINE hLine, const std::function<LONG(HCALL* made)>& work, HCALL* lphCall = nullptr) {
         LONG request = NextRequest();
         std::size_t mark = pending.size();
-        HCALL made = 0;
+        HCALL made{};
         LONG result = work(&made);
         auto at = pending.begin() + static_cast<std::ptrdiff_t>(std::min(mark, pending.size()));
         pending.insert(at, [this, hLine, lphCall, made, request, result] {
@@ -118,7 +118,7 @@ public:
     HCALL CallOf(std::size_t slot, DWORD providerCall) const {
         for (const auto& [h, c] : calls)
             if (c.slot == slot && c.providerCall == providerCall) return h;
-        return 0;
+        return {};
     }
 
     // Devices are numbered across the providers in their order: the first
@@ -152,7 +152,7 @@ public:
     HLINE LineOnDevice(DWORD device) const {
         for (const auto& [h, l] : lines)
             if (l.device == device) return h;
-        return 0;
+        return {};
     }
     HCALL AddCall(HLINE hLine, DWORD device, std::size_t slot, DWORD providerCall) {
         const HCALL h{nextCall++};
@@ -399,7 +399,7 @@ void ResetForTests() {
 LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE /*hInstance*/, LINECALLBACK lpfnCallback,
                     const char* /*lpszAppName*/, DWORD* lpdwNumDevs) {
     if (!lphLineApp || !lpdwNumDevs) return LINEERR_INVALPOINTER;
-    *lphLineApp = 0;
+    *lphLineApp = {};
     if (!lpfnCallback) return LINEERR_INVALPOINTER;
     Layer& l = LineLayer();
     if (LONG r = l.EnsureProvider(); r != 0) {

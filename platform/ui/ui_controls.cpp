@@ -179,7 +179,7 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (t.kind == Kind::GroupBox) w->lower();
     if (t.kind != Kind::GroupBox && t.kind != Kind::Static) MarkDecoration(w);
-    if (CreateWithWidget(w, t.kind == Kind::GroupBox ? kButtonClass : kStaticClass, t.text, parent->Handle(), 0,
+    if (CreateWithWidget(w, t.kind == Kind::GroupBox ? kButtonClass : kStaticClass, t.text, parent->Handle(), {},
                          t.id) == 0)
         return false;
     ShowNew(*this, t.flags);
@@ -211,7 +211,7 @@ bool Edit::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
         win::SetWindowText(w->Handle(), ToStdString(text));  // keeps the window text in step
         Notify(e, EN_CHANGE);
     });
-    if (CreateWithWidget(e, kEditClass, t.text, parent->Handle(), 0, t.id) == 0) return false;
+    if (CreateWithWidget(e, kEditClass, t.text, parent->Handle(), {}, t.id) == 0) return false;
     ShowNew(*this, t.flags);
     return true;
 }
@@ -447,7 +447,7 @@ bool Button::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     w->setGeometry(ToQ(px));
     auto* b = static_cast<QAbstractButton*>(w);
     QObject::connect(b, &QAbstractButton::clicked, b, [b] { Notify(b, BN_CLICKED); });
-    if (CreateWithWidget(w, kButtonClass, t.text, parent->Handle(), 0, t.id) == 0) return false;
+    if (CreateWithWidget(w, kButtonClass, t.text, parent->Handle(), {}, t.id) == 0) return false;
     ShowNew(*this, t.flags);
     return true;
 }
@@ -755,7 +755,7 @@ bool ListBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
         });
         QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l](QListWidgetItem*) { Notify(l, LBN_DBLCLK); });
     }
-    if (CreateWithWidget(l, kListBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    if (CreateWithWidget(l, kListBoxClass, "", parent->Handle(), {}, t.id) == 0) return false;
     SetTabStops({});
     ShowNew(*this, t.flags);
     return true;
@@ -768,7 +768,7 @@ bool ListBox::CreateNoData(const ControlTemplate& t, Wnd* parent, const Rect& px
     l->setVerticalScrollBarPolicy((t.flags & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (t.flags & kNotify) l->notify = [l](UINT code) { Notify(l, code); };
-    if (CreateWithWidget(l, kListBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    if (CreateWithWidget(l, kListBoxClass, "", parent->Handle(), {}, t.id) == 0) return false;
     SetTabStops({});
     ShowNew(*this, t.flags);
     return true;
@@ -1116,7 +1116,7 @@ bool ComboBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
             if (!quiet_) Notify(c, CBN_EDITCHANGE);
         });
     }
-    if (CreateWithWidget(c, kComboBoxClass, "", parent->Handle(), 0, t.id) == 0) return false;
+    if (CreateWithWidget(c, kComboBoxClass, "", parent->Handle(), {}, t.id) == 0) return false;
     c->setCurrentIndex(-1);
     ShowNew(*this, t.flags);
     return true;

@@ -112,7 +112,7 @@ Wnd* Wnd::GetDlgItem(int id) const {
 
 HWND Wnd::GetDlgItemHandle(int id) const {
     Wnd* w = GetDlgItem(id);
-    return w ? w->Handle() : 0;
+    return w ? w->Handle() : HWND{};
 }
 
 std::string Wnd::GetDlgItemText(int id) const {
@@ -281,7 +281,7 @@ void detail::TrackFocus(QWidget* now) {
     if (g_inFocusSync) return;
     Wnd* w = now ? Wnd::FromWidget(now) : nullptr;
     g_inFocusSync = true;
-    win::SetFocus(w ? w->Handle() : 0);
+    win::SetFocus(w ? w->Handle() : HWND{});
     g_inFocusSync = false;
 }
 

@@ -325,8 +325,8 @@ bool Dialog::Build(Wnd* parent) {
     w->setFixedSize(size.Width(), size.Height());
     ended_ = false;
     result_ = win::IDCANCEL;
-    HWND owner = parent_ ? parent_->Handle() : 0;
-    if (CreateWithWidget(w, kDialogClass, tmpl->title, 0, owner) == 0) return false;
+    HWND owner = parent_ ? parent_->Handle() : HWND{};
+    if (CreateWithWidget(w, kDialogClass, tmpl->title, {}, owner) == 0) return false;
     if (!CreateControlsFromTemplate(*this, *tmpl, units_)) {
         Destroy();
         return false;
@@ -465,7 +465,7 @@ bool FormView::CreateView(FrameWnd* frame, Document* document) {
     w->setFont(TemplateFont(tmpl->pointSize));
     Rect r = FormRect();
     w->resize(r.Width(), r.Height());
-    if (CreateWithWidget(w, "View", "", frame->Handle(), 0, 0xE900) == 0) return false;
+    if (CreateWithWidget(w, "View", "", frame->Handle(), {}, 0xE900) == 0) return false;
     return CreateControlsFromTemplate(*this, *tmpl, units_);
 }
 

@@ -23,7 +23,7 @@ bool View::CreateView(FrameWnd* frame, Document* document) {
     document_ = document;
     auto* w = new QWidget(frame->Widget());
     w->setAutoFillBackground(true);
-    return CreateWithWidget(w, "View", "", frame->Handle(), 0, 0xE900) != 0;
+    return CreateWithWidget(w, "View", "", frame->Handle(), {}, 0xE900) != 0;
 }
 
 // ---------------------------------------------------------------- document template

@@ -341,7 +341,7 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
     }
     impl_->accel = FindAccelerators(resourceId);
 
-    HWND h = CreateWithWidget(w, cs.className, cs.title, 0, cs.owner);
+    HWND h = CreateWithWidget(w, cs.className, cs.title, {}, cs.owner);
     if (h == 0) impl_->widget = nullptr;
     if (h != 0 && cs.owner != 0 && !owner) impl_->foreignOwner = OwnByForeignWindow(w, cs.owner);
     return h != 0;

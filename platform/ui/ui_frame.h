@@ -63,7 +63,7 @@ struct CreateStruct {
     std::string className;
     std::string title;
     UINT style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE;
-    HWND owner = 0;
+    HWND owner = {};
 };
 
 struct MenuState {

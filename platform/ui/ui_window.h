@@ -126,7 +126,7 @@ protected:
     // Gives the object its widget (which is deleted with the window) and
     // creates the window. parent 0: top-level.
     HWND CreateWithWidget(QWidget* widget, const std::string& className, const std::string& title, HWND parent,
-                          HWND owner = 0, int ctrlId = 0);
+                          HWND owner = {}, int ctrlId = 0);
     void SetCtrlId(int id) { ctrlId_ = id; }
 
 private:

@@ -9,7 +9,6 @@
 
 #include <compare>
 #include <concepts>
-#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
@@ -20,17 +19,16 @@ std::ostream& PrintHandle(std::ostream& out, std::uint32_t value);
 
 // A handle of one kind (windows, lines, calls, line usages): a 32-bit number
 // with a type of its own, so that a handle of one kind is never taken for
-// another or for a plain number. As on the old platform, 0 is "no handle": a
-// literal 0 (or nullptr) converts, and a handle tests true when it is not 0.
-// Any other number becomes a handle only explicitly (HWND{n}), and a handle
-// a number only explicitly (Value(), static_cast), as an enum's value
-// would. Handles are compared, with each other or with a number (0, or the
-// number a peer or a test has been given), never computed with.
+// another or for a plain number. As on the old platform, 0 is "no handle":
+// a handle made empty (HWND{}) is 0, and a handle tests true when it is not
+// 0. A number becomes a handle only explicitly (HWND{n}), and a handle a
+// number only explicitly (Value(), static_cast), as an enum's value would.
+// Handles are compared, with each other or with a number (0, or the number
+// a peer or a test has been given), never computed with.
 template <class Tag>
 class Handle {
 public:
     constexpr Handle() = default;
-    constexpr Handle(std::nullptr_t) {}  // a literal 0: no handle
     template <std::integral T>
     constexpr explicit Handle(T value) : value_(static_cast<std::uint32_t>(value)) {}
 

@@ -40,7 +40,7 @@ public:
     // Creates the window: a top-level window when parent is 0, else a child.
     // owner is only remembered (an owned top-level window). Sends WM_CREATE;
     // a WM_CREATE result of -1 destroys the window again and gives 0.
-    HWND Create(const std::string& className, const std::string& title, HWND parent = 0, HWND owner = 0);
+    HWND Create(const std::string& className, const std::string& title, HWND parent = {}, HWND owner = {});
     void Destroy();
     HWND Handle() const { return hwnd_; }
 
@@ -58,7 +58,7 @@ protected:
     void DestroyFromDestructor();
 
 private:
-    HWND hwnd_ = 0;
+    HWND hwnd_ = {};
     bool inDestructor_ = false;
 };
 

@@ -20,8 +20,8 @@ struct WindowRecord {
     WindowHost* host = nullptr;
     std::string className;
     std::string title;
-    HWND parent = 0;
-    HWND owner = 0;
+    HWND parent = {};
+    HWND owner = {};
     bool visible = false;
     bool iconic = false;
     bool destroying = false;
@@ -35,8 +35,8 @@ struct WindowRegistry {
     std::map<std::string, WindowClass> classes;
     bool failNextRegister = false;
     std::uint16_t nextIndex = 1;
-    HWND focus = 0;
-    HWND active = 0;
+    HWND focus = {};
+    HWND active = {};
     int beeps = 0;
 
     WindowRecord* Find(HWND h) {
@@ -50,13 +50,13 @@ struct WindowRegistry {
             const HWND h{(static_cast<std::uint32_t>(ProcessTag()) << 16) | idx};
             if (!windows.count(h)) return h;
         }
-        return 0;
+        return {};
     }
     void Detach(HWND h) {
         windows.erase(h);
         order.erase(std::remove(order.begin(), order.end(), h), order.end());
-        if (focus == h) focus = 0;
-        if (active == h) active = 0;
+        if (focus == h) focus = {};
+        if (active == h) active = {};
     }
 };
 
@@ -72,7 +72,7 @@ HWND Window::Create(const std::string& className, const std::string& title, HWND
     if (hwnd_ != 0) return hwnd_;
     WindowRegistry& r = LocalWindows();
     HWND h = r.NewHandle();
-    if (h == 0) return 0;
+    if (h == 0) return {};
     WindowRecord rec;
     rec.object = this;
     rec.className = className;
@@ -85,10 +85,10 @@ HWND Window::Create(const std::string& className, const std::string& title, HWND
     LRESULT created = WindowProc(WM_CREATE, 0, 0);
     // The handler may have destroyed the window itself, and a self-owned
     // object may be gone with it: only the registry may be asked.
-    if (!r.Find(h)) return 0;
+    if (!r.Find(h)) return {};
     if (created == -1) {
         Destroy();
-        return 0;
+        return {};
     }
     return h;
 }
@@ -112,7 +112,7 @@ void Window::Destroy() {
     WindowProc(WM_DESTROY, 0, 0);
     if (host) host->HostDestroy();
     r.Detach(h);
-    hwnd_ = 0;
+    hwnd_ = {};
     if (!inDestructor_) PostNcDestroy();
 }
 
@@ -173,7 +173,7 @@ HWND FindWindow(const char* className, const char* title) {
     }
     Remote* remote = detail::InstalledRemote();
     if (remote && (className || title)) return remote->FindWindow(className, title);
-    return 0;
+    return {};
 }
 
 bool ShowWindow(HWND hwnd, int cmd) {
@@ -267,7 +267,7 @@ HWND SetFocus(HWND hwnd) {
     WindowRegistry& r = LocalWindows();
     HWND previous = r.focus;
     if (hwnd == 0) {
-        r.focus = 0;
+        r.focus = {};
         return previous;
     }
     if (WindowRecord* rec = r.Find(hwnd)) {
@@ -309,12 +309,12 @@ std::string GetClassName(HWND hwnd) {
 
 HWND GetParent(HWND hwnd) {
     WindowRecord* rec = LocalWindows().Find(hwnd);
-    return rec ? rec->parent : 0;
+    return rec ? rec->parent : HWND{};
 }
 
 HWND GetOwner(HWND hwnd) {
     WindowRecord* rec = LocalWindows().Find(hwnd);
-    return rec ? rec->owner : 0;
+    return rec ? rec->owner : HWND{};
 }
 
 bool DestroyWindow(HWND hwnd) {
@@ -352,7 +352,7 @@ void detail::ResetWindowsForTests() {
     r.windows.clear();
     r.classes.clear();
     r.failNextRegister = false;
-    r.focus = r.active = 0;
+    r.focus = r.active = {};
     r.beeps = 0;
 }
 

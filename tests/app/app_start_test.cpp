@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         theApp.startHidden = 0;
-        theApp.parentWindow = 0;
+        theApp.parentWindow = {};
         theApp.cmdShow = win::SW_SHOWNORMAL;
         ::setenv("QD_LINE_SIM_BUS", "0", 1);
     }

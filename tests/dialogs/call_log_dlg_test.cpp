@@ -30,7 +30,7 @@ using qdtest::Backend;
 // reads each one's text while the request is being sent.
 class FrameStandIn : public ui::Wnd {
 public:
-    FrameStandIn() { CreateWithWidget(new QWidget, "StandIn", "Quillmont Dialer", 0); }
+    FrameStandIn() { CreateWithWidget(new QWidget, "StandIn", "Quillmont Dialer", {}); }
     struct Request {
         std::string text;
         win::LPARAM mode;

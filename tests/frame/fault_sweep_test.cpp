@@ -131,7 +131,7 @@ protected:
     }
     void HangUp() {
         Frame()->HangUpCurrentCall();
-        Frame()->currentCall = 0;
+        Frame()->currentCall = {};
         win::SendMessage(Frame()->Handle(), UWM_CALL_IDLE, 0, 0);
         Pump();
     }

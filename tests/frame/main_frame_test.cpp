@@ -97,7 +97,7 @@ protected:
         ForgetCursorLoginForTests();
         ASSERT_EQ(Start(line), 0);
     }
-    win::HWND FrameWindow() const { return Frame() ? Frame()->Handle() : 0; }
+    win::HWND FrameWindow() const { return Frame() ? Frame()->Handle() : win::HWND{}; }
     win::LRESULT Send(win::UINT msg, win::WPARAM wParam = 0, win::LPARAM lParam = 0) {
         return win::SendMessage(FrameWindow(), msg, wParam, lParam);
     }
@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     f->currentCall = line::HCALL{0xC00001};
     f->NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow().Value(), 0);
     EXPECT_TRUE(trace->Contains("Call Handle: 00C00001\n"));
-    f->currentCall = 0;
+    f->currentCall = {};
 }
 
 // The cursor and the settings library log in through the one client of the
@@ -616,7 +616,7 @@ TEST_F(MainFrameTest, ACallIsActiveFromConnectedUntilItEnds) {
     EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 1);
     // Hang Up as the console does it: the call is dropped and ended at once.
     EXPECT_EQ(Frame()->HangUpCurrentCall(), 1);
-    Frame()->currentCall = 0;
+    Frame()->currentCall = {};
     EXPECT_EQ(Send(UWM_CALL_IDLE), 0);
     Pump();
     EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 0);
@@ -666,7 +666,7 @@ TEST_F(MainFrameTest, SixteenLiveWindowsRegisterTheSeventeenthIsRefused) {
     EXPECT_EQ(Send(UWM_UNREGISTER_WINDOW, windows[0]->Handle().Value()), 1);
     EXPECT_EQ(Frame()->registeredWindows[0], 0u);
     windows[1].reset();
-    EXPECT_EQ(Frame()->UnregisterOutsideWindows(0), 1) << "only the dead one";
+    EXPECT_EQ(Frame()->UnregisterOutsideWindows({}), 1) << "only the dead one";
 }
 
 // ---------------------------------------------------------------- close

@@ -197,7 +197,7 @@ protected:
     // The console's Hang Up: the call is dropped and ended at once.
     void HangUp() {
         Frame()->HangUpCurrentCall();
-        Frame()->currentCall = 0;
+        Frame()->currentCall = {};
         Send(UWM_CALL_IDLE, 0, 0);
         Pump();
     }

@@ -48,7 +48,7 @@ win::HWND WindowBusTest::StartPeer(ChildProcess& peer, const QStringList& option
     EXPECT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL), QStringList{QStringLiteral("listen")} + options));
     const std::string line = peer.WaitForLine("window ");
     EXPECT_FALSE(line.empty()) << peer.ErrorText();
-    return line.empty() ? 0 : static_cast<win::HWND>(std::stoul(line.substr(7)));
+    return line.empty() ? win::HWND{} : static_cast<win::HWND>(std::stoul(line.substr(7)));
 }
 
 }  // namespace qdtest

@@ -21,7 +21,7 @@ void DialerTest::SetUp() {
     setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
     ForgetCursorLoginForTests();
     theApp.startHidden = 0;
-    theApp.parentWindow = 0;
+    theApp.parentWindow = {};
     theApp.cmdShow = win::SW_SHOWNORMAL;
 }
 

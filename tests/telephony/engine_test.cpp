@@ -528,7 +528,7 @@ TEST_F(Engine, CallOriginsAndFailuresOfGetCallInfo) {
     std::string name = "x", number = "kept";
     EXPECT_EQ(tapi->GetCallInfo(name, number), 1);
     EXPECT_EQ(name, "");
-    tapi->hCall = 0;
+    tapi->hCall = {};
     EXPECT_EQ(tapi->GetCallInfo(name, number), 1);
     EXPECT_EQ(name, "Invalid Call Handle\n");
 }
@@ -644,11 +644,11 @@ TEST_F(Engine, DeviceListsWithoutTheLineLayer) {
 
 TEST_F(Engine, PropertiesShowTheProvidersDialogOrAnError) {
     Start({Device("Line A", "Prov A")});
-    EXPECT_EQ(tapi->ShowDeviceProperties(0, 0), 0);
+    EXPECT_EQ(tapi->ShowDeviceProperties(0, {}), 0);
     EXPECT_EQ(fake->log.back(), "config 0");
     boxes->Expect("There was an error retrieving the configuration information.", win::IDOK, "Quillmont Dialer",
                   win::MB_OK);
-    EXPECT_EQ(tapi->ShowDeviceProperties(-1, 0), LINEERR_BADDEVICEID);
+    EXPECT_EQ(tapi->ShowDeviceProperties(-1, {}), LINEERR_BADDEVICEID);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
         const std::string announced = owner.WaitForLine("received 16615 UWM_DIALER_WINDOW");
         EXPECT_FALSE(announced.empty()) << dialer.ErrorText();
         const std::size_t at = announced.find("wParam=");
-        return at == std::string::npos ? 0 : static_cast<win::HWND>(std::stoul(announced.substr(at + 7)));
+        return at == std::string::npos ? win::HWND{} : static_cast<win::HWND>(std::stoul(announced.substr(at + 7)));
     }
 
     std::string Send(qdtest::ChildProcess& peer, const std::string& command) {
@@ -187,7 +187,7 @@ TEST_F(PeerDialerTest, APeerKilledInTheMiddleOfASendLeavesTheDialerRunning) {
 // dialer in as its own user does.
 class SwitchingMain : public win::Window {
 public:
-    win::HWND dialer = 0;
+    win::HWND dialer = {};
     bool visibleWhenAnnounced = false;
     std::string captionWhenAnnounced;
     win::LRESULT switched = -1;

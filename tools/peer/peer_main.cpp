@@ -155,7 +155,7 @@ win::HWND FindDialer(const std::string& cls) { return win::FindWindow(cls.c_str(
 // send [--to WINDOW] [--text TEXT] MESSAGE [WPARAM] [LPARAM]: the result, or
 // false with the reason in *why.
 bool RunSend(const std::vector<std::string>& args, win::LRESULT* result, std::string* why) {
-    win::HWND to = 0;
+    win::HWND to{};
     bool haveTo = false;
     bool haveText = false;
     std::string text;

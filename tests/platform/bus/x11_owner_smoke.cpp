@@ -32,10 +32,10 @@ namespace fs = std::filesystem;
 // The main application's window: a real top-level window on the X server.
 class MainWindow : public ui::Wnd {
 public:
-    win::HWND dialer = 0;
+    win::HWND dialer = {};
     int announced = 0;
     int closing = 0;
-    bool Make() { return CreateWithWidget(new QWidget, "QuillmontMain", "Quillmont", 0, 0, 0) != 0; }
+    bool Make() { return CreateWithWidget(new QWidget, "QuillmontMain", "Quillmont", {}, {}, 0) != 0; }
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override {
         if (msg == UWM_DIALER_WINDOW) {
             dialer = static_cast<win::HWND>(wParam);

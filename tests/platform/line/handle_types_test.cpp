@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <sstream>
 #include <type_traits>
 
@@ -21,10 +20,11 @@ using win::HWND;
 // Each handle keeps the layout of the 32-bit number it was, so structures
 // that hold one (LINECALLINFO::hLine) keep theirs.
 template <class H>
-constexpr bool kSameLayout =
-    sizeof(H) == sizeof(std::uint32_t) &&
-    alignof(H) == alignof(std::uint32_t) && std::is_standard_layout_v<H>&& std::is_trivially_copyable_v<H>;
-static_assert(kSameLayout<HWND> && kSameLayout<HLINE> && kSameLayout<HCALL> && kSameLayout<HLINEAPP>);
+constexpr bool SameLayout() {
+    return sizeof(H) == sizeof(std::uint32_t) && alignof(H) == alignof(std::uint32_t) && std::is_standard_layout_v<H> &&
+           std::is_trivially_copyable_v<H>;
+}
+static_assert(SameLayout<HWND>() && SameLayout<HLINE>() && SameLayout<HCALL>() && SameLayout<HLINEAPP>());
 static_assert(sizeof(line::LINECALLINFO) == 23 * sizeof(line::DWORD));
 
 // One kind of handle is never taken for another, neither passed nor made.
@@ -38,16 +38,12 @@ static_assert(!std::is_convertible_v<std::uint32_t, HWND> && !std::is_convertibl
 static_assert(!std::is_convertible_v<HWND, std::uint32_t> && !std::is_convertible_v<HCALL, win::LPARAM>);
 static_assert(std::is_constructible_v<HCALL, line::DWORD> && std::is_constructible_v<win::LPARAM, HCALL>);
 
-// A literal 0 is "no handle"; no other literal converts.
+// Not even a literal converts: "no handle" is an empty handle, HWND{}.
 template <class H>
 concept TakesLiteral = requires(void (*f)(H)) {
     f(0);
 };
-template <class H>
-concept TakesOne = requires(void (*f)(H)) {
-    f(1);
-};
-static_assert(TakesLiteral<HWND> && TakesLiteral<HCALL> && !TakesOne<HWND> && !TakesOne<HCALL>);
+static_assert(!TakesLiteral<HWND> && !TakesLiteral<HCALL> && !TakesLiteral<HLINE> && !TakesLiteral<HLINEAPP>);
 
 // Handles are compared, never computed with.
 template <class H>
@@ -67,12 +63,6 @@ TEST(HandleTypes, PrintAsEightHexDigits) {
     out << HWND{0x1A2Bu} << ' ' << HCALL{0x00C00001u} << ' ' << HLINE{0xFFFFFFFFu} << ' ' << HLINEAPP{};
     EXPECT_EQ(out.str(), "00001A2B 00C00001 FFFFFFFF 00000000");
     EXPECT_EQ(testing::PrintToString(HWND{0x7001'0001u}), "70010001") << "what a failed expectation shows";
-}
-
-TEST(HandleTypes, OrderAsTheirNumbers) {
-    const std::map<HCALL, int> calls{{HCALL{0xC00002u}, 2}, {HCALL{0xC00001u}, 1}, {HCALL{}, 0}};
-    int expected = 0;
-    for (const auto& [call, order] : calls) EXPECT_EQ(order, expected++) << call;
 }
 
 }  // namespace

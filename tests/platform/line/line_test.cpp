@@ -52,7 +52,7 @@ protected:
         WinTest::TearDown();
     }
     HLINE Open(DWORD device = 0, DWORD mode = LINEMEDIAMODE_INTERACTIVEVOICE) {
-        HLINE h = 0;
+        HLINE h{};
         EXPECT_EQ(lineOpen(app, device, &h, kLowestApiVersion, 0, 0, 6, mode, nullptr), 0);
         return h;
     }
@@ -63,7 +63,7 @@ protected:
         return g_messages.empty() ? HCALL{} : HCALL{g_messages.back().hDevice};
     }
 
-    HLINEAPP app = 0;
+    HLINEAPP app = {};
     DWORD devs = 0;
     qdtest::FakeProvider* fake = nullptr;
 };
@@ -108,14 +108,14 @@ TEST_F(LineLayer, OpenChecksEveryArgument) {
         {"mode the device refuses", app, 0, kLowestApiVersion, 0, 6, LINEMEDIAMODE_DATAMODEM, LINEERR_INVALMEDIAMODE},
     };
     for (const Case& c : cases) {
-        HLINE h = 0;
+        HLINE h{};
         EXPECT_EQ(lineOpen(c.app, c.device, &h, c.version, c.ext, 0, c.privileges, c.modes, nullptr), c.expected)
             << c.what;
         EXPECT_EQ(h, 0u) << c.what;
     }
     HLINE h = Open();
     EXPECT_NE(h, 0u);
-    HLINE again = 0;
+    HLINE again{};
     EXPECT_EQ(lineOpen(app, 0, &again, kLowestApiVersion, 0, 0, 6, 4, nullptr), LINEERR_ALLOCATED);
     EXPECT_EQ(lineClose(h), 0);
     EXPECT_EQ(lineClose(h), LINEERR_INVALLINEHANDLE);
@@ -123,7 +123,7 @@ TEST_F(LineLayer, OpenChecksEveryArgument) {
 
 TEST_F(LineLayer, MakeCallCompletesLaterWithTheHandleWrittenBeforeTheReply) {
     HLINE h = Open();
-    HCALL call = 0;
+    HCALL call{};
     g_watched = &call;
     LONG request = lineMakeCall(h, &call, "5551234", 0, nullptr);
     ASSERT_GT(request, 0);
@@ -146,7 +146,7 @@ TEST_F(LineLayer, MakeCallCompletesLaterWithTheHandleWrittenBeforeTheReply) {
 
 TEST_F(LineLayer, ClosingTheLineCancelsWhatIsStillQueued) {
     HLINE h = Open();
-    HCALL call = 0;
+    HCALL call{};
     ASSERT_GT(lineMakeCall(h, &call, "5551234", 0, nullptr), 0);
     fake->sink->CallState(0, fake->nextCall - 1, LINECALLSTATE_DIALTONE, 0);
     EXPECT_EQ(lineShutdown(app), 0);
@@ -237,11 +237,11 @@ TEST_F(LineLayer, StructuresAreFilledOnlyWithinTheCallersBuffer) {
 }
 
 TEST_F(LineLayer, ConfigDialogWantsTheLineDeviceClass) {
-    EXPECT_EQ(lineConfigDialog(1, 0, "tapi/line"), 0);
-    EXPECT_EQ(lineConfigDialog(1, 0, "comm"), LINEERR_INVALDEVICECLASS);
-    EXPECT_EQ(lineConfigDialog(7, 0, "tapi/line"), LINEERR_BADDEVICEID);
+    EXPECT_EQ(lineConfigDialog(1, {}, "tapi/line"), 0);
+    EXPECT_EQ(lineConfigDialog(1, {}, "comm"), LINEERR_INVALDEVICECLASS);
+    EXPECT_EQ(lineConfigDialog(7, {}, "tapi/line"), LINEERR_BADDEVICEID);
     lineShutdown(app);
-    EXPECT_EQ(lineConfigDialog(1, 0, "tapi/line"), LINEERR_UNINITIALIZED);
+    EXPECT_EQ(lineConfigDialog(1, {}, "tapi/line"), LINEERR_UNINITIALIZED);
     EXPECT_EQ(fake->log.back(), "config 1");
 }
 
@@ -282,7 +282,7 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     ::setenv("QD_LINE_CONFIG", path.c_str(), 1);
     ::unsetenv("QD_LINE_PROVIDER");
 
-    HLINEAPP app = 0;
+    HLINEAPP app{};
     DWORD devs = 0;
     ASSERT_EQ(lineInitialize(&app, 0, Callback, "test", &devs), 0);
     EXPECT_EQ(devs, 3u);
@@ -301,13 +301,13 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     }
     EXPECT_EQ(names, (std::vector<std::string>{"B0", "B1", "A0"}));
 
-    HLINE onAlpha = 0, onBeta = 0;
+    HLINE onAlpha{}, onBeta{};
     ASSERT_EQ(lineOpen(app, 2, &onAlpha, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
     ASSERT_EQ(lineOpen(app, 1, &onBeta, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
     EXPECT_EQ(alpha->log, std::vector<std::string>{"open 0 4 -> 0"});
     EXPECT_EQ(beta->log, std::vector<std::string>{"open 1 4 -> 0"});
 
-    HCALL out = 0;
+    HCALL out{};
     EXPECT_GT(lineMakeCall(onAlpha, &out, "5550123", 0, nullptr), 0);  // alpha's call 100
     win::RunPending();
     ASSERT_NE(out, 0u);
@@ -323,7 +323,7 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     EXPECT_GT(lineAnswer(in, nullptr, 0), 0);
     EXPECT_EQ(beta->log.back(), "answer 100");
     EXPECT_NE(alpha->log.back(), "answer 100");
-    EXPECT_EQ(lineConfigDialog(2, 0, "tapi/line"), 0);
+    EXPECT_EQ(lineConfigDialog(2, {}, "tapi/line"), 0);
     EXPECT_EQ(alpha->log.back(), "config 0");
 
     EXPECT_EQ(lineClose(onBeta), 0);

@@ -82,10 +82,10 @@ TEST_F(SimBusTest, BusctlRingsTheLineAndListsCallsAndDevices) {
     });
 
     ASSERT_TRUE(line::SelectProvider("sim"));
-    HLINEAPP hApp = 0;
+    HLINEAPP hApp{};
     DWORD devs = 0;
     ASSERT_EQ(lineInitialize(&hApp, 0, Callback, "test", &devs), 0);
-    HLINE hLine = 0;
+    HLINE hLine{};
     ASSERT_EQ(lineOpen(hApp, 0, &hLine, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
     sim::SimProvider* sim = sim::Current();
     ASSERT_NE(sim, nullptr);
@@ -124,7 +124,7 @@ TEST_F(SimBusTest, BusctlRingsTheLineAndListsCallsAndDevices) {
     // Calling-card calls, with and without pauses: anyone on the bus sees
     // them without the card.
     for (const char* dialed : {"9,18005550100,,4111222233334444", "9180055500004111222233334444"}) {
-        HCALL card = 0;
+        HCALL card{};
         ASSERT_GT(lineMakeCall(hLine, &card, dialed, 0, nullptr), 0);
         calls = Busctl(Call("ListCalls"));
         EXPECT_NE(calls.find("\"" + sim::MaskDialed(dialed) + "\""), std::string::npos) << calls;

@@ -54,11 +54,11 @@ protected:
         ASSERT_NE(sim, nullptr);
     }
     HLINE Open(DWORD device = 0) {
-        HLINE h = 0;
+        HLINE h{};
         EXPECT_EQ(lineOpen(app, device, &h, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
         return h;
     }
-    HLINEAPP app = 0;
+    HLINEAPP app = {};
     DWORD devs = 0;
     sim::SimProvider* sim = nullptr;
 };
@@ -105,7 +105,7 @@ TEST_F(Simulator, DefaultsToTwoDevicesAndReadsTheConfigurationFile) {
     ::setenv("QD_LINE_SIM_CONFIG", path.c_str(), 1);
     Start();
     ASSERT_EQ(devs, 1u);
-    HLINE h = 0;
+    HLINE h{};
     EXPECT_EQ(lineOpen(app, 0, &h, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr),
               LINEERR_INVALMEDIAMODE);
     EXPECT_EQ(lineOpen(app, 0, &h, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_DATAMODEM, nullptr), 0);
@@ -189,12 +189,12 @@ TEST_F(Simulator, AllocatedAndUnreadableDevicesFail) {
     std::ofstream(path) << "[device]\nallocated = yes\n[device]\ncaps = unreadable\nproperties = no\n";
     ::setenv("QD_LINE_SIM_CONFIG", path.c_str(), 1);
     Start();
-    HLINE h = 0;
+    HLINE h{};
     EXPECT_EQ(lineOpen(app, 0, &h, kLowestApiVersion, 0, 0, 6, 4, nullptr), LINEERR_ALLOCATED);
     LINEDEVCAPS caps{};
     caps.dwTotalSize = sizeof caps;
     EXPECT_EQ(lineGetDevCaps(app, 1, kLowestApiVersion, 0, &caps), LINEERR_OPERATIONFAILED);
-    EXPECT_EQ(lineConfigDialog(1, 0, "tapi/line"), LINEERR_OPERATIONFAILED);
+    EXPECT_EQ(lineConfigDialog(1, {}, "tapi/line"), LINEERR_OPERATIONFAILED);
 }
 
 TEST_F(Simulator, OutgoingCallsFollowTheScriptedOutcome) {
@@ -219,7 +219,7 @@ TEST_F(Simulator, OutgoingCallsFollowTheScriptedOutcome) {
     for (const Case& c : cases) {
         g_messages.clear();
         sim->SetOutcome(c.outcome);
-        HCALL call = 0;
+        HCALL call{};
         ASSERT_GT(lineMakeCall(h, &call, "95551234", 0, nullptr), 0);
         win::RunPending();
         EXPECT_EQ(States(), c.states) << static_cast<int>(c.outcome);
@@ -243,7 +243,7 @@ TEST_F(Simulator, TheFarEndAnswersAndHangsUpAndDigitsAreRecorded) {
     Start();
     HLINE h = Open();
     sim->SetOutcome(sim::Outcome::Ring);
-    HCALL call = 0;
+    HCALL call{};
     lineMakeCall(h, &call, "917155550123", 0, nullptr);
     win::RunPending();
     DWORD id = sim->Calls().back().id;

@@ -387,7 +387,7 @@ TEST_F(SipCalls, APasswordIsUsedOnlyFromAPrivateFileAndNeverShown) {
                   mode != 0600);
         boxes->Expect("Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:" + std::to_string(kSippPort) +
                       " (UDP)\nregistration off\n\nThe account is set up in the line configuration file.");
-        EXPECT_EQ(tapi->ShowDeviceProperties(0, 0), 0);
+        EXPECT_EQ(tapi->ShowDeviceProperties(0, {}), 0);
         for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
     }
 }

@@ -77,7 +77,7 @@ protected:
     }
 
     TempDir dir;
-    HLINEAPP app = 0;
+    HLINEAPP app = {};
 };
 
 TEST_F(SipModule, ItRunsInTheStacksProcessWhoseTracesAreTheDialersAndSipAloneGivesOnlyTheAccounts) {
@@ -97,7 +97,7 @@ TEST_F(SipModule, ItRunsInTheStacksProcessWhoseTracesAreTheDialersAndSipAloneGiv
     boxes->Expect(
         "Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1 (UDP)\nregistration off\n\n"
         "The account is set up in the line configuration file.");
-    EXPECT_EQ(lineConfigDialog(1, 0, "tapi/line"), 0);
+    EXPECT_EQ(lineConfigDialog(1, {}, "tapi/line"), 0);
     EXPECT_EQ(boxes->Shown().size(), 1u);
 
     ::setenv("QD_LINE_PROVIDER", "sip", 1);

@@ -85,7 +85,7 @@ TEST_F(X11Window, MessageBoxesShowTheIconOfTheirStyleAndTheWholeCaption) {
             EXPECT_GE(box->width(), needed);
             box->done(QMessageBox::Ok);
         });
-        win::MessageBox(0, "Dialer needs to be configured.", caption, c.type);
+        win::MessageBox({}, "Dialer needs to be configured.", caption, c.type);
         EXPECT_TRUE(seen);
     }
 }

@@ -126,7 +126,7 @@ TEST_F(WinLayer, HandlesCarryTheProcessTagAndDestroyedHandlesDie) {
     EXPECT_TRUE(IsWindow(h));
     w.Destroy();
     EXPECT_FALSE(IsWindow(h));
-    EXPECT_FALSE(IsWindow(0));
+    EXPECT_FALSE(IsWindow({}));
     EXPECT_FALSE(IsWindow(HWND_BROADCAST));
 }
 
@@ -238,8 +238,8 @@ TEST(WinText, LengthsPositionsAndCutsCountCharacters) {
 TEST_F(WinLayer, MessageBoxesAreAnsweredByTheScriptWithTheDefaultCaption) {
     boxes->Expect("Dialer needs to be configured.", IDOK, "Quillmont Dialer", MB_OK);
     boxes->Expect("Are you sure?", IDNO, "Exit QM Operator", MB_YESNO);
-    EXPECT_EQ(MessageBox(0, "Dialer needs to be configured.", "", MB_OK), IDOK);
-    EXPECT_EQ(MessageBox(0, "Are you sure?", "Exit QM Operator", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBox({}, "Dialer needs to be configured.", "", MB_OK), IDOK);
+    EXPECT_EQ(MessageBox({}, "Are you sure?", "Exit QM Operator", MB_YESNO), IDNO);
     EXPECT_TRUE(boxes->Done());
 }
 
@@ -269,8 +269,8 @@ TEST_F(WinLayer, TraceTextsArriveExactlyAndOneWriteEach) {
 // its file and line and takes its way out (the sanitizer build stops there).
 TEST_F(WinLayer, UnansweredBoxesAndFailedChecksGoToTheTrace) {
     SetPrompter(nullptr);
-    EXPECT_EQ(MessageBox(0, "Line is busy", "Dialer", MB_YESNO), IDYES);
-    EXPECT_EQ(MessageBox(0, "Saved", "Dialer", MB_OK), IDOK);
+    EXPECT_EQ(MessageBox({}, "Line is busy", "Dialer", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBox({}, "Saved", "Dialer", MB_OK), IDOK);
     SetPrompter(boxes);
     ASSERT_EQ(trace->Lines().size(), 2u);
     EXPECT_EQ(trace->Lines()[0], "[Dialer] Line is busy\n");
