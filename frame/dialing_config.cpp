@@ -30,15 +30,7 @@ struct TextColumn {
 }  // namespace
 
 void CMainFrame::DefaultNumberFormat() {
-    countrylead = "+";
-    countrytrail = " ";
-    arealead = "(";
-    areatrail = ") ";
-    basepunc = "-";
-    basedigitsoffset = 3;
-    offsetfromleft = 1;
-    extlead = "x";
-    desclead = "/";
+    numberFormat = records::NumberFormat{"+", " ", "(", ") ", "-", 3, 1, "x", "/"};
 }
 
 int CMainFrame::LoadDialingConfig() {
@@ -98,15 +90,8 @@ int CMainFrame::LoadDialingConfig() {
             tapi->SetCallingCard(access, card, intlPrefix.Text(), ldPrefix.Text(), dialSeq, cardUse);
             win::SecureZeroText(access);
             win::SecureZeroText(card);
-            countrylead = cLead.Text();
-            countrytrail = cTrail.Text();
-            arealead = aLead.Text();
-            areatrail = aTrail.Text();
-            basepunc = punc.Text();
-            basedigitsoffset = digitsOffset;
-            offsetfromleft = fromLeft;
-            extlead = eLead.Text();
-            desclead = dLead.Text();
+            numberFormat = records::NumberFormat{cLead.Text(), cTrail.Text(), aLead.Text(), aTrail.Text(), punc.Text(),
+                                                 digitsOffset, fromLeft,      eLead.Text(), dLead.Text()};
         }
         win::SecureZeroMemory(accessCode.buffer, sizeof accessCode.buffer);
         win::SecureZeroMemory(cardNumber.buffer, sizeof cardNumber.buffer);

@@ -130,15 +130,9 @@ public:
     std::string entityType;
     // Who the call of the call record is with: its row is made of this.
     records::CallParty party;
-    std::string countrylead;
-    std::string countrytrail;
-    std::string arealead;
-    std::string areatrail;
-    std::string basepunc;
-    std::int32_t basedigitsoffset = 0;
-    std::int32_t offsetfromleft = 0;
-    std::string extlead;
-    std::string desclead;
+    // The number-format pieces, from the user's dfltphone row; empty until
+    // a log-in loads them or a cancelled one resets them.
+    records::NumberFormat numberFormat;
     std::int32_t showKeyPresses = 0;
     // The incoming call that rings on the console, and the callers who wait
     // while the console shows another call.
@@ -255,7 +249,6 @@ private:
     void PresentWaitingCall();
     void AnnounceAnotherCall(records::WaitingCall& waiting, const records::CallerId& caller, const std::string& shown,
                              const std::string& name);
-    records::NumberFormat Format() const;
     records::CallLogRow OperatorsRow(records::CallLogRow row) const;
     // Logs the row of a call that ended, unless it is never logged.
     void LogRow(const records::CallLogRow& row);

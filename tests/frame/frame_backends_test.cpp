@@ -405,10 +405,10 @@ TEST_P(FrameBackendTest, TheDialingConfigurationIsTakenAfterALockAnsweredNo) {
     EXPECT_EQ(t->cardNumber, "5551234");
     EXPECT_EQ(t->dialSequence, 23);
     EXPECT_EQ(t->cardUse, 2);
-    EXPECT_EQ(f->countrylead, "00");
-    EXPECT_EQ(f->arealead, "[");
-    EXPECT_EQ(f->basedigitsoffset, 4);
-    EXPECT_EQ(f->desclead, "#");
+    EXPECT_EQ(f->numberFormat.countrylead, "00");
+    EXPECT_EQ(f->numberFormat.arealead, "[");
+    EXPECT_EQ(f->numberFormat.basedigitsoffset, 4);
+    EXPECT_EQ(f->numberFormat.desclead, "#");
 
     // A column that cannot be bound: nothing of the row is taken, so no
     // value is read as zero.
@@ -421,7 +421,7 @@ TEST_P(FrameBackendTest, TheDialingConfigurationIsTakenAfterALockAnsweredNo) {
     SetSqlLibrary(nullptr);
     EXPECT_EQ(t->dialSequence, 11);
     EXPECT_EQ(t->cardNumber, "");
-    EXPECT_EQ(f->arealead, "(");
+    EXPECT_EQ(f->numberFormat.arealead, "(");
     EXPECT_TRUE(trace->Contains("Dialing configuration not read: column 5 not bound (" +
                                 std::to_string(sqlclient::kDbBadArgument) + ").\n"));
 }
@@ -504,7 +504,7 @@ TEST_P(FrameBackendTest, AfterAChangeOfUserEverythingPerUserIsTheNewUsers) {
          "1", "0"},
         {"speed-dial button", [&] { return Console()->SpeedDialButton(0).GetWindowText(); }, "Firstdesk", "Otherdesk"},
         {"calling card", [&] { return f->tapi->cardNumber; }, "111", "222"},
-        {"number format", [&] { return f->arealead; }, "[", "<"},
+        {"number format", [&] { return f->numberFormat.arealead; }, "[", "<"},
         {"Call Log window",
          [&] {
              f->ShowCallLog();
@@ -705,7 +705,7 @@ TEST_P(FrameBackendTest, LengthsAndCutsCountCharactersNotBytes) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->tapi->international, Times(kLocationLimit, e));
     EXPECT_EQ(f->tapi->cardAccessCode, Times(254, e));
-    EXPECT_EQ(f->basepunc, dash);
+    EXPECT_EQ(f->numberFormat.basepunc, dash);
 
     const auto field = [&](int id) { return Console()->Item<ui::Edit>(id)->GetText(); };
     struct Ringing {

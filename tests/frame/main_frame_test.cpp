@@ -138,8 +138,9 @@ TEST(FrameCommandLine, LogInSwitchAndCredentialsByTheSecondCharacter) {
     // Until a log-in loads them (or a cancelled one resets them), the
     // number-format pieces are empty.
     CMainFrame fresh;
-    EXPECT_EQ(fresh.countrylead + fresh.countrytrail + fresh.arealead + fresh.areatrail + fresh.basepunc +
-                  fresh.extlead + fresh.desclead,
+    EXPECT_EQ(fresh.numberFormat.countrylead + fresh.numberFormat.countrytrail + fresh.numberFormat.arealead +
+                  fresh.numberFormat.areatrail + fresh.numberFormat.basepunc + fresh.numberFormat.extlead +
+                  fresh.numberFormat.desclead,
               "");
 }
 
@@ -279,7 +280,7 @@ TEST_F(MainFrameTest, ACancelledLogInStillStartsAndAnnouncesTheDialer) {
     EXPECT_EQ(f->loggedIn, 0u);
     EXPECT_EQ(f->cursor, nullptr);
     EXPECT_EQ(theApp.settingsOpen, 0);
-    EXPECT_EQ(f->arealead, "(");
+    EXPECT_EQ(f->numberFormat.arealead, "(");
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - Unknown");
     EXPECT_EQ(main.Count(UWM_DIALER_WINDOW), 1);
     EXPECT_TRUE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
@@ -408,23 +409,23 @@ TEST_F(MainFrameTest, TheDialingConfigurationComesFromTheUsersRow) {
     EXPECT_EQ(t->cardLdPrefix, "1");
     EXPECT_EQ(t->dialSequence, 23);
     EXPECT_EQ(t->cardUse, 2);
-    EXPECT_EQ(f->countrylead, "00");
-    EXPECT_EQ(f->countrytrail, "-");
-    EXPECT_EQ(f->arealead, "[");
-    EXPECT_EQ(f->areatrail, "] ");
-    EXPECT_EQ(f->basepunc, ".");
-    EXPECT_EQ(f->basedigitsoffset, 4);
-    EXPECT_EQ(f->offsetfromleft, 2);
-    EXPECT_EQ(f->extlead, "ext");
-    EXPECT_EQ(f->desclead, "#");
+    EXPECT_EQ(f->numberFormat.countrylead, "00");
+    EXPECT_EQ(f->numberFormat.countrytrail, "-");
+    EXPECT_EQ(f->numberFormat.arealead, "[");
+    EXPECT_EQ(f->numberFormat.areatrail, "] ");
+    EXPECT_EQ(f->numberFormat.basepunc, ".");
+    EXPECT_EQ(f->numberFormat.basedigitsoffset, 4);
+    EXPECT_EQ(f->numberFormat.offsetfromleft, 2);
+    EXPECT_EQ(f->numberFormat.extlead, "ext");
+    EXPECT_EQ(f->numberFormat.desclead, "#");
 
     // Without a row the defaults stand; a reset keeps the sequence and use.
     Sql({"delete from dfltphone"});
     EXPECT_EQ(f->LoadDialingConfig(), 1);
     EXPECT_EQ(t->cardAccessCode, "");
     EXPECT_EQ(t->dialSequence, 11);
-    EXPECT_EQ(f->arealead, "(");
-    EXPECT_EQ(f->basedigitsoffset, 3);
+    EXPECT_EQ(f->numberFormat.arealead, "(");
+    EXPECT_EQ(f->numberFormat.basedigitsoffset, 3);
     t->SetCallingCard("a", "b", "c", "d", 32, 1);
     f->ResetDialingConfig();
     EXPECT_EQ(f->userName, "");
