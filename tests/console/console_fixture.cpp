@@ -2,14 +2,10 @@
 #include "tests/console/console_fixture.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 #include <cstdlib>
-
-#include "platform/win/win_task.h"
 
 namespace qdtest {
 
@@ -87,16 +83,6 @@ void ConsoleTest::Key(int qtKey) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : QApplication::activeWindow(), static_cast<Qt::Key>(qtKey));
     ProcessEvents();
-}
-
-bool SpinUntilOnDisplay(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        win::RunPending();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
 }
 
 void Xdotool(const QStringList& args) {

@@ -4,7 +4,6 @@
 // bus answered, a keypad tone sent and the call hung up, each logged once.
 // Run by run_xvfb.sh under the test run's session bus.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -16,13 +15,14 @@
 #include "platform/line/line.h"
 #include "platform/line/sim/sim_bus.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/spin.h"
 
 namespace {
 
 using qdtest::ConsoleTest;
 using qdtest::Xdotool;
 
-bool SpinUntil(const std::function<bool()>& done, int ms = 10000) { return qdtest::SpinUntilOnDisplay(done, ms); }
+using qdtest::SpinUntil;
 
 // A real click in the middle of a widget, by screen coordinates.
 void ClickOn(QWidget* w) {

@@ -17,13 +17,14 @@
 
 #include "platform/line/line.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/spin.h"
 
 namespace {
 
 using qdtest::ConsoleTest;
 using qdtest::Xdotool;
 
-bool SpinUntil(const std::function<bool()>& done, int ms = 5000) { return qdtest::SpinUntilOnDisplay(done, ms); }
+using qdtest::SpinUntil;
 
 void XKey(const char* key) { Xdotool({QStringLiteral("key"), QString::fromLatin1(key)}); }
 
