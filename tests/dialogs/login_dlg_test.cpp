@@ -19,6 +19,7 @@
 #include "dialogs/login_dlg.h"
 #include "platform/sqlclient/admin.h"
 #include "resources/resources.h"
+#include "tests/support/prompt_spy.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -165,31 +166,25 @@ TEST_F(LoginDlgTest, AnEmptyFieldIsRefusedWithoutConnecting) {
     EXPECT_FALSE(CSqlCursor::LoginValid());
 }
 
-// Records each message box with the state of the dialog's buttons and the
-// wait cursor at that moment.
-class WatchingPrompter : public win::Prompter {
-public:
-    struct Seen {
-        std::string text;
-        bool okEnabled;
-        bool cancelEnabled;
-        int waitDepth;
-    };
-    ui::Dialog* dialog = nullptr;
-    std::vector<Seen> seen;
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT) override {
-        seen.push_back({text, dialog->GetDlgItem(win::IDOK)->IsWindowEnabled(),
-                        dialog->GetDlgItem(win::IDCANCEL)->IsWindowEnabled(), ui::WaitCursorDepth()});
-        return win::IDOK;
-    }
+// A message box as the Log In dialog's test saw it come up: the state of
+// the dialog's buttons and the wait cursor at that moment.
+struct SeenBox {
+    bool okEnabled;
+    bool cancelEnabled;
+    int waitDepth;
 };
 
 TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAnotherTry) {
-    WatchingPrompter watch;
-    win::SetPrompter(&watch);
+    qdtest::PromptSpy watch;
+    std::vector<SeenBox> seen;
+    ui::Dialog* dialog = nullptr;
+    watch.OnBox([&] {
+        seen.push_back({dialog->GetDlgItem(win::IDOK)->IsWindowEnabled(),
+                        dialog->GetDlgItem(win::IDCANCEL)->IsWindowEnabled(), ui::WaitCursorDepth()});
+    });
     CLoginDlg dlg(nullptr, "/Lqdtest/tester/wrongpass");
     dialogs->Expect(IDD_LOGIN, 0, [&](ui::Dialog& d) {
-        watch.dialog = &d;
+        dialog = &d;
         d.PressButton(win::IDOK);
         EXPECT_FALSE(d.Ended());
         // Back to the state before the test, with the typed values.
@@ -208,12 +203,13 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
         EXPECT_TRUE(d.Ended());
     });
     EXPECT_EQ(dlg.DoModal(), win::IDOK);
-    win::SetPrompter(boxes);
 
-    ASSERT_EQ(watch.seen.size(), 1u);
-    const WatchingPrompter::Seen& box = watch.seen[0];
-    EXPECT_EQ(box.text.rfind("Database Error #401\n", 0), 0u) << box.text;
-    EXPECT_NE(box.text.find("QDTEST/TESTER"), std::string::npos) << box.text;
+    ASSERT_EQ(watch.Count(), 1u);
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string& text = watch.Texts()[0];
+    const SeenBox& box = seen[0];
+    EXPECT_EQ(text.rfind("Database Error #401\n", 0), 0u) << text;
+    EXPECT_NE(text.find("QDTEST/TESTER"), std::string::npos) << text;
     // During the test connection both buttons were disabled under the wait cursor.
     EXPECT_FALSE(box.okEnabled);
     EXPECT_FALSE(box.cancelEnabled);
@@ -222,7 +218,7 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
 
     // The password is in no message and no trace, in either case.
     for (const char* secret : {"wrongpass", "WRONGPASS", "secret", "SECRET"}) {
-        EXPECT_EQ(box.text.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
         EXPECT_FALSE(TraceMentions(secret)) << secret;
     }
 }

@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,22 +28,11 @@
 #include "records/records.h"
 #include "resources/control_ids.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/prompt_spy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers every box at once (No to a question) and counts them.
-class CountingPrompter : public win::Prompter {
-public:
-    int shown = 0;
-    std::vector<std::string> texts;
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT type) override {
-        ++shown;
-        texts.push_back(text);
-        return (type & win::MB_TYPEMASK) == win::MB_YESNO ? win::IDNO : win::IDOK;
-    }
-};
 
 // Cancels every modal dialog (the Log In dialog after a failed log-in).
 class CancellingDialogs : public ui::ModalHook {
@@ -60,13 +50,15 @@ class FaultSweepTest : public qdtest::DemoDialerTest {
 protected:
     void SetUp() override {
         DemoDialerTest::SetUp();
-        win::SetPrompter(&prompter_);
+        // Every box is answered at once (No to a question) and counted.
+        prompter_.emplace();
         ui::SetModalHook(&modal_);
     }
     void TearDown() override {
         sqlclient::ClearFaults();
         theApp.Shutdown();
         ui::SetModalHook(nullptr);
+        prompter_.reset();
         DemoDialerTest::TearDown();
     }
 
@@ -77,7 +69,7 @@ protected:
              "insert into usersettings values ('DEMO', 'SpeedDial0', 'Old~Old Name~111~')",
              "insert into usersettings values ('DEMO', 'SpeedDial1', 'Older~Older Name~222~2')"});
         fs::remove(records::SpoolPath());
-        prompter_ = CountingPrompter{};
+        prompter_->Clear();
         modal_ = CancellingDialogs{};
     }
 
@@ -86,7 +78,7 @@ protected:
     void EndPhase() {
         int before = 0;
         for (int n : phaseBoxes_) before += n;
-        phaseBoxes_.push_back(prompter_.shown - before);
+        phaseBoxes_.push_back(static_cast<int>(prompter_->Count()) - before);
     }
 
     // One run; false when the dialer did not come up.
@@ -149,7 +141,7 @@ protected:
     static constexpr const char* kNewSlot0[4] = {"Desk", "Front Desk", "4411", ""};
     static constexpr const char* kNewSlot1[4] = {"Home", "Pat", "5550100", "12"};
 
-    CountingPrompter prompter_;
+    std::optional<qdtest::PromptSpy> prompter_;
     CancellingDialogs modal_;
 };
 
@@ -169,10 +161,8 @@ TEST_F(FaultSweepTest, EveryCallOfTheClientFailsInTurnWithNothingLost) {
             ForgetCursorLoginForTests();
             // One failure: at most one box for each thing the user does.
             if (!fromThenOn) {
-                std::string all;
-                for (const std::string& t : prompter_.texts) all += "[" + t + "] ";
                 for (std::size_t step = 0; step < phaseBoxes_.size(); ++step)
-                    EXPECT_LE(phaseBoxes_[step], 1) << "step " << step << ": " << all;
+                    EXPECT_LE(phaseBoxes_[step], 1) << "step " << step << ": " << prompter_->Listing();
             }
             // Each call the frame logged is written or waits, once.
             const int logged = ran ? trace->Count("MF: Call Logged.\n") : 0;

@@ -42,7 +42,9 @@
 #include "tests/support/backend_database.h"
 #include "tests/support/backend_dialer_fixture.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/prompt_spy.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
@@ -61,28 +63,6 @@ std::string Lower(std::string text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
-
-int Accept() { return 1; }
-
-// Answers every message box with OK and keeps its text.
-class BoxRecorder : public win::Prompter {
-public:
-    BoxRecorder() : previous_(win::GetPrompter()) { win::SetPrompter(this); }
-    ~BoxRecorder() override { win::SetPrompter(previous_); }
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT) override {
-        texts.push_back(text);
-        return win::IDOK;
-    }
-    int CountStartingWith(const std::string& head) const {
-        int n = 0;
-        for (const std::string& t : texts) n += t.rfind(head, 0) == 0;
-        return n;
-    }
-    std::vector<std::string> texts;
-
-private:
-    win::Prompter* previous_;
-};
 
 // The column the bind that fails: 0 for none.
 int g_failingBindColumn = 0;
@@ -205,7 +185,7 @@ protected:
     }
     // The names of a user's calllog rows, read as that user, in name order.
     std::vector<std::string> Logged(const std::string& user) {
-        sqlclient::DbInit(Accept);
+        sqlclient::DbInit(qdtest::Accept);
         sqlclient::DbHandle h = 0;
         EXPECT_EQ(sqlclient::DbConnect(&h, ("DEMO/" + user + "/SECRET").c_str(), 0), sqlclient::kDbOk);
         const std::string s = "select name from calllog where staff_rep = '" + user + "' order by name";
@@ -470,10 +450,10 @@ TEST_P(FrameBackendTest, ACommandLineLogInThatFailsShowsItsErrorOnce) {
         d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
     });
     {
-        BoxRecorder recorder;
+        qdtest::PromptSpy recorder;
         ASSERT_EQ(Start(LoginLine("wrong")), 0);
         EXPECT_EQ(recorder.CountStartingWith("Database Error #401\n"), 1);
-        EXPECT_EQ(recorder.texts.size(), 1u);
+        EXPECT_EQ(recorder.Count(), 1u);
     }
     EXPECT_TRUE(dialogs->Done());
     EXPECT_EQ(Frame()->loggedIn, 1u);
@@ -606,7 +586,7 @@ TEST_P(FrameBackendTest, AChangeOfUserGivenUpOnLeavesTheCurrentUser) {
     CMainFrame* f = Frame();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
-    BoxRecorder refused;
+    qdtest::PromptSpy refused;
     dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
         TypeOtherLogin("wrong")(d);
         d.PressButton(win::IDOK);

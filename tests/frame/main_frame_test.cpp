@@ -29,6 +29,7 @@
 #include "settings/settings_store.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/prompt_spy.h"
 
 namespace {
 
@@ -61,23 +62,10 @@ public:
     }
 };
 
-// Passes message boxes on to the script and notes, for each, whether the
-// program that sent the message being handled had already been released
-// with its answer when the box came up.
-class ReleaseWatch : public win::Prompter {
-public:
-    explicit ReleaseWatch(win::Prompter* next) : next_(next) { win::SetPrompter(this); }
-    ~ReleaseWatch() override { win::SetPrompter(next_); }
-    std::vector<bool> released;
-    int Ask(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type) override {
-        // A second ReplyMessage is refused once the sender has its answer.
-        released.push_back(win::InSendMessage() && !win::ReplyMessage(0));
-        return next_->Ask(owner, text, caption, type);
-    }
-
-private:
-    win::Prompter* next_;
-};
+// Notes, as each message box comes up, whether the program that sent the
+// message being handled had already been released with its answer: a
+// second ReplyMessage is refused once the sender has it.
+void NoteRelease(std::vector<bool>* released) { released->push_back(win::InSendMessage() && !win::ReplyMessage(0)); }
 
 class MainFrameTest : public qdtest::DemoDialerTest {
 protected:
@@ -648,13 +636,15 @@ TEST_F(MainFrameTest, SixteenLiveWindowsRegisterTheSeventeenthIsRefused) {
     }
     {
         // The sender has its answer before the refusal is shown.
-        ReleaseWatch watch(boxes);
+        qdtest::PromptSpy watch(qdtest::PromptSpy::kPassesOn);
+        std::vector<bool> released;
+        watch.OnBox([&] { NoteRelease(&released); });
         boxes->Expect("Window Not Registered");
         EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle()), 1);
         EXPECT_EQ(windows[16]->Count(UWM_DIALER_WINDOW), 0);
         boxes->Expect("Window Not Registered");
         EXPECT_EQ(Send(UWM_REGISTER_WINDOW, 0x12345), 1);
-        EXPECT_EQ(watch.released, (std::vector<bool>{true, true}));
+        EXPECT_EQ(released, (std::vector<bool>{true, true}));
     }
 
     // A dead entry's place goes to the next registration.
@@ -703,11 +693,13 @@ TEST_F(MainFrameTest, ClosingDuringACallAsksFirst) {
     EXPECT_EQ(theApp.settingsOpen, 1);
     {
         // The main application's exit request asks too, after releasing it.
-        ReleaseWatch watch(boxes);
+        qdtest::PromptSpy watch(qdtest::PromptSpy::kPassesOn);
+        std::vector<bool> released;
+        watch.OnBox([&] { NoteRelease(&released); });
         boxes->Expect(kExitDuringCall, win::IDNO, "Exit QM Operator", win::MB_YESNO);
         EXPECT_EQ(Send(UWM_EXIT_DIALER), 1);
         ASSERT_NE(Frame(), nullptr);
-        EXPECT_EQ(watch.released, (std::vector<bool>{true}));
+        EXPECT_EQ(released, (std::vector<bool>{true}));
     }
     boxes->Expect(kExitDuringCall, win::IDYES);
     win::SendMessage(FrameWindow(), win::WM_CLOSE, 0, 0);

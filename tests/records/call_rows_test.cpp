@@ -38,6 +38,7 @@
 #include "tests/support/backend_database.h"
 #include "tests/support/backend_dialer_fixture.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/prompt_spy.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
@@ -69,24 +70,12 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
               << r.entityId << "}";
 }
 
-// Answers every message box (No to a question, else OK), keeps its text,
-// and lets the line's pending events in while it is up, as a user's box
-// does with the event loop it runs.
-class PumpingBoxes : public win::Prompter {
-public:
-    PumpingBoxes() : previous_(win::GetPrompter()) { win::SetPrompter(this); }
-    ~PumpingBoxes() override { win::SetPrompter(previous_); }
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT type) override {
-        texts.push_back(text);
-        win::RunPending();
-        qdtest::ProcessEvents();
-        return (type & win::MB_YESNO) == win::MB_YESNO ? win::IDNO : win::IDOK;
-    }
-    std::vector<std::string> texts;
-
-private:
-    win::Prompter* previous_;
-};
+// While a message box is up, the line's pending events come in, as a
+// user's box lets them in with the event loop it runs.
+void LetEventsIn() {
+    win::RunPending();
+    qdtest::ProcessEvents();
+}
 
 struct PgDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -425,9 +414,10 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
     }
     std::vector<std::string> shown;
     {
-        PumpingBoxes pumping;
+        qdtest::PromptSpy pumping;
+        pumping.OnBox(LetEventsIn);
         ClickControl(IDC_HANG_UP);
-        shown = pumping.texts;
+        shown = pumping.Texts();
     }
     EXPECT_EQ(sim->FindCall(call)->state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(shown.size(), 1u) << "one error for the one call";
@@ -489,7 +479,8 @@ TEST_P(CallRowTest, WaitingCallersRingInTurnAndEachIsLoggedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearRows();
-        PumpingBoxes pumping;  // the notices of the callers who wait
+        qdtest::PromptSpy pumping;  // the notices of the callers who wait
+        pumping.OnBox(LetEventsIn);
         std::map<char, line::DWORD> calls;
         std::map<char, std::time_t> answeredAt;
         std::map<char, std::string> lengths;

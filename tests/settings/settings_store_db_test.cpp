@@ -16,13 +16,12 @@
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_session.h"
 #include "settings/settings_store.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace sqlclient;
-
-int Accept() { return 1; }
 
 class InstalledSiblingsTest : public ::testing::Test {
 protected:
@@ -34,7 +33,7 @@ protected:
         setenv("QD_PWHASH", "min", 1);
         setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: no server named
         setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
-        DbInit(Accept);
+        DbInit(qdtest::Accept);
         ASSERT_EQ(CreateDatabase("demo"), kDbOk);
         ASSERT_EQ(AddAccount("demo", "ALICE", "SECRET"), kDbOk);
         DbHandle h = 0;

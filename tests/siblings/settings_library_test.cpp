@@ -15,6 +15,7 @@
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
+#include "tests/support/fixtures.h"
 
 extern "C" {
 int GetQMSettingFromDBInt(const char* user, const char* key, int defaultValue);
@@ -29,8 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sqlclient;
 
-int Accept() { return 1; }
-
 // A data folder with the database DEMO holding the account ALICE and the
 // product's tables, and a second database NOTABLE without them.
 class SettingsLibraryTest : public ::testing::Test {
@@ -41,7 +40,7 @@ protected:
         setenv("QD_DATA_DIR", dir_.c_str(), 1);
         setenv("QD_DATABASES_CONF", "", 1);
         setenv("QD_PWHASH", "min", 1);
-        DbInit(Accept);
+        DbInit(qdtest::Accept);
         ASSERT_EQ(CreateDatabase("demo"), kDbOk);
         ASSERT_EQ(AddAccount("demo", "ALICE", "SECRET"), kDbOk);
         ASSERT_EQ(CreateDatabase("notable"), kDbOk);

@@ -8,13 +8,12 @@
 #include "database/schema.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/test_database.h"
 
 namespace qdtest {
 
-namespace {
-int Accept() { return 1; }
-}  // namespace
+namespace {}  // namespace
 
 void BackendDialerTest::MakeDatabase(const std::string& folder, const std::string& userLead,
                                      const std::string& databaseLead) {
@@ -31,7 +30,7 @@ void BackendDialerTest::MakeDatabase(const std::string& folder, const std::strin
     // A record another user holds is given up on quickly.
     setenv("QD_LOCK_TIMEOUT_MS", "50", 1);
     unsetenv("QD_LINE_SIM_CONFIG");
-    sqlclient::DbInit(Accept);
+    sqlclient::DbInit(qdtest::Accept);
     if (GetParam() == Backend::kPostgres) {
         if (!TestPgServer(&server_)) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
         user_ = userLead + tag;

@@ -8,17 +8,16 @@
 #include "database/schema.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "tests/support/fixtures.h"
 
 namespace qdtest {
 
 namespace {
 
-int Accept() { return 1; }
-
 // Runs the statements and commits them; false at the first that fails, with
 // its text in *failed.
 bool Execute(const std::string& connect, const std::vector<std::string>& statements, std::string* failed) {
-    sqlclient::DbInit(Accept);
+    sqlclient::DbInit(qdtest::Accept);
     sqlclient::DbHandle h = 0;
     if (sqlclient::DbConnect(&h, connect.c_str(), 0) != sqlclient::kDbOk) {
         *failed = "connect as " + connect;
@@ -47,7 +46,7 @@ bool MakeDemoDatabase(const std::string& dir) {
     ::setenv("QD_DATABASES_CONF", "", 1);
     ::setenv("QD_PWHASH", "min", 1);
     ::setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: the local server
-    sqlclient::DbInit(Accept);
+    sqlclient::DbInit(qdtest::Accept);
     if (sqlclient::CreateDatabase("demo") != sqlclient::kDbOk) return false;
     if (sqlclient::AddAccount("demo", "DEMO", "SECRET") != sqlclient::kDbOk) return false;
     std::string failed;
@@ -68,7 +67,7 @@ void RunSql(const std::vector<std::string>& statements, const std::string& conne
 }
 
 std::string SelectText(const std::string& statement, const std::string& connect) {
-    sqlclient::DbInit(Accept);
+    sqlclient::DbInit(qdtest::Accept);
     sqlclient::DbHandle h = 0;
     EXPECT_EQ(sqlclient::DbConnect(&h, connect.c_str(), 0), sqlclient::kDbOk);
     EXPECT_EQ(sqlclient::DbExecute(h, statement.c_str(), 0), sqlclient::kDbOk);

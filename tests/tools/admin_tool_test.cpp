@@ -20,6 +20,7 @@
 #include "platform/sqlclient/sqlclient.h"
 #include "tests/support/backend_database.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/prompt_spy.h"
 
 namespace {
 
@@ -391,16 +392,9 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
         EXPECT_TRUE(cursor.IsConnected());
         if (cursor.IsConnected()) {
             // Staff accounts read the main application's tables but do not change them.
-            struct AnyBox : win::Prompter {
-                int n = 0;
-                int Ask(win::HWND, const std::string&, const std::string&, win::UINT) override {
-                    return ++n, win::IDOK;
-                }
-            } any;
-            win::SetPrompter(&any);
+            qdtest::PromptSpy any;
             EXPECT_NE(cursor.ExecuteStatement("delete from persons"), 0);
-            EXPECT_EQ(any.n, 1);
-            win::SetPrompter(boxes);
+            EXPECT_EQ(any.Count(), 1u);
         }
     }
     DbShutdown();
