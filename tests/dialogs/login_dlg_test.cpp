@@ -20,6 +20,7 @@
 #include "platform/sqlclient/admin.h"
 #include "resources/resources.h"
 #include "tests/support/prompt_spy.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -32,15 +33,12 @@ protected:
         UiTest::SetUp();
         LoadDialerResources();
         ForgetCursorLoginForTests();
-        static int serial = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qd-login-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(dir_);
+        dir_ = qdtest::TempFolder("qd-login");
         // No configured servers but the ones a test writes.
         std::filesystem::path conf = dir_ / "databases.conf";
         std::ofstream(conf).close();
         ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
-        sqlclient::SetDataDirectory(dir_.string());
+        sqlclient::SetDataDirectory(dir_.Path());
         sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
         ASSERT_EQ(sqlclient::CreateDatabase("qdtest"), 0);
         // The cursor sends the log-in in upper case.
@@ -51,8 +49,7 @@ protected:
         DbShutdown();
         sqlclient::SetDataDirectory("");
         ::unsetenv("QD_DATABASES_CONF");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        dir_.Remove();
         ForgetCursorLoginForTests();
         UiTest::TearDown();
     }
@@ -79,7 +76,7 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir_;
+    qdtest::TempFolder dir_;
 };
 
 TEST_F(LoginDlgTest, CommandLinePiecesFillTheFields) {

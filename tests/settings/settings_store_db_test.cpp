@@ -17,6 +17,7 @@
 #include "settings/settings_session.h"
 #include "settings/settings_store.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ using namespace sqlclient;
 class InstalledSiblingsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("qd-store-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
+        dir_ = qdtest::TempFolder("qd-store");
+        setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
         setenv("QD_DATABASES_CONF", "", 1);
         setenv("QD_PWHASH", "min", 1);
         setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: no server named
@@ -47,7 +47,7 @@ protected:
     static void TearDownTestSuite() {
         DbShutdown();
         unsetenv("QD_SIBLING_DIR");
-        fs::remove_all(dir_);
+        dir_.Remove();
     }
     void SetUp() override {
         CloseSettingsStore();
@@ -58,9 +58,9 @@ protected:
     }
     void TearDown() override { CloseSettingsStore(); }
 
-    static fs::path dir_;
+    static qdtest::TempFolder dir_;
 };
-fs::path InstalledSiblingsTest::dir_;
+qdtest::TempFolder InstalledSiblingsTest::dir_;
 
 TEST_F(InstalledSiblingsTest, ASuccessfulLogInOpensTheUsersStore) {
     ASSERT_EQ(Settings().librariesLoaded, 1);

@@ -16,6 +16,7 @@
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" {
 int GetQMSettingFromDBInt(const char* user, const char* key, int defaultValue);
@@ -35,9 +36,8 @@ using namespace sqlclient;
 class SettingsLibraryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("qd-qmparse-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
+        dir_ = qdtest::TempFolder("qd-qmparse");
+        setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
         setenv("QD_DATABASES_CONF", "", 1);
         setenv("QD_PWHASH", "min", 1);
         DbInit(qdtest::Accept);
@@ -55,7 +55,7 @@ protected:
     static void TearDownTestSuite() {
         CloseQMParseDLL();
         DbShutdown();
-        fs::remove_all(dir_);
+        dir_.Remove();
     }
     void SetUp() override { ASSERT_EQ(Open("DEMO", "ALICE", "SECRET"), 0); }
     void TearDown() override { CloseQMParseDLL(); }
@@ -87,9 +87,9 @@ protected:
         return found ? value : "<none>";
     }
 
-    static fs::path dir_;
+    static qdtest::TempFolder dir_;
 };
-fs::path SettingsLibraryTest::dir_;
+qdtest::TempFolder SettingsLibraryTest::dir_;
 
 TEST_F(SettingsLibraryTest, ValuesRoundTripExactlyAsGiven) {
     const std::string longest(1024, 'v');

@@ -13,16 +13,13 @@
 
 namespace qdtest {
 
-namespace {}  // namespace
-
 void BackendDialerTest::MakeDatabase(const std::string& folder, const std::string& userLead,
                                      const std::string& databaseLead) {
     static int serial = 0;
     ++serial;
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(serial);
-    dir_ = std::filesystem::temp_directory_path() / (folder + "-" + tag);
-    std::filesystem::create_directories(dir_);
-    setenv("QD_DATA_DIR", dir_.c_str(), 1);
+    dir_ = TempFolder(folder);
+    setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
     sqlclient::SetDataDirectory("");
     setenv("QD_PWHASH", "min", 1);
     setenv("QD_CONFIG_FILE", "", 1);
@@ -62,8 +59,7 @@ void BackendDialerTest::RemoveDatabase(const std::vector<std::string>& otherAcco
     }
     unsetenv("QD_DATABASES_CONF");
     unsetenv("QD_LOCK_TIMEOUT_MS");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    dir_.Remove();
 }
 
 void BackendDialerTest::Sql(const std::vector<std::string>& statements) {

@@ -46,12 +46,14 @@ public:
         return file;
     }
 
-private:
+    // Removes the folder now; it then names none.
     void Remove() {
         std::error_code ec;
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);
         path_.clear();
     }
+
+private:
     std::string path_;
 };
 

@@ -21,6 +21,7 @@
 #include "tests/support/backend_database.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/prompt_spy.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -74,9 +75,8 @@ class AdminToolTest : public qdtest::WinTest {
 protected:
     void SetUp() override {
         WinTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("qd-admin-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
+        dir_ = qdtest::TempFolder("qd-admin");
+        setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
         setenv("QD_PWHASH", "min", 1);
         unsetenv("QD_DATABASES_CONF");
         sqlclient::SetDataDirectory("");
@@ -85,11 +85,10 @@ protected:
     void TearDown() override {
         ForgetCursorLoginForTests();
         unsetenv("QD_DATA_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        dir_.Remove();
         WinTest::TearDown();
     }
-    std::filesystem::path dir_;
+    qdtest::TempFolder dir_;
 };
 
 TEST_F(AdminToolTest, DemoDatabaseServesALogInAndItsData) {
