@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/console/console_fixture.h"
+#include "frame/frame_testing.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -32,7 +33,7 @@ void ConsoleTest::StartConfigured() {
     ASSERT_NE(Console(), nullptr);
 }
 
-COperView* ConsoleTest::Console() const { return Frame() ? Frame()->Console() : nullptr; }
+COperView* ConsoleTest::Console() const { return Frame() ? FrameTesting(Frame()).Console() : nullptr; }
 
 QWidget* ConsoleTest::Control(int id) const {
     ui::Wnd* w = Console() ? Console()->GetDlgItem(id) : nullptr;

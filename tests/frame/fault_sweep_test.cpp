@@ -20,6 +20,7 @@
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor_testing.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/sim/sim_provider.h"
@@ -87,7 +88,8 @@ protected:
         phaseBoxes_.clear();
         const bool started = Start(kLogin) == 0;
         EndPhase();
-        if (!started || Frame() == nullptr || Frame()->Console() == nullptr || sim == nullptr) return false;
+        if (!started || Frame() == nullptr || FrameTesting(Frame()).Console() == nullptr || sim == nullptr)
+            return false;
         CMainFrame* f = Frame();
         // An incoming call, answered and hung up from the console.
         sim->Ring(line::sim::Caller{"6125550123", kCallers[0]});
@@ -98,7 +100,7 @@ protected:
         HangUp();
         EndPhase();
         // An outgoing call the far end answers.
-        COperView* console = f->Console();
+        COperView* console = FrameTesting(f).Console();
         console->Item<ui::Edit>(IDC_NAME)->SetText(kCallers[1]);
         console->Item<ui::Edit>(IDC_NUMBER)->SetText("6125550199");
         console->Item<ui::Edit>(IDC_EXT)->SetText("");
@@ -109,13 +111,13 @@ protected:
         EndPhase();
         // The speed dials saved, then the Dialer Config's OK.
         for (int p = 0; p < 4; ++p) {
-            f->speedDial[0][p] = kNewSlot0[p];
-            f->speedDial[1][p] = kNewSlot1[p];
+            FrameTesting(f).speedDial[0][p] = kNewSlot0[p];
+            FrameTesting(f).speedDial[1][p] = kNewSlot1[p];
         }
-        f->SaveSpeedDials();
+        FrameTesting(f).SaveSpeedDials();
         EndPhase();
-        if (f->ShowDialerConfig() == 1 && f->configDialog != nullptr) {
-            win::SendMessage(f->configDialog->Handle(), win::WM_COMMAND, win::IDOK, 0);
+        if (FrameTesting(f).ShowDialerConfig() == 1 && FrameTesting(f).configDialog != nullptr) {
+            win::SendMessage(FrameTesting(f).configDialog->Handle(), win::WM_COMMAND, win::IDOK, 0);
             Pump();
         }
         EndPhase();
@@ -123,7 +125,7 @@ protected:
     }
     void HangUp() {
         Frame()->HangUpCurrentCall();
-        Frame()->currentCall = 0;
+        FrameTesting(Frame()).currentCall = 0;
         win::SendMessage(Frame()->Handle(), UWM_CALL_IDLE, 0, 0);
         Pump();
     }

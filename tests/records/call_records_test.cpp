@@ -18,6 +18,7 @@
 #include "database/sql_cursor.h"
 #include "database/sql_cursor_testing.h"
 #include "database/sql_text.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
@@ -146,7 +147,7 @@ protected:
         ASSERT_NE(Frame(), nullptr);
         ASSERT_NE(Console(), nullptr);
     }
-    COperView* Console() const { return Frame()->Console(); }
+    COperView* Console() const { return FrameTesting(Frame()).Console(); }
     std::string Field(int id) const { return Console()->Item<ui::Edit>(id)->GetText(); }
     std::vector<std::string> NumberList() const {
         auto* list = Console()->Item<ui::ListBox>(IDC_NUMBER_LIST);
@@ -178,7 +179,7 @@ protected:
     // The console's Hang Up: the call is dropped and ended at once.
     void HangUp() {
         Frame()->HangUpCurrentCall();
-        Frame()->currentCall = 0;
+        FrameTesting(Frame()).currentCall = 0;
         Send(UWM_CALL_IDLE, 0, 0);
         Pump();
     }
@@ -222,7 +223,7 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         Sql({"delete from calllog"});
         for (const auto& l : c.logged) LogBefore(l[0], "6125550123", l[1], l[2]);
         Start();
-        Frame()->audibleRing = 1;
+        FrameTesting(Frame()).audibleRing = 1;
         const int beeps = win::BeepCount();
         const line::DWORD call = Ring("6125550123", c.atomName);
         EXPECT_EQ(win::BeepCount() - beeps, 3);
@@ -233,7 +234,7 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         const auto notices = main_->Of(UWM_CALLER_ID_NOTIFY);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].atomText, std::string("6125550123~") + c.atomName);
-        EXPECT_EQ(notices[0].lParam, static_cast<win::LPARAM>(Frame()->tapi->hCall));
+        EXPECT_EQ(notices[0].lParam, static_cast<win::LPARAM>(FrameTesting(Frame()).tapi->hCall));
 
         // Never answered: the caller hangs up.
         clock.Set(kMarch5At0905 + 20);
@@ -289,14 +290,14 @@ TEST_F(CallRecordsTest, CallerIdTextsAreShownAsTheyCome) {
     Answer();
     Console()->Item<ui::Edit>(IDC_NAME)->SetText("Typed");
     (void)call;
-    SendText(UWM_CALLER_ID, "6125550199~Someone", static_cast<win::LPARAM>(Frame()->currentCall));
+    SendText(UWM_CALLER_ID, "6125550199~Someone", static_cast<win::LPARAM>(FrameTesting(Frame()).currentCall));
     EXPECT_EQ(Field(IDC_NAME), "Typed");
     EXPECT_EQ(main_->Of(UWM_CALLER_ID_NOTIFY).size(), std::size(cases) + 1);
 }
 
 TEST_F(CallRecordsTest, OpenOnCallerIdBringsAMinimisedOrHiddenDialerForward) {
     Start();
-    Frame()->openOnCallerId = 1;
+    FrameTesting(Frame()).openOnCallerId = 1;
     for (int show : {win::SW_MINIMIZE, win::SW_HIDE}) {
         Frame()->ShowWindow(show);
         const line::DWORD call = Ring("6125550123", "Ann Smith");
@@ -307,7 +308,7 @@ TEST_F(CallRecordsTest, OpenOnCallerIdBringsAMinimisedOrHiddenDialerForward) {
         Pump();
     }
     // Off: the dialer stays where it is.
-    Frame()->openOnCallerId = 0;
+    FrameTesting(Frame()).openOnCallerId = 0;
     Frame()->ShowWindow(win::SW_MINIMIZE);
     Ring("6125550123", "Ann Smith");
     EXPECT_TRUE(win::IsIconic(Frame()->Handle()));
@@ -353,9 +354,9 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
     HangUp();
 
     // A speed dial has origin 0.
-    f->speedDial[0][CMainFrame::kSlotLabel] = "Desk";
-    f->speedDial[0][CMainFrame::kSlotName] = "Front Desk";
-    f->speedDial[0][CMainFrame::kSlotNumber] = "4411";
+    FrameTesting(f).speedDial[0][CMainFrame::kSlotLabel] = "Desk";
+    FrameTesting(f).speedDial[0][CMainFrame::kSlotName] = "Front Desk";
+    FrameTesting(f).speedDial[0][CMainFrame::kSlotNumber] = "4411";
     f->SpeedDialSlot(0);
     Pump();
     HangUp();
@@ -363,7 +364,7 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
     // Busy: never connected, not logged; the record is reset all the same.
     sim->SetOutcome(line::sim::Outcome::Busy);
     Dial("Busy Line", "5550100", "");
-    EXPECT_EQ(f->callOrigin, 0);
+    EXPECT_EQ(FrameTesting(f).callOrigin, 0);
     EXPECT_EQ(Field(IDC_NUMBER), "");
     // The video link and an empty number are never logged.
     sim->SetOutcome(line::sim::Outcome::Answer);
@@ -434,15 +435,15 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Frame()->entityId.clear();
-        Frame()->entityType.clear();
+        FrameTesting(Frame()).entityId.clear();
+        FrameTesting(Frame()).entityType.clear();
         Console()->ShowCallParty("Left", "Over", "1");
         Console()->AddNumberLine("old line");
         Frame()->ShowWindow(win::SW_HIDE);
         const std::size_t before = sim->Calls().size();
         EXPECT_EQ(SendText(UWM_DIAL_REQUEST, c.text, c.mode), 1);
-        EXPECT_EQ(Frame()->entityId, c.entityId);
-        EXPECT_EQ(Frame()->entityType, c.entityType);
+        EXPECT_EQ(FrameTesting(Frame()).entityId, c.entityId);
+        EXPECT_EQ(FrameTesting(Frame()).entityType, c.entityType);
         Pump();
         if (c.dialed[0] != '\0') {
             ASSERT_EQ(sim->Calls().size(), before + 1);
@@ -467,7 +468,7 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
     Console()->ClearCallFields();
     SendText(UWM_DIAL_REQUEST, "no fields", 0);
     EXPECT_EQ(Field(IDC_NAME), "Acme Corp");
-    EXPECT_EQ(Frame()->entityId, "42");
+    EXPECT_EQ(FrameTesting(Frame()).entityId, "42");
 }
 
 TEST_F(CallRecordsTest, TheEntityOfADialRequestGoesWithTheNextLoggedCallOnly) {
@@ -492,7 +493,7 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     LogBefore("O'Brien", "6125550123", "3/1/2007", "10:0");
     Start();
     ASSERT_EQ(Frame()->ShowCallLog(), 1);
-    auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+    auto* list = FrameTesting(Frame()).callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 1);
     const ui::Rect r = list->GetItemRect(0);

@@ -25,6 +25,7 @@
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/schema.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
@@ -137,7 +138,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
-    COperView* Console() const { return Frame()->Console(); }
+    COperView* Console() const { return FrameTesting(Frame()).Console(); }
     std::string Field(int id) const { return Console()->GetDlgItemText(id); }
     QWidget* Control(int id) const { return Console()->GetDlgItem(id)->Widget(); }
 
@@ -191,7 +192,7 @@ protected:
     // Opens the Call Log and double-clicks the line that shows the name.
     void RedialFromCallLog(const std::string& name) {
         Frame()->ShowCallLog();
-        auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+        auto* list = FrameTesting(Frame()).callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
         ASSERT_NE(list, nullptr);
         QWidget* area = qobject_cast<QAbstractScrollArea*>(list->Widget())->viewport();
         for (int i = 0; i < list->GetCount(); ++i) {
@@ -202,7 +203,7 @@ protected:
             QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
             QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
             Pump();
-            win::DestroyWindow(Frame()->callLogDialog->Handle());
+            win::DestroyWindow(FrameTesting(Frame()).callLogDialog->Handle());
             Pump();
             return;
         }
@@ -287,10 +288,10 @@ TEST_P(CallRowTest, ACallLogLineIsDialedAgainWithItsExtensionAfterThePauses) {
     ClickControl(IDC_HANG_UP);
     ASSERT_EQ(Rows(), (std::vector<Row>{{"Pat Jones", "5550100x12", "1", "5", "", "0"}}));
     Frame()->ShowCallLog();
-    auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+    auto* list = FrameTesting(Frame()).callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->GetText(0).substr(0, 34), "Pat Jones       \t5550100x12      \t");
-    win::DestroyWindow(Frame()->callLogDialog->Handle());
+    win::DestroyWindow(FrameTesting(Frame()).callLogDialog->Handle());
     Pump();
 
     struct Case {
@@ -475,7 +476,7 @@ TEST_P(CallRowTest, WaitingCallersRingInTurnAndEachIsLoggedOnce) {
     const std::map<char, std::pair<std::string, std::string>> callers = {
         {'a', {"Ann Smith", "6125550123"}}, {'b', {"Bob Stone", "6125550199"}}, {'c', {"Cy Young", "6125550144"}}};
     Start();
-    Frame()->audibleRing = 1;
+    FrameTesting(Frame()).audibleRing = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearRows();
