@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/sql_library.h"
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "dialogs/device_combo.h"
 #include "settings/settings_session.h"
@@ -14,9 +15,19 @@ namespace {
 
 constexpr const char* kUpdateFailed = "There was an error updating the Configuration.";
 
-// The user's dfltphone row is looked up by its key, read into a text as wide
+// The user's dfltphone row is looked up by its key, read as a text as wide
 // as the column.
-constexpr int kStaffRepBufferSize = 32;
+constexpr std::size_t kStaffRepLimit = 31;
+
+// The writing usage for a change whose statuses the dialog does not use:
+// the cursor has shown every failure itself, and the dialog closes either
+// way.
+void Write(CSqlCursor& cursor, const std::string& change, const std::string& secret) {
+    static_cast<void>(cursor.ExecuteStatement(change.c_str(), secret));
+    static_cast<void>(cursor.CommitWithRetry());
+    static_cast<void>(cursor.ExecuteStatement("commit"));
+    static_cast<void>(cursor.CommitWithRetry());
+}
 
 // Every control of the calling card, disabled without a database
 // connection: the radio group, the four fields, both sequence lists, their
@@ -179,11 +190,9 @@ void CDialerConfigDlg::StoreCallingCard(int sequence) {
     const std::string lookup = "select staff_rep from dfltphone where staff_rep = '" + user + "'";
     // A lookup that failed says nothing about the row (its error has been
     // shown): an insert could meet a row that is there.
-    if (cursor_.ExecuteStatement(lookup.c_str()) != 0) return;
-    cursor_.CommitWithRetry();
-    char found[kStaffRepBufferSize] = {};
-    DbBindColumn(cursor_.Handle(), 1, kBindText, found, sizeof found, 0, nullptr, nullptr);
-    const DbStatus fetched = DbFetch(cursor_.Handle());
+    SqlRow found({SqlColumn::Text(kStaffRepLimit)});
+    if (cursor_.Read(lookup.c_str(), found) != kDbOk) return;
+    const DbStatus fetched = found.Fetch();
     if (fetched != 0 && fetched != kDbNoMoreRows) return;
     const bool exists = fetched == 0;
 
@@ -201,10 +210,7 @@ void CDialerConfigDlg::StoreCallingCard(int sequence) {
                  "values ('" +
                      user + "', '" + access + "', '" + number + "', '" + intl + "', '" + ld + "', " + seq + ", " + use +
                      ")";
-    cursor_.ExecuteStatement(change.c_str(), cardNumber);
-    cursor_.CommitWithRetry();
-    cursor_.ExecuteStatement("commit");
-    cursor_.CommitWithRetry();
+    Write(cursor_, change, cardNumber);
 }
 
 void CDialerConfigDlg::OnOK() {

@@ -3,8 +3,6 @@
 // for tests to set up and look at. Only tests include this.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 
 #include "frame/main_frame.h"
@@ -42,30 +40,31 @@ public:
           frame_(frame) {}
     explicit FrameTesting(CMainFrame* frame) : FrameTesting(*frame) {}
 
-    win::HWND& parentWnd;
-    std::uint32_t& configured;
-    std::unique_ptr<CSqlCursor>& cursor;
-    std::string& userName;
-    ui::Wnd*& callLogDialog;
-    ui::Wnd*& configDialog;
-    std::string (&speedDial)[CMainFrame::kSpeedDialSlots][CMainFrame::kSlotTexts];
-    std::uint32_t& ringing;
-    std::unique_ptr<cBasicTapi>& tapi;
-    std::uint32_t& currentCall;
-    win::HWND (&registeredWindows)[CMainFrame::kRegisteredWindows];
-    std::uint32_t& loggedIn;
-    std::int32_t& audibleRing;
-    std::int32_t& openOnCallerId;
-    std::int32_t& callOrigin;
-    std::uint32_t& loginRequested;
-    std::string& cmdDatabase;
-    std::string& cmdUser;
-    std::string& cmdPassword;
-    std::string& entityId;
-    std::string& entityType;
-    records::NumberFormat& numberFormat;
-    std::int32_t& showKeyPresses;
-    records::CallTracker& calls;
+    // The frame's own fields, each with its own type.
+    decltype(CMainFrame::parentWnd)& parentWnd;
+    decltype(CMainFrame::configured)& configured;
+    decltype(CMainFrame::cursor)& cursor;
+    decltype(CMainFrame::userName)& userName;
+    decltype(CMainFrame::callLogDialog)& callLogDialog;
+    decltype(CMainFrame::configDialog)& configDialog;
+    decltype(CMainFrame::speedDial)& speedDial;
+    decltype(CMainFrame::ringing)& ringing;
+    decltype(CMainFrame::tapi)& tapi;
+    decltype(CMainFrame::currentCall)& currentCall;
+    decltype(CMainFrame::registeredWindows)& registeredWindows;
+    decltype(CMainFrame::loggedIn)& loggedIn;
+    decltype(CMainFrame::audibleRing)& audibleRing;
+    decltype(CMainFrame::openOnCallerId)& openOnCallerId;
+    decltype(CMainFrame::callOrigin)& callOrigin;
+    decltype(CMainFrame::loginRequested)& loginRequested;
+    decltype(CMainFrame::cmdDatabase)& cmdDatabase;
+    decltype(CMainFrame::cmdUser)& cmdUser;
+    decltype(CMainFrame::cmdPassword)& cmdPassword;
+    decltype(CMainFrame::entityId)& entityId;
+    decltype(CMainFrame::entityType)& entityType;
+    decltype(CMainFrame::numberFormat)& numberFormat;
+    decltype(CMainFrame::showKeyPresses)& showKeyPresses;
+    decltype(CMainFrame::calls)& calls;
 
     COperView* Console() const { return frame_.Console(); }
     void ParseFrameCommandLine(const std::string& commandLine) { frame_.ParseFrameCommandLine(commandLine); }

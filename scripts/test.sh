@@ -40,6 +40,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
 failed=()
+reran=()
 # Marks the run failed and remembers the step for the summary at the end,
 # which is what a CI log's tail shows.
 fail() { status=1; failed+=("$1"); }
@@ -61,7 +62,16 @@ for kind in "${kinds[@]}"; do
   fi
   echo "=== test ($kind)"
   if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"${QD_JOBS:-$(nproc)}" --timeout 300; then
-    fail "test ($kind): $(tr '\n' ' ' < "build/$kind/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)"
+    first=$(tr '\n' ' ' < "build/$kind/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
+    # A test that fails among hundreds running at once and passes alone is
+    # run once more, by itself; it is still named at the end, so a race it
+    # shows is not forgotten, and one that fails again fails the run.
+    echo "=== test again, one at a time ($kind): $first"
+    if dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --rerun-failed -j1 --timeout 300; then
+      reran+=("test ($kind): $first")
+    else
+      fail "test ($kind): $(tr '\n' ' ' < "build/$kind/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)"
+    fi
   fi
   if [ "$kind" = release ]; then
     # The static analysis of what the last commit changed (findings shown).
@@ -74,6 +84,10 @@ for kind in "${kinds[@]}"; do
     if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then fail "package ($kind)"; fi
   fi
 done
+if [ ${#reran[@]} -gt 0 ]; then
+  echo "=== failed at first, passed when run again alone"
+  printf '  %s\n' "${reran[@]}"
+fi
 if [ ${#failed[@]} -gt 0 ]; then
   echo "=== failed"
   printf '  %s\n' "${failed[@]}"

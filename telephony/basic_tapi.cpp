@@ -171,7 +171,7 @@ int cBasicTapi::InitTapi() {
 LONG cBasicTapi::InitializeLine() {
     LONG r = lineInitialize(&hLineApp, hInstance, &cBasicTapi::LineCallback, "VUZivaz", &numDevs);
     win::TraceF("There are %i TAPI devices.\n", static_cast<int>(numDevs));
-    win::TraceF("This app is  %x.\n", hLineApp);
+    win::TraceF("This app is  %x.\n", hLineApp.Value());
     if (r != 0) win::OutputDebugString("lineInitialize Error.\n");
     return r;
 }
@@ -314,7 +314,7 @@ void cBasicTapi::LineCallback(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstan
 }
 
 void cBasicTapi::OnCallState(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD, DWORD) {
-    hCall = hDevice;
+    hCall = HCALL{hDevice};
     switch (dwParam1) {
     case LINECALLSTATE_IDLE:
         win::OutputDebugString("Call Idle.\n");
@@ -359,7 +359,7 @@ void cBasicTapi::OnCallState(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD,
 }
 
 void cBasicTapi::OnCallInfo(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD, DWORD) {
-    hCall = hDevice;
+    hCall = HCALL{hDevice};
     if (dwParam1 & LINECALLINFOSTATE_ORIGIN) {
         win::OutputDebugString("Call Origin Info.\n, ");
         NotifyWindow(UWM_CALL_ORIGIN, 0, 0);
@@ -390,9 +390,9 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         atom = win::GlobalAddAtom(std::string(win::WithinBytes(full, kCallerIdTextSize - 1)).c_str());
         wParam = atom;
     }
-    if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall);
+    if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall.Value());
     // A handle is 32 bits, traced as eight upper-case hexadecimal digits.
-    win::TraceF("Call Handle: %08X\n", static_cast<unsigned>(hCall));
+    win::TraceF("Call Handle: %08X\n", hCall.Value());
     win::LRESULT result = win::SendMessage(notifyWnd, msg, wParam, lParam);
     if (atom) win::GlobalDeleteAtom(atom);
     return result;

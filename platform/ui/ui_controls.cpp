@@ -131,7 +131,7 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     QWidget* w = nullptr;
     QWidget* pw = parent->Widget();
     switch (t.kind) {
-    case Kind::GroupBox: w = new QGroupBox(Q(t.text), pw); break;
+    case Kind::GroupBox: w = new QGroupBox(ToQString(t.text), pw); break;
     case Kind::BlackFrame:
     case Kind::WhiteFrame:
     case Kind::GrayFrame:
@@ -159,7 +159,7 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
         break;
     }
     default: {
-        auto* l = new QLabel(Q(t.text), pw);
+        auto* l = new QLabel(ToQString(t.text), pw);
         l->setTextFormat(Qt::PlainText);
         Qt::Alignment a = (t.flags & kRight) ? Qt::AlignRight : (t.flags & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
         l->setAlignment(a | Qt::AlignTop);
@@ -188,9 +188,9 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
 
 void Static::HostSetTitle(const std::string& title) {
     if (auto* l = qobject_cast<QLabel*>(Widget())) {
-        if (l->pixmap().isNull()) l->setText(Q(title));
+        if (l->pixmap().isNull()) l->setText(ToQString(title));
     } else if (auto* g = qobject_cast<QGroupBox*>(Widget())) {
-        g->setTitle(Q(title));
+        g->setTitle(ToQString(title));
     }
 }
 
@@ -204,11 +204,11 @@ bool Edit::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     if (t.flags & kReadOnly) e->setReadOnly(true);
     if (t.flags & kRight) e->setAlignment(Qt::AlignRight);
     e->setMaxLength(32767);
-    e->setText(Q(t.text));
+    e->setText(ToQString(t.text));
     QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
         Wnd* w = OwnerOf(e);
         if (!w) return;
-        win::SetWindowText(w->Handle(), S(text));  // keeps the window text in step
+        win::SetWindowText(w->Handle(), ToStdString(text));  // keeps the window text in step
         Notify(e, EN_CHANGE);
     });
     if (CreateWithWidget(e, kEditClass, t.text, parent->Handle(), 0, t.id) == 0) return false;
@@ -219,7 +219,7 @@ bool Edit::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
 static QLineEdit* LineEdit(const Wnd* w) { return qobject_cast<QLineEdit*>(w->Widget()); }
 
 std::string Edit::GetText() const {
-    if (QLineEdit* e = LineEdit(this)) return S(e->text());
+    if (QLineEdit* e = LineEdit(this)) return ToStdString(e->text());
     return GetWindowText();
 }
 
@@ -227,7 +227,7 @@ void Edit::SetText(const std::string& text) { SetWindowText(text); }
 
 void Edit::HostSetTitle(const std::string& title) {
     QLineEdit* e = LineEdit(this);
-    if (e && e->text() != Q(title)) e->setText(Q(title));
+    if (e && e->text() != ToQString(title)) e->setText(ToQString(title));
 }
 
 void Edit::SetSel(int start, int end) {
@@ -264,7 +264,7 @@ void Edit::GetSel(int* start, int* end) const {
 }
 
 void Edit::ReplaceSel(const std::string& text) {
-    if (QLineEdit* e = LineEdit(this)) e->insert(Q(text));
+    if (QLineEdit* e = LineEdit(this)) e->insert(ToQString(text));
 }
 
 void Edit::LimitText(int characters) {
@@ -292,13 +292,13 @@ void Edit::Paste() {
 
 std::string Edit::SelectedText() const {
     QLineEdit* e = LineEdit(this);
-    return e ? S(e->selectedText()) : std::string();
+    return e ? ToStdString(e->selectedText()) : std::string();
 }
 
 void Edit::SetCueBanner(const std::string& hint) {
     QLineEdit* e = LineEdit(this);
     if (!e) return;
-    e->setPlaceholderText(Q(hint));
+    e->setPlaceholderText(ToQString(hint));
     FitText(hint);
 }
 
@@ -337,7 +337,7 @@ void Edit::FitText(const std::string& text) {
     QLineEdit* e = LineEdit(this);
     if (!e) return;
     const int needed =
-        static_cast<int>(std::ceil(QFontMetricsF(e->font()).horizontalAdvance(Q(text)))) + LineEditChrome(*e);
+        static_cast<int>(std::ceil(QFontMetricsF(e->font()).horizontalAdvance(ToQString(text)))) + LineEditChrome(*e);
     const int grow = needed - e->width();
     if (grow <= 0) return;
     QWidget* parent = e->parentWidget();
@@ -419,23 +419,23 @@ protected:
 QWidget* Button::MakeWidget(Kind kind, const std::string& text, QWidget* parent) {
     QAbstractButton* b = nullptr;
     switch (kind) {
-    case Kind::CheckBox: b = new QCheckBox(Q(text), parent); break;
-    case Kind::Radio: b = new QRadioButton(Q(text), parent); break;
+    case Kind::CheckBox: b = new QCheckBox(ToQString(text), parent); break;
+    case Kind::Radio: b = new QRadioButton(ToQString(text), parent); break;
     default: {
-        auto* pb = new QPushButton(Q(text), parent);
+        auto* pb = new QPushButton(ToQString(text), parent);
         if (kind == Kind::DefButton) pb->setDefault(true);
         b = pb;
         break;
     }
     }
-    b->setAccessibleName(Q(WithoutMnemonics(text)));
+    b->setAccessibleName(ToQString(WithoutMnemonics(text)));
     return b;
 }
 
 QWidget* BitmapButton::MakeWidget(Kind, const std::string& text, QWidget* parent) {
     auto* b = new BitmapButtonWidgetImpl(parent);
     // Its text is never drawn: it names the button to a screen reader.
-    b->setAccessibleName(Q(text));
+    b->setAccessibleName(ToQString(text));
     b->setFocusPolicy(Qt::ClickFocus);
     return b;
 }
@@ -469,7 +469,7 @@ bool BitmapButton::CreateOwnerDrawn(const Rect& px, Wnd* parent, int id, unsigne
 static QAbstractButton* AbstractButton(const Wnd* w) { return qobject_cast<QAbstractButton*>(w->Widget()); }
 
 void Button::SetAccessibleName(const std::string& name) {
-    if (QAbstractButton* b = AbstractButton(this)) b->setAccessibleName(Q(name));
+    if (QAbstractButton* b = AbstractButton(this)) b->setAccessibleName(ToQString(name));
 }
 
 void Button::SetState(bool pushed) {
@@ -512,10 +512,10 @@ void Button::HostSetTitle(const std::string& title) {
     QAbstractButton* b = AbstractButton(this);
     if (b == nullptr) return;
     if (kind_ == Kind::BitmapButton) {
-        b->setAccessibleName(Q(title));
+        b->setAccessibleName(ToQString(title));
     } else {
-        b->setText(Q(title));
-        b->setAccessibleName(Q(WithoutMnemonics(title)));
+        b->setText(ToQString(title));
+        b->setAccessibleName(ToQString(WithoutMnemonics(title)));
     }
 }
 
@@ -560,7 +560,7 @@ namespace {
 int FindPrefix(const QStringList& items, int startAfter, const std::string& prefix, bool exact) {
     int n = static_cast<int>(items.size());
     if (n == 0) return -1;
-    QString p = Q(prefix);
+    QString p = ToQString(prefix);
     int start = startAfter < 0 || startAfter >= n ? 0 : startAfter + 1;
     for (int k = 0; k < n; ++k) {
         int i = (start + k) % n;
@@ -655,7 +655,7 @@ protected:
             const bool highlighted = selected_ && row == current_;
             if (highlighted) painter.fillRect(r, palette().color(QPalette::Highlight));
             painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-            painter.drawText(r.adjusted(kTextMargin, 0, 0, 0), Q(line), option);
+            painter.drawText(r.adjusted(kTextMargin, 0, 0, 0), ToQString(line), option);
         }
     }
     void resizeEvent(QResizeEvent* e) override {
@@ -805,7 +805,7 @@ Rect ListBox::GetItemRect(int index) const {
 int ListBox::AddString(const std::string& text) {
     QListWidget* l = List(this);
     if (!l) return static_cast<int>(LB_ERR);  // also a no-data list
-    int at = sorted_ ? SortedPosition(Items(l), Q(text)) : l->count();
+    int at = sorted_ ? SortedPosition(Items(l), ToQString(text)) : l->count();
     return InsertString(at, text);
 }
 
@@ -818,7 +818,7 @@ int ListBox::AddStrings(const std::vector<std::string>& lines) {
     }
     QStringList items;
     items.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines) items.append(Q(line));
+    for (const std::string& line : lines) items.append(ToQString(line));
     quiet_ = true;
     l->addItems(items);
     quiet_ = false;
@@ -830,7 +830,7 @@ int ListBox::InsertString(int index, const std::string& text) {
     if (!l) return static_cast<int>(LB_ERR);
     if (index < 0 || index > l->count()) index = l->count();
     quiet_ = true;
-    l->insertItem(index, Q(text));
+    l->insertItem(index, ToQString(text));
     quiet_ = false;
     return index;
 }
@@ -909,7 +909,7 @@ std::string ListBox::GetText(int index) const {
     }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return std::string();
-    return S(l->item(index)->text());
+    return ToStdString(l->item(index)->text());
 }
 
 int ListBox::FindString(int startAfter, const std::string& prefix) const {
@@ -1065,7 +1065,7 @@ bool ComboBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     sorted_ = (t.flags & kSort) != 0;
     QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [c](int) { Notify(c, CBN_SELCHANGE); });
     QObject::connect(c, &QComboBox::currentTextChanged, c, [c](const QString& text) {
-        if (Wnd* w = OwnerOf(c)) win::SetWindowText(w->Handle(), S(text));
+        if (Wnd* w = OwnerOf(c)) win::SetWindowText(w->Handle(), ToStdString(text));
     });
     if (editable) {
         QObject::connect(c, &QComboBox::editTextChanged, c, [this, c](const QString&) {
@@ -1086,7 +1086,7 @@ bool ComboBox::IsEditable() const {
 int ComboBox::AddString(const std::string& text) {
     QComboBox* c = Combo(this);
     if (!c) return static_cast<int>(CB_ERR);
-    int at = sorted_ ? SortedPosition(Items(c), Q(text)) : c->count();
+    int at = sorted_ ? SortedPosition(Items(c), ToQString(text)) : c->count();
     return InsertString(at, text);
 }
 
@@ -1099,7 +1099,7 @@ int ComboBox::InsertString(int index, const std::string& text) {
     QString edit = c->isEditable() ? c->currentText() : QString();
     quiet_ = true;
     c->blockSignals(true);
-    c->insertItem(index, Q(text));
+    c->insertItem(index, ToQString(text));
     if (cur < 0) {
         c->setCurrentIndex(-1);
         if (c->isEditable()) c->setEditText(edit);
@@ -1156,7 +1156,7 @@ int ComboBox::SetCurSel(int index) {
 std::string ComboBox::GetLBText(int index) const {
     QComboBox* c = Combo(this);
     if (!c || index < 0 || index >= c->count()) return std::string();
-    return S(c->itemText(index));
+    return ToStdString(c->itemText(index));
 }
 
 int ComboBox::FindStringExact(int startAfter, const std::string& text) const {
@@ -1171,7 +1171,7 @@ int ComboBox::SelectString(int startAfter, const std::string& prefix) {
 
 std::string ComboBox::GetText() const {
     QComboBox* c = Combo(this);
-    return c ? S(c->currentText()) : std::string();
+    return c ? ToStdString(c->currentText()) : std::string();
 }
 
 void ComboBox::SetText(const std::string& text) {
@@ -1179,7 +1179,7 @@ void ComboBox::SetText(const std::string& text) {
     if (!c) return;
     if (c->isEditable()) {
         quiet_ = true;
-        if (c->currentText() != Q(text)) c->setEditText(Q(text));
+        if (c->currentText() != ToQString(text)) c->setEditText(ToQString(text));
         quiet_ = false;
     } else {
         int i = FindStringExact(-1, text);
@@ -1189,7 +1189,7 @@ void ComboBox::SetText(const std::string& text) {
 
 void ComboBox::HostSetTitle(const std::string& title) {
     QComboBox* c = Combo(this);
-    if (c && c->currentText() != Q(title)) SetText(title);
+    if (c && c->currentText() != ToQString(title)) SetText(title);
 }
 
 void ComboBox::UserSelect(int index) {
