@@ -75,6 +75,7 @@ public:
     // text.
     static int SplitField(const char* text, char separator, char* out, std::size_t outSize);
 
+    // ---- what the class library calls: messages, commands, menu states
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id) override;
     bool OnUpdateCmdUI(ui::CmdUI& cmd) override;
