@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
             e.frame.idle = false;
             sipp.Start(run, CallerScenario("\"Ann Smith\"", "P-Asserted-Identity: <sip:6125550123@127.0.0.1>\n"),
                        {"127.0.0.1:" + std::to_string(kDialerPort)});
-            if (!SpinUntil([&] { return e.frame.callerIdAt != 0; })) break;
+            if (!SpinUntil([&] { return e.frame.callerIdAt != 0; }, kSipWaitMs)) break;
             e.tapi->AnswerCall();
-            SpinUntil([&] { return e.frame.idle; });
+            SpinUntil([&] { return e.frame.idle; }, kSipWaitMs);
             if (sipp.Wait() != 0) break;
             double sent = sipp.TimeOf("INVITE sip:");
             if (sent > 0) incoming.push_back((e.frame.callerIdAt - sent) * 1000);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
             SpinUntil([&] { return e.frame.connected; }, 5000);
             e.frame.connected = false;
             e.tapi->HangupCall();
-            SpinUntil([&] { return e.frame.idle; });
+            SpinUntil([&] { return e.frame.idle; }, kSipWaitMs);
             if (sipp.Wait() != 0) break;
             if (received > 0) outgoing.push_back((received - dialed) * 1000);
         }

@@ -66,10 +66,6 @@ records::CallLogRow CMainFrame::OperatorsRow(records::CallLogRow row) const {
     return row;
 }
 
-records::NumberFormat CMainFrame::Format() const {
-    return records::NumberFormat{countrylead, countrytrail, arealead, areatrail, basepunc};
-}
-
 // While a call is connected only its messages count. While an incoming
 // call rings on the console, so do only that call's: the end of the call
 // the operator has just hung up is not the end of the one now ringing.
@@ -133,7 +129,7 @@ win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
     if (waiting == nullptr && (!ringing || !FollowsCall(lParam))) return 0;
     win::OutputDebugString("MF: Caller ID.\n");
     const records::CallerId caller = records::ParseCallerId(records::ReadAtomText(wParam));
-    const std::string shown = records::ShownNumber(caller.number, Format());
+    const std::string shown = records::ShownNumber(caller.number, numberFormat);
     std::string name = caller.name;
     // A caller without a number is logged without one: looked up, the
     // empty number would find the label of any other such call.
@@ -322,7 +318,7 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
             console->UpdateData(true);
             if (name.empty()) name = console->nameText;
             // The extension shown belongs to the number shown.
-            if (extension.empty() && console->numberText == records::ConsoleNumber(request, Format()))
+            if (extension.empty() && console->numberText == records::ConsoleNumber(request, numberFormat))
                 extension = console->extText;
         }
         // The call is logged with the number and name on the console.
@@ -340,7 +336,7 @@ win::LRESULT CMainFrame::OnDialRequest(win::WPARAM wParam, win::LPARAM lParam) {
         return 1;
     }
     const records::Entity entity = records::LookUpEntity(
-        cursor.get(), entityId, entityType, records::ConsoleNumber(request, Format()), request.Extension());
+        cursor.get(), entityId, entityType, records::ConsoleNumber(request, numberFormat), request.Extension());
     if (console) {
         if (entity.listed) {
             console->ClearNumberList();

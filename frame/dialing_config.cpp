@@ -25,15 +25,7 @@ constexpr std::size_t kPieceLimit = 15;
 }  // namespace
 
 void CMainFrame::DefaultNumberFormat() {
-    countrylead = "+";
-    countrytrail = " ";
-    arealead = "(";
-    areatrail = ") ";
-    basepunc = "-";
-    basedigitsoffset = 3;
-    offsetfromleft = 1;
-    extlead = "x";
-    desclead = "/";
+    numberFormat = records::NumberFormat{"+", " ", "(", ") ", "-", 3, 1, "x", "/"};
 }
 
 int CMainFrame::LoadDialingConfig() {
@@ -83,15 +75,10 @@ int CMainFrame::LoadDialingConfig() {
                                  row.Integer(kCardUse));
             win::SecureZeroText(access);
             win::SecureZeroText(number);
-            countrylead = row.Text(kCountryLead);
-            countrytrail = row.Text(kCountryTrail);
-            arealead = row.Text(kAreaLead);
-            areatrail = row.Text(kAreaTrail);
-            basepunc = row.Text(kBasePunc);
-            basedigitsoffset = row.Integer(kDigitsOffset);
-            offsetfromleft = row.Integer(kFromLeft);
-            extlead = row.Text(kExtLead);
-            desclead = row.Text(kDescLead);
+            numberFormat =
+                records::NumberFormat{row.Text(kCountryLead), row.Text(kCountryTrail), row.Text(kAreaLead),
+                                      row.Text(kAreaTrail),   row.Text(kBasePunc),     row.Integer(kDigitsOffset),
+                                      row.Integer(kFromLeft), row.Text(kExtLead),      row.Text(kDescLead)};
         }
     }
     LoadProfileSettings();

@@ -41,33 +41,23 @@ public:
 
     // ---- life cycle and log-in
     bool PreCreateWindow(ui::CreateStruct& cs) override;
-    // Reads "/Login" and the /L credentials from the program's command line.
-    void ParseFrameCommandLine();
-    void ParseFrameCommandLine(const std::string& commandLine);
     // The log-in switches of a command line: requested is set by "/Login",
     // and the values of the last /L piece are given (true) when there is one.
     // main() reads them too, to have the log-in checked ahead.
     static bool ReadLoginSwitches(const std::string& commandLine, bool* requested, std::string* database,
                                   std::string* user, std::string* password);
-    // 1 when the user confirmed the Log In dialog, 0 when cancelled.
-    int LoginWithDialog();
     // 1 when the call was started or the user chose to configure; 0 when
     // the user declined to configure.
     int DialNumber(const std::string& number) override;
     int SendKeypadDigit(const std::string& digit) override;
     std::string GetCurrentUser() const override { return userName; }
-    int ShowDeviceSelection();
 
     // ---- routing
     int ShowCallLog() override;  // 1: a new window, 0: the open one re-shown
-    int ShowDialerConfig();      // same
     int AnswerCurrentCall() override;
     int HangUpCurrentCall() override;
     void ForgetCurrentCall() override { currentCall = {}; }
     int KeyPressDelay() const override { return showKeyPresses; }
-    void RegisterOutsideWindow(win::HWND w);
-    int UnregisterOutsideWindows(win::HWND w);
-    win::LRESULT NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
     // ---- the desktop: tel: links and later starts of the program
     // Shows the link's number and extension on the console and dials them
     // as the Dial button does; 0 (the operator told why) when the text is
@@ -77,9 +67,6 @@ public:
     void BringForward();
 
     // ---- profile settings and speed dials
-    void LoadSpeedDials();
-    void SaveSpeedDials();
-    int SetupSpeedDial();
     void SpeedDialSlot(int slot) override;
     std::string SpeedDialLabel(int slot) const override;
     // Copies the text up to the separator (or its end) into out: the
@@ -87,6 +74,55 @@ public:
     // returns the bytes consumed: the whole field plus one, 0 for an empty
     // text.
     static int SplitField(const char* text, char separator, char* out, std::size_t outSize);
+
+    // ---- what the class library calls: messages, commands, menu states
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
+    bool OnCmdMsg(win::UINT id) override;
+    bool OnUpdateCmdUI(ui::CmdUI& cmd) override;
+
+    // The close command (WM_CLOSE, menu Exit, UWM_EXIT_DIALER).
+    void OnClose() override;
+    // The close when the program is asked to end (the session ends): no
+    // question, also in start-hidden mode. The call is logged and the line
+    // shut down; the window goes, and with it the program.
+    void CloseWithoutQuestion();
+    // The end when the display is gone: the call in progress is logged and
+    // the line shut down; no window is touched any more.
+    void EndWithoutDisplay();
+
+    // Titled and shown (or, started hidden, made): only now are other
+    // programs' messages taken and the dialer announced.
+    void InitialUpdateFrame(bool makeVisible = true) override;
+
+protected:
+    int OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    // Tests reach the frame's own fields and steps through FrameTesting
+    // (frame/frame_testing.h).
+    friend class FrameTesting;
+
+    // ---- life cycle and log-in
+    // Reads "/Login" and the /L credentials from the program's command line.
+    void ParseFrameCommandLine();
+    void ParseFrameCommandLine(const std::string& commandLine);
+    // 1 when the user confirmed the Log In dialog, 0 when cancelled.
+    int LoginWithDialog();
+    int ShowDeviceSelection();
+
+    // ---- routing
+    int ShowDialerConfig();  // 1: a new window, 0: the open one re-shown
+    void RegisterOutsideWindow(win::HWND w);
+    int UnregisterOutsideWindows(win::HWND w);
+    win::LRESULT NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    // The message map proper, without the status line.
+    win::LRESULT RouteMessage(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
+
+    // ---- profile settings and speed dials
+    void LoadSpeedDials();
+    void SaveSpeedDials();
+    int SetupSpeedDial();
     // A stored speed-dial value (label, name, number and extension separated
     // by "~", each cut to kSlotPieceLimit characters) into the slot's texts;
     // a piece that is empty leaves the slot's text as it is.
@@ -130,15 +166,9 @@ public:
     std::string entityType;
     // Who the call of the call record is with: its row is made of this.
     records::CallParty party;
-    std::string countrylead;
-    std::string countrytrail;
-    std::string arealead;
-    std::string areatrail;
-    std::string basepunc;
-    std::int32_t basedigitsoffset = 0;
-    std::int32_t offsetfromleft = 0;
-    std::string extlead;
-    std::string desclead;
+    // The number-format pieces, from the user's dfltphone row; empty until
+    // a log-in loads them or a cancelled one resets them.
+    records::NumberFormat numberFormat;
     std::int32_t showKeyPresses = 0;
     // The incoming call that rings on the console, and the callers who wait
     // while the console shows another call.
@@ -157,28 +187,12 @@ public:
     // first ring).
     std::unique_ptr<CallNotices> notices;
 
-    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
-    // The message map proper, without the status line.
-    win::LRESULT RouteMessage(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
-    bool OnCmdMsg(win::UINT id) override;
-    bool OnUpdateCmdUI(ui::CmdUI& cmd) override;
-
     // The status line: what the line does now, from the call record (a
     // call that has just ended says so for a while), with the number of
     // callers waiting.
     void ShowCallStatus(bool callEnded = false);
     // The number being dialed, for the status line until the call is up or over.
     std::string dialingNumber;
-
-    // The close command (WM_CLOSE, menu Exit, UWM_EXIT_DIALER).
-    void OnClose() override;
-    // The close when the program is asked to end (the session ends): no
-    // question, also in start-hidden mode. The call is logged and the line
-    // shut down; the window goes, and with it the program.
-    void CloseWithoutQuestion();
-    // The end when the display is gone: the call in progress is logged and
-    // the line shut down; no window is touched any more.
-    void EndWithoutDisplay();
 
     // ---- call records and dial requests (handlers of the private messages)
     win::LRESULT OnCallOffering(win::WPARAM wParam, win::LPARAM lParam);
@@ -200,15 +214,6 @@ public:
     // Answer picked on the desktop notice of a call.
     void AnswerFromNotice(line::HCALL call);
 
-    // Titled and shown (or, started hidden, made): only now are other
-    // programs' messages taken and the dialer announced.
-    void InitialUpdateFrame(bool makeVisible = true) override;
-
-protected:
-    int OnCreate() override;
-    void OnDestroy() override;
-
-private:
     // The Log In command (menu 32771).
     void OnLogIn();
     // The Log In command while somebody is logged in: another user at the
@@ -255,7 +260,6 @@ private:
     void PresentWaitingCall();
     void AnnounceAnotherCall(records::WaitingCall& waiting, const records::CallerId& caller, const std::string& shown,
                              const std::string& name);
-    records::NumberFormat Format() const;
     records::CallLogRow OperatorsRow(records::CallLogRow row) const;
     // Logs the row of a call that ended, unless it is never logged.
     void LogRow(const records::CallLogRow& row);

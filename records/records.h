@@ -82,12 +82,18 @@ private:
 
 // ---------------------------------------------------------------- caller ID
 
+// The number-format pieces of a user's dfltphone row. The first five shape
+// the numbers shown; the other four are read with them and kept.
 struct NumberFormat {
     std::string countrylead;
     std::string countrytrail;
     std::string arealead;
     std::string areatrail;
     std::string basepunc;
+    std::int32_t basedigitsoffset = 0;
+    std::int32_t offsetfromleft = 0;
+    std::string extlead{};
+    std::string desclead{};
 };
 
 struct CallerId {

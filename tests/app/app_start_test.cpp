@@ -14,6 +14,7 @@
 #include "app/dialer_app.h"
 #include "frame/messages.h"
 #include "resources/resource_ids.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -78,8 +79,8 @@ TEST_F(AppStart, FailedRegistrationEndsWithMinusOneAndShowsNothing) {
 // user's own is not used: the dialer names it in a box and does not start.
 TEST_F(AppStart, EveryStartMakesTheDataFolderPrivateOrRefusesIt) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("qd-app-data-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const qdtest::TempFolder folder("qd-app-data");
+    const fs::path dir = folder.Path();
     ::setenv("QD_DATA_DIR", dir.c_str(), 1);
     for (const mode_t open : {0777, 0755, 0710}) {
         SCOPED_TRACE(open);
@@ -98,7 +99,6 @@ TEST_F(AppStart, EveryStartMakesTheDataFolderPrivateOrRefusesIt) {
         EXPECT_EQ(Frame(), nullptr);
     }
     ::unsetenv("QD_DATA_DIR");
-    fs::remove_all(dir);
 }
 
 TEST_F(AppStart, StartsHiddenOnlyWithTheHiddenSwitch) {

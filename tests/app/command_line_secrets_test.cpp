@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line_secrets.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -91,8 +92,8 @@ pid_t StartDialerPastItsLogIn(const std::filesystem::path& dir, uid_t runAs, std
 // The running dialer, as another local user sees it in /proc.
 TEST(HideLoginPasswords, PsShowsTheRunningDialerWithoutThePassword) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("qd-argv-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const qdtest::TempFolder folder("qd-argv");
+    const fs::path dir = folder.Path();
     std::string trace;
     const pid_t pid = StartDialerPastItsLogIn(dir, 0, &trace);
     ASSERT_GT(pid, 0);
@@ -100,7 +101,6 @@ TEST(HideLoginPasswords, PsShowsTheRunningDialerWithoutThePassword) {
     std::string shown(std::istreambuf_iterator<char>(cmdline), {});
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    fs::remove_all(dir);
     ASSERT_NE(trace.find("Cursor Not Successfully Connected."), std::string::npos) << trace;
     EXPECT_NE(shown.find("/Lnodb/someone/"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("hunter2pw"), std::string::npos) << shown;
@@ -115,8 +115,8 @@ TEST(ProcessSecrets, TheRunningDialerCannotBeDumpedOrReadByTheUsersOtherProcesse
     namespace fs = std::filesystem;
     constexpr uid_t kNobody = 65534;
     const uid_t user = ::geteuid() == 0 ? kNobody : ::geteuid();
-    const fs::path dir = fs::temp_directory_path() / ("qd-dump-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const qdtest::TempFolder folder("qd-dump");
+    const fs::path dir = folder.Path();
     ASSERT_EQ(::chown(dir.c_str(), user, static_cast<gid_t>(-1)), 0);
     std::string trace;
     const pid_t pid = StartDialerPastItsLogIn(dir, kNobody, &trace);
@@ -125,7 +125,6 @@ TEST(ProcessSecrets, TheRunningDialerCannotBeDumpedOrReadByTheUsersOtherProcesse
     const int found = ::stat(("/proc/" + std::to_string(pid) + "/mem").c_str(), &memory);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    fs::remove_all(dir);
     ASSERT_NE(trace.find("Cursor Not Successfully Connected."), std::string::npos) << trace;
     ASSERT_EQ(found, 0);
     EXPECT_EQ(memory.st_uid, 0u) << "owned by the dialer's user: it may be dumped and read";

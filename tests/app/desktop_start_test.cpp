@@ -14,6 +14,7 @@
 
 #include "platform/bus/desktop_instance.h"
 #include "tests/support/bus_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -31,12 +32,11 @@ class DesktopStartTest : public qdtest::WindowBusTest {
 protected:
     static void SetUpTestSuite() {
         WindowBusTest::SetUpTestSuite();
-        dir_ = fs::temp_directory_path() / ("qd-desktop-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.string()));
+        dir_ = qdtest::TempFolder("qd-desktop");
+        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.Path()));
     }
     static void TearDownTestSuite() {
-        fs::remove_all(dir_);
+        dir_.Remove();
         WindowBusTest::TearDownTestSuite();
     }
 
@@ -63,9 +63,9 @@ protected:
     }
 
     qdtest::ChildProcess dialer;
-    static fs::path dir_;
+    static qdtest::TempFolder dir_;
 };
-fs::path DesktopStartTest::dir_;
+qdtest::TempFolder DesktopStartTest::dir_;
 
 TEST_F(DesktopStartTest, ALinkOrANumberOfALaterStartIsDialedByTheRunningDialer) {
     StartFirst();

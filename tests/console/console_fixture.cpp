@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/console/console_fixture.h"
+#include "frame/frame_testing.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 #include <cstdlib>
-
-#include "platform/win/win_task.h"
 
 namespace qdtest {
 
@@ -36,7 +33,7 @@ void ConsoleTest::StartConfigured() {
     ASSERT_NE(Console(), nullptr);
 }
 
-COperView* ConsoleTest::Console() const { return Frame() ? Frame()->Console() : nullptr; }
+COperView* ConsoleTest::Console() const { return Frame() ? FrameTesting(Frame()).Console() : nullptr; }
 
 QWidget* ConsoleTest::Control(int id) const {
     ui::Wnd* w = Console() ? Console()->GetDlgItem(id) : nullptr;
@@ -87,16 +84,6 @@ void ConsoleTest::Key(int qtKey) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : QApplication::activeWindow(), static_cast<Qt::Key>(qtKey));
     ProcessEvents();
-}
-
-bool SpinUntilOnDisplay(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        win::RunPending();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
 }
 
 void Xdotool(const QStringList& args) {

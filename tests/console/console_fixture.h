@@ -44,10 +44,8 @@ protected:
     void ClickKeypad(int k) { Click(Console()->KeypadButton(k - 1).Widget()); }
 };
 
-// For the tests on an X server: waits for done while the event loop and the
-// window layer's queue run; and runs xdotool, then lets Qt handle what it
+// For the tests on an X server: runs xdotool, then lets Qt handle what it
 // caused.
-bool SpinUntilOnDisplay(const std::function<bool()>& done, int ms);
 void Xdotool(const QStringList& args);
 
 }  // namespace qdtest

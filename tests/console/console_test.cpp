@@ -14,6 +14,7 @@
 
 #include "app/dialer_app.h"
 #include "database/sql_cursor.h"
+#include "frame/frame_testing.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
 #include "telephony/basic_tapi.h"
@@ -180,7 +181,7 @@ TEST_F(ConsoleTest, ShowKeypressesHoldsKeyedButtonsDownForItsTime) {
     EXPECT_TRUE(watch.pressedMs.empty());
 
     ASSERT_TRUE(Frame()->ChooseMenuItem(ID_PROPERTIES_SHOW_KEYPRESSES));
-    ASSERT_EQ(Frame()->showKeyPresses, 100);
+    ASSERT_EQ(FrameTesting(Frame()).showKeyPresses, 100);
     KeypadKey(5);
     KeypadKey(0);
     Key(Qt::Key_Return);
@@ -245,7 +246,7 @@ TEST_F(ConsoleTest, DoubleClickingANumberLineDialsOnlyTheNumber) {
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5551234") << "the extension is shown, not dialed";
     EXPECT_EQ(Text(IDC_EXT), "12");
-    EXPECT_EQ(Frame()->callOrigin, 1);
+    EXPECT_EQ(FrameTesting(Frame()).callOrigin, 1);
 }
 
 // ---------------------------------------------------------------- what the frame reads and shows
@@ -286,7 +287,7 @@ TEST_F(ConsoleTest, TheCaptionShowsTheUserAndLogIsOnlyForAUser) {
     EXPECT_EQ(win::GetWindowText(Frame()->Handle()), "Quillmont Dialer - Unknown");
     EXPECT_FALSE(Control(IDC_LOG)->isEnabled());
     ClickControl(IDC_LOG);
-    EXPECT_EQ(Frame()->callLogDialog, nullptr);
+    EXPECT_EQ(FrameTesting(Frame()).callLogDialog, nullptr);
 
     // Logged in later with Setup > Log In: the user's name, the Log button
     // and the user's speed dials.
@@ -302,8 +303,8 @@ TEST_F(ConsoleTest, TheCaptionShowsTheUserAndLogIsOnlyForAUser) {
     ASSERT_TRUE(Control(IDC_LOG)->isEnabled());
     EXPECT_EQ(Console()->SpeedDialButton(0).GetWindowText(), "Desk");
     ClickControl(IDC_LOG);
-    ASSERT_NE(Frame()->callLogDialog, nullptr);
-    EXPECT_TRUE(win::IsWindowVisible(Frame()->callLogDialog->Handle()));
+    ASSERT_NE(FrameTesting(Frame()).callLogDialog, nullptr);
+    EXPECT_TRUE(win::IsWindowVisible(FrameTesting(Frame()).callLogDialog->Handle()));
 }
 
 // ---------------------------------------------------------------- call buttons
@@ -335,7 +336,7 @@ TEST_F(ConsoleTest, DialClearAnswerAndExitDoTheirWork) {
     ClickControl(IDC_ANSWER);
     Pump();
     EXPECT_EQ(sim->FindCall(incoming)->state, line::LINECALLSTATE_CONNECTED);
-    EXPECT_NE(Frame()->currentCall, 0u);
+    EXPECT_NE(FrameTesting(Frame()).currentCall, 0u);
 
     // Exit is the frame's close command: during a call it asks first.
     boxes->Expect("If you exit, the active call may get disconnected.\nAre you sure you want to exit now?", win::IDNO);
@@ -364,16 +365,16 @@ TEST_F(ConsoleTest, HangUpEndsTheCallAndClearsTheFieldsEvenWithoutACall) {
     ClickControl(IDC_DIAL);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
-    ASSERT_NE(Frame()->currentCall, 0u);
+    ASSERT_NE(FrameTesting(Frame()).currentCall, 0u);
     ClickControl(IDC_EXT);
     Type("9");
     ClickControl(IDC_HANG_UP);
-    EXPECT_EQ(Frame()->currentCall, 0u);
+    EXPECT_EQ(FrameTesting(Frame()).currentCall, 0u);
     EXPECT_EQ(Text(IDC_NUMBER), "");
     EXPECT_EQ(Text(IDC_EXT), "");
     Pump();
     EXPECT_EQ(sim->Calls()[0].state, line::LINECALLSTATE_IDLE);
-    EXPECT_EQ(Frame()->tapi->hCall, 0u);
+    EXPECT_EQ(FrameTesting(Frame()).tapi->hCall, 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "database/sql_cursor.h"
 #include "database/sql_cursor_testing.h"
 #include "dialogs/speed_dial_dlg.h"
+#include "frame/frame_testing.h"
 #include "tests/console/console_fixture.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(SpeedDialTest, AClickOnASlotShowsItAndDialsEvenWhenNotConfigured) {
     boxes->Expect("Dialer needs to be configured.");
     dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
     ASSERT_EQ(Start(kLogin), 0);
-    ASSERT_EQ(Frame()->configured, 0u);
+    ASSERT_EQ(FrameTesting(Frame()).configured, 0u);
     Click(Console()->SpeedDialButton(0).Widget());
     Pump();
     EXPECT_TRUE(boxes->Done()) << "no configuration question";
@@ -127,7 +128,7 @@ TEST_F(SpeedDialTest, AClickOnASlotShowsItAndDialsEvenWhenNotConfigured) {
     EXPECT_EQ(Text(IDC_NAME), "Pat Doe");
     EXPECT_EQ(Text(IDC_NUMBER), "5550123");
     EXPECT_EQ(Text(IDC_EXT), "12");
-    EXPECT_EQ(Frame()->callOrigin, 0) << "a speed dial leaves the origin as it was";
+    EXPECT_EQ(FrameTesting(Frame()).callOrigin, 0) << "a speed dial leaves the origin as it was";
 }
 
 // ---------------------------------------------------------------- setup dialog
@@ -150,7 +151,7 @@ TEST_F(SpeedDialTest, TheDialogOpensOnSlotZeroAndLeavingASlotStoresIt) {
         Click(In(d, win::IDCANCEL));
     });
     // Cancel: nothing changes, nothing is written, nothing said.
-    EXPECT_EQ(Frame()->speedDial[0][0], "Desk");
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[0][0], "Desk");
     EXPECT_EQ(Stored("SpeedDial0"), "Desk~Pat~5550100~1");
     EXPECT_EQ(Console()->SpeedDialButton(0).GetWindowText(), "Desk");
 }
@@ -175,7 +176,7 @@ TEST_F(SpeedDialTest, ClearThenOkEmptiesTheSlotAndRebuildsThePanelInPlace) {
         Click(In(d, win::IDOK));
     });
     EXPECT_EQ(Stored("SpeedDial3"), "~~~");
-    EXPECT_EQ(Frame()->speedDial[3][2], "");
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[3][2], "");
     EXPECT_EQ(console->SpeedDialButton(3).GetWindowText(), "Unused");
     EXPECT_FALSE(console->SpeedDialButton(3).IsWindowEnabled());
     EXPECT_EQ(Frame()->GetClientRect().Width(), initial.Width() + 2 * w + 3 * margin);
@@ -203,8 +204,8 @@ TEST_F(SpeedDialTest, ClearThenCancelChangesNothing) {
         Click(In(d, 1027 + 0));
         Click(In(d, win::IDCANCEL));
     });
-    EXPECT_EQ(Frame()->speedDial[3][0], "Three");
-    EXPECT_EQ(Frame()->speedDial[3][3], "4");
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[3][0], "Three");
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[3][3], "4");
     EXPECT_EQ(Stored("SpeedDial3"), "Three~Al~5550103~4");
     EXPECT_EQ(Console()->SpeedDialButton(3).GetWindowText(), "Three");
 }
@@ -248,8 +249,8 @@ TEST_F(SpeedDialTest, OkStoresTheSlotBeingEditedAndRefusesTheSeparator) {
     theApp.Shutdown();
     ForgetCursorLoginForTests();
     StartConfigured();
-    EXPECT_EQ(Frame()->speedDial[8][1], "Ann Smith");
-    EXPECT_EQ(Frame()->speedDial[8][3], "42");
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[8][1], "Ann Smith");
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[8][3], "42");
 }
 
 std::string Times(int n, const std::string& character) {
@@ -322,9 +323,9 @@ TEST_F(SpeedDialTest, FieldLimitsCountCharactersAndOnlyGrowthPastThemIsRefused) 
     theApp.Shutdown();
     ForgetCursorLoginForTests();
     StartConfigured();
-    EXPECT_EQ(Frame()->speedDial[2][0], Times(CSpeedDialDlg::kLabelLimit, u));
-    EXPECT_EQ(Frame()->speedDial[2][1], Times(CSpeedDialDlg::kNameLimit, euro));
-    EXPECT_EQ(Frame()->speedDial[2][2], "5550102");
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[2][0], Times(CSpeedDialDlg::kLabelLimit, u));
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[2][1], Times(CSpeedDialDlg::kNameLimit, euro));
+    EXPECT_EQ(FrameTesting(Frame()).speedDial[2][2], "5550102");
 }
 
 }  // namespace

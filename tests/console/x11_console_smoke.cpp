@@ -4,7 +4,6 @@
 // bus answered, a keypad tone sent and the call hung up, each logged once.
 // Run by run_xvfb.sh under the test run's session bus.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -13,16 +12,18 @@
 
 #include <QWidget>
 
+#include "frame/frame_testing.h"
 #include "platform/line/line.h"
 #include "platform/line/sim/sim_bus.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/spin.h"
 
 namespace {
 
 using qdtest::ConsoleTest;
 using qdtest::Xdotool;
 
-bool SpinUntil(const std::function<bool()>& done, int ms = 10000) { return qdtest::SpinUntilOnDisplay(done, ms); }
+using qdtest::SpinUntil;
 
 // A real click in the middle of a widget, by screen coordinates.
 void ClickOn(QWidget* w) {
@@ -84,7 +85,7 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
     EXPECT_EQ(Busctl({QStringLiteral("Ring"), QStringLiteral("ss"), QStringLiteral("7155550199"),
                       QStringLiteral("Ann Smith")}),
               "u 2\n");
-    ASSERT_TRUE(SpinUntil([&] { return sim->Calls().size() == 2 && Frame()->ringing == 1; }));
+    ASSERT_TRUE(SpinUntil([&] { return sim->Calls().size() == 2 && FrameTesting(Frame()).ringing == 1; }));
     const line::DWORD incoming = sim->Calls()[1].id;
     ClickOn(Control(IDC_ANSWER));
     ASSERT_TRUE(SpinUntil([&] { return sim->FindCall(incoming)->state == line::LINECALLSTATE_CONNECTED; }));
@@ -98,7 +99,7 @@ TEST_F(X11Console, DialAnswerKeypadAndHangUpByRealClicksAndKeys) {
 
     ClickOn(Control(IDC_HANG_UP));
     ASSERT_TRUE(SpinUntil([&] { return sim->FindCall(incoming)->state == line::LINECALLSTATE_IDLE; }));
-    EXPECT_EQ(Frame()->currentCall, 0u);
+    EXPECT_EQ(FrameTesting(Frame()).currentCall, 0u);
     EXPECT_EQ(Text(IDC_NUMBER), "");
     // The keys pressed during the call went into Number too, but the row is
     // the caller's.

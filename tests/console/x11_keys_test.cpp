@@ -15,15 +15,17 @@
 #include <functional>
 #include <string>
 
+#include "frame/frame_testing.h"
 #include "platform/line/line.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/spin.h"
 
 namespace {
 
 using qdtest::ConsoleTest;
 using qdtest::Xdotool;
 
-bool SpinUntil(const std::function<bool()>& done, int ms = 5000) { return qdtest::SpinUntilOnDisplay(done, ms); }
+using qdtest::SpinUntil;
 
 void XKey(const char* key) { Xdotool({QStringLiteral("key"), QString::fromLatin1(key)}); }
 
@@ -100,9 +102,9 @@ protected:
     // A connected incoming call, answered on the console.
     line::DWORD ConnectedCall() {
         const line::DWORD call = sim->Ring(line::sim::Caller{"6125550123", "Ann Smith"});
-        EXPECT_TRUE(SpinUntil([&] { return Frame()->ringing == 1 && Text(IDC_NAME) == "Ann Smith"; }));
+        EXPECT_TRUE(SpinUntil([&] { return FrameTesting(Frame()).ringing == 1 && Text(IDC_NAME) == "Ann Smith"; }));
         ClickOn(Control(IDC_ANSWER));
-        EXPECT_TRUE(SpinUntil([&] { return Frame()->currentCall != 0; }));
+        EXPECT_TRUE(SpinUntil([&] { return FrameTesting(Frame()).currentCall != 0; }));
         return call;
     }
 };
@@ -140,8 +142,9 @@ TEST_F(X11Keys, ReturnAndEscStayWithAnOpenMenu) {
         EXPECT_TRUE(SpinUntil([&] { return !SetupMenu()->isVisible(); })) << "the menu stayed open";
         EXPECT_EQ(Fields(), "Ann Smith|5550777|12");
         EXPECT_TRUE(sim->Calls().empty()) << "nothing was dialed";
-        EXPECT_EQ(Frame()->callLogDialog != nullptr, c.callLogOpens);
-        if (Frame()->callLogDialog != nullptr) win::DestroyWindow(Frame()->callLogDialog->Handle());
+        EXPECT_EQ(FrameTesting(Frame()).callLogDialog != nullptr, c.callLogOpens);
+        if (FrameTesting(Frame()).callLogDialog != nullptr)
+            win::DestroyWindow(FrameTesting(Frame()).callLogDialog->Handle());
         qdtest::ProcessEvents(100);
     }
 }
@@ -158,7 +161,7 @@ TEST_F(X11Keys, LineEventsReachTheFrameWhileABoxIsOpen) {
     std::string fieldsUnderTheBox;
     PressOnNextBox("Return", &seen, [&] {
         ASSERT_TRUE(sim->FarHangUp(first));
-        endedUnderTheBox = SpinUntil([&] { return Frame()->currentCall == 0; }, 2000);
+        endedUnderTheBox = SpinUntil([&] { return FrameTesting(Frame()).currentCall == 0; }, 2000);
         fieldsUnderTheBox = Text(IDC_NAME) + "|" + Text(IDC_NUMBER);
     });
     sim->Ring(line::sim::Caller{"7155550199", "Bob Jones"});
@@ -209,7 +212,7 @@ TEST_F(X11Keys, ACallerBringsBackAMinimisedDialer) {
     EXPECT_FALSE(win::IsIconic(Frame()->Handle()));
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(sim->FarHangUp(call));
-    SpinUntil([&] { return Frame()->ringing == 0; });
+    SpinUntil([&] { return FrameTesting(Frame()).ringing == 0; });
 
     // Brought to the top by the layer, a minimised window is shown again.
     Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window->winId())});
@@ -236,7 +239,7 @@ TEST_F(X11Keys, EveryBoxOfACallTakesReturnAndEscForItsButtons) {
         EXPECT_EQ(sim->FindCall(first)->state, line::LINECALLSTATE_CONNECTED);
         EXPECT_EQ(sim->FindCall(second)->state, line::LINECALLSTATE_OFFERING);
         ASSERT_TRUE(sim->FarHangUp(second));
-        ASSERT_TRUE(SpinUntil([&] { return Frame()->calls.Waiting().empty(); }));
+        ASSERT_TRUE(SpinUntil([&] { return FrameTesting(Frame()).calls.Waiting().empty(); }));
     }
 
     // The Exit question: Esc answers No, and the dialer stays on the call.

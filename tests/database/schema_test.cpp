@@ -15,6 +15,7 @@
 #include "database/sql_text.h"
 #include "records/records.h"
 #include "tests/support/backend_database.h"
+#include "tests/support/prompt_spy.h"
 
 namespace {
 
@@ -226,20 +227,12 @@ TEST_P(SchemaTest, UserSettingsAreKeyedByUserAndKey) {
                      "' and setting_key = 'SpeedDial0'"),
               "Home~Me~5551234~");
     // The same key twice for one user is refused (and shown, as every failure is).
-    struct AnyBox : win::Prompter {
-        std::vector<std::string> shown;
-        int Ask(win::HWND, const std::string& text, const std::string&, win::UINT) override {
-            shown.push_back(text);
-            return win::IDOK;
-        }
-    } any;
-    win::SetPrompter(&any);
+    qdtest::PromptSpy any;
     std::string dup = "insert into usersettings (staff_rep, setting_key, setting_value) values ('" +
                       SqlEscapeText(User()) + "', 'SpeedDial0', 'x')";
     EXPECT_NE(cursor->ExecuteStatement(dup.c_str()), 0);
-    win::SetPrompter(boxes);
-    ASSERT_EQ(any.shown.size(), 1u);
-    EXPECT_EQ(any.shown[0].rfind("Database Error #", 0), 0u) << any.shown[0];
+    ASSERT_EQ(any.Count(), 1u);
+    EXPECT_EQ(any.Texts()[0].rfind("Database Error #", 0), 0u) << any.Texts()[0];
 }
 
 // A call log the size of a busy year, written by the owner in one

@@ -19,6 +19,8 @@
 #include "dialogs/login_dlg.h"
 #include "platform/sqlclient/admin.h"
 #include "resources/resources.h"
+#include "tests/support/prompt_spy.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/ui_fixtures.h"
 
 namespace {
@@ -31,15 +33,12 @@ protected:
         UiTest::SetUp();
         LoadDialerResources();
         ForgetCursorLoginForTests();
-        static int serial = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qd-login-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(dir_);
+        dir_ = qdtest::TempFolder("qd-login");
         // No configured servers but the ones a test writes.
         std::filesystem::path conf = dir_ / "databases.conf";
         std::ofstream(conf).close();
         ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
-        sqlclient::SetDataDirectory(dir_.string());
+        sqlclient::SetDataDirectory(dir_.Path());
         sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
         ASSERT_EQ(sqlclient::CreateDatabase("qdtest"), 0);
         // The cursor sends the log-in in upper case.
@@ -50,8 +49,7 @@ protected:
         EXPECT_EQ(DbShutdown(), kDbOk);
         sqlclient::SetDataDirectory("");
         ::unsetenv("QD_DATABASES_CONF");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        dir_.Remove();
         ForgetCursorLoginForTests();
         UiTest::TearDown();
     }
@@ -78,7 +76,7 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir_;
+    qdtest::TempFolder dir_;
 };
 
 TEST_F(LoginDlgTest, CommandLinePiecesFillTheFields) {
@@ -165,31 +163,25 @@ TEST_F(LoginDlgTest, AnEmptyFieldIsRefusedWithoutConnecting) {
     EXPECT_FALSE(CSqlCursor::LoginValid());
 }
 
-// Records each message box with the state of the dialog's buttons and the
-// wait cursor at that moment.
-class WatchingPrompter : public win::Prompter {
-public:
-    struct Seen {
-        std::string text;
-        bool okEnabled;
-        bool cancelEnabled;
-        int waitDepth;
-    };
-    ui::Dialog* dialog = nullptr;
-    std::vector<Seen> seen;
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT) override {
-        seen.push_back({text, dialog->GetDlgItem(win::IDOK)->IsWindowEnabled(),
-                        dialog->GetDlgItem(win::IDCANCEL)->IsWindowEnabled(), ui::WaitCursorDepth()});
-        return win::IDOK;
-    }
+// A message box as the Log In dialog's test saw it come up: the state of
+// the dialog's buttons and the wait cursor at that moment.
+struct SeenBox {
+    bool okEnabled;
+    bool cancelEnabled;
+    int waitDepth;
 };
 
 TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAnotherTry) {
-    WatchingPrompter watch;
-    win::SetPrompter(&watch);
+    qdtest::PromptSpy watch;
+    std::vector<SeenBox> seen;
+    ui::Dialog* dialog = nullptr;
+    watch.OnBox([&] {
+        seen.push_back({dialog->GetDlgItem(win::IDOK)->IsWindowEnabled(),
+                        dialog->GetDlgItem(win::IDCANCEL)->IsWindowEnabled(), ui::WaitCursorDepth()});
+    });
     CLoginDlg dlg(nullptr, "/Lqdtest/tester/wrongpass");
     dialogs->Expect(IDD_LOGIN, 0, [&](ui::Dialog& d) {
-        watch.dialog = &d;
+        dialog = &d;
         d.PressButton(win::IDOK);
         EXPECT_FALSE(d.Ended());
         // Back to the state before the test, with the typed values.
@@ -208,12 +200,13 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
         EXPECT_TRUE(d.Ended());
     });
     EXPECT_EQ(dlg.DoModal(), win::IDOK);
-    win::SetPrompter(boxes);
 
-    ASSERT_EQ(watch.seen.size(), 1u);
-    const WatchingPrompter::Seen& box = watch.seen[0];
-    EXPECT_EQ(box.text.rfind("Database Error #401\n", 0), 0u) << box.text;
-    EXPECT_NE(box.text.find("QDTEST/TESTER"), std::string::npos) << box.text;
+    ASSERT_EQ(watch.Count(), 1u);
+    ASSERT_EQ(seen.size(), 1u);
+    const std::string& text = watch.Texts()[0];
+    const SeenBox& box = seen[0];
+    EXPECT_EQ(text.rfind("Database Error #401\n", 0), 0u) << text;
+    EXPECT_NE(text.find("QDTEST/TESTER"), std::string::npos) << text;
     // During the test connection both buttons were disabled under the wait cursor.
     EXPECT_FALSE(box.okEnabled);
     EXPECT_FALSE(box.cancelEnabled);
@@ -222,7 +215,7 @@ TEST_F(LoginDlgTest, AWrongPasswordIsShownByTheCursorAndTheDialogStaysOpenForAno
 
     // The password is in no message and no trace, in either case.
     for (const char* secret : {"wrongpass", "WRONGPASS", "secret", "SECRET"}) {
-        EXPECT_EQ(box.text.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
         EXPECT_FALSE(TraceMentions(secret)) << secret;
     }
 }

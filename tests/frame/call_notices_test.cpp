@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/oper_view.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "platform/line/line.h"
 #include "platform/line/sim/sim_provider.h"
@@ -65,7 +66,7 @@ protected:
     }
     // The simulator's call is connected and the frame follows it.
     bool Connected(line::DWORD call) const {
-        return Frame()->currentCall != 0 && sim->FindCall(call)->state == line::LINECALLSTATE_CONNECTED;
+        return FrameTesting(Frame()).currentCall != 0 && sim->FindCall(call)->state == line::LINECALLSTATE_CONNECTED;
     }
     qdtest::FakeNotifications::Shown Shown() const { return service->Open().front(); }
 
@@ -97,7 +98,7 @@ TEST_F(CallNoticesTest, ARingShowsTheCallerAndAnswerOnTheNoticeAnswersAndWithdra
     EXPECT_TRUE(Until([&] { return service->Open().empty(); }));
     // A call that was answered leaves nothing behind when it ends.
     ASSERT_TRUE(sim->FarHangUp(call));
-    ASSERT_TRUE(Until([&] { return Frame()->currentCall == 0; }));
+    ASSERT_TRUE(Until([&] { return FrameTesting(Frame()).currentCall == 0; }));
     ProcessEvents(200);
     EXPECT_TRUE(service->Open().empty());
     EXPECT_EQ(service->NotifyCalls(), 2);
@@ -124,8 +125,8 @@ TEST_F(CallNoticesTest, ACallThatEndsUnansweredLeavesAMissedCallNotice) {
     // Picking Answer on a notice of a call that ended does nothing.
     service->Invoke(ringing, QStringLiteral("answer"));
     ProcessEvents(200);
-    EXPECT_EQ(Frame()->currentCall, 0u);
-    EXPECT_EQ(Frame()->ringing, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).currentCall, 0u);
+    EXPECT_EQ(FrameTesting(Frame()).ringing, 1u);
     static_cast<void>(next);
 }
 
@@ -135,11 +136,11 @@ TEST_F(CallNoticesTest, DismissOnlyWithdrawsTheNoticeAndACallTheOperatorEndsIsNo
     ASSERT_TRUE(OneOpenAfter(2));
     service->Invoke(Shown().id, QStringLiteral("dismiss"));
     ASSERT_TRUE(Until([&] { return service->Open().empty(); }));
-    EXPECT_EQ(Frame()->ringing, 1u) << "the call rings on";
-    EXPECT_EQ(Frame()->currentCall, 0u);
+    EXPECT_EQ(FrameTesting(Frame()).ringing, 1u) << "the call rings on";
+    EXPECT_EQ(FrameTesting(Frame()).currentCall, 0u);
     // The operator turns the caller away with Hang Up: no missed call.
-    ASSERT_NE(Frame()->Console(), nullptr);
-    Frame()->Console()->OnHangUp();
+    ASSERT_NE(FrameTesting(Frame()).Console(), nullptr);
+    FrameTesting(Frame()).Console()->OnHangUp();
     ASSERT_TRUE(Until([&] { return sim->FindCall(call)->state == line::LINECALLSTATE_IDLE; }));
     ProcessEvents(200);
     EXPECT_TRUE(service->Open().empty());
@@ -167,11 +168,11 @@ TEST_F(CallNoticesTest, WithoutANotificationServiceACallRingsAsBeforeAndNothingI
     const line::DWORD call = sim->Ring(line::sim::Caller{"6125550123", "Pat Doe"});
     Pump();
     ProcessEvents(300);
-    EXPECT_EQ(Frame()->ringing, 1u);
-    Frame()->Console()->OnAnswer();
+    EXPECT_EQ(FrameTesting(Frame()).ringing, 1u);
+    FrameTesting(Frame()).Console()->OnAnswer();
     ASSERT_TRUE(Until([&] { return Connected(call); }));
     ASSERT_TRUE(sim->FarHangUp(call));
-    ASSERT_TRUE(Until([&] { return Frame()->currentCall == 0; }));
+    ASSERT_TRUE(Until([&] { return FrameTesting(Frame()).currentCall == 0; }));
     ProcessEvents(300);
     for (const std::string& line : trace->Lines()) EXPECT_EQ(line.find("Notifications"), std::string::npos) << line;
 }

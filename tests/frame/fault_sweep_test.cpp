@@ -13,12 +13,14 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/sql_cursor_testing.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/sim/sim_provider.h"
@@ -27,22 +29,11 @@
 #include "records/records.h"
 #include "resources/control_ids.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/prompt_spy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers every box at once (No to a question) and counts them.
-class CountingPrompter : public win::Prompter {
-public:
-    int shown = 0;
-    std::vector<std::string> texts;
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT type) override {
-        ++shown;
-        texts.push_back(text);
-        return (type & win::MB_TYPEMASK) == win::MB_YESNO ? win::IDNO : win::IDOK;
-    }
-};
 
 // Cancels every modal dialog (the Log In dialog after a failed log-in).
 class CancellingDialogs : public ui::ModalHook {
@@ -60,13 +51,15 @@ class FaultSweepTest : public qdtest::DemoDialerTest {
 protected:
     void SetUp() override {
         DemoDialerTest::SetUp();
-        win::SetPrompter(&prompter_);
+        // Every box is answered at once (No to a question) and counted.
+        prompter_.emplace();
         ui::SetModalHook(&modal_);
     }
     void TearDown() override {
         sqlclient::ClearFaults();
         theApp.Shutdown();
         ui::SetModalHook(nullptr);
+        prompter_.reset();
         DemoDialerTest::TearDown();
     }
 
@@ -77,7 +70,7 @@ protected:
              "insert into usersettings values ('DEMO', 'SpeedDial0', 'Old~Old Name~111~')",
              "insert into usersettings values ('DEMO', 'SpeedDial1', 'Older~Older Name~222~2')"});
         fs::remove(records::SpoolPath());
-        prompter_ = CountingPrompter{};
+        prompter_->Clear();
         modal_ = CancellingDialogs{};
     }
 
@@ -86,7 +79,7 @@ protected:
     void EndPhase() {
         int before = 0;
         for (int n : phaseBoxes_) before += n;
-        phaseBoxes_.push_back(prompter_.shown - before);
+        phaseBoxes_.push_back(static_cast<int>(prompter_->Count()) - before);
     }
 
     // One run; false when the dialer did not come up.
@@ -95,7 +88,8 @@ protected:
         phaseBoxes_.clear();
         const bool started = Start(kLogin) == 0;
         EndPhase();
-        if (!started || Frame() == nullptr || Frame()->Console() == nullptr || sim == nullptr) return false;
+        if (!started || Frame() == nullptr || FrameTesting(Frame()).Console() == nullptr || sim == nullptr)
+            return false;
         CMainFrame* f = Frame();
         // An incoming call, answered and hung up from the console.
         sim->Ring(line::sim::Caller{"6125550123", kCallers[0]});
@@ -106,7 +100,7 @@ protected:
         HangUp();
         EndPhase();
         // An outgoing call the far end answers.
-        COperView* console = f->Console();
+        COperView* console = FrameTesting(f).Console();
         console->Item<ui::Edit>(IDC_NAME)->SetText(kCallers[1]);
         console->Item<ui::Edit>(IDC_NUMBER)->SetText("6125550199");
         console->Item<ui::Edit>(IDC_EXT)->SetText("");
@@ -117,13 +111,13 @@ protected:
         EndPhase();
         // The speed dials saved, then the Dialer Config's OK.
         for (int p = 0; p < 4; ++p) {
-            f->speedDial[0][p] = kNewSlot0[p];
-            f->speedDial[1][p] = kNewSlot1[p];
+            FrameTesting(f).speedDial[0][p] = kNewSlot0[p];
+            FrameTesting(f).speedDial[1][p] = kNewSlot1[p];
         }
-        f->SaveSpeedDials();
+        FrameTesting(f).SaveSpeedDials();
         EndPhase();
-        if (f->ShowDialerConfig() == 1 && f->configDialog != nullptr) {
-            win::SendMessage(f->configDialog->Handle(), win::WM_COMMAND, win::IDOK, 0);
+        if (FrameTesting(f).ShowDialerConfig() == 1 && FrameTesting(f).configDialog != nullptr) {
+            win::SendMessage(FrameTesting(f).configDialog->Handle(), win::WM_COMMAND, win::IDOK, 0);
             Pump();
         }
         EndPhase();
@@ -131,7 +125,7 @@ protected:
     }
     void HangUp() {
         Frame()->HangUpCurrentCall();
-        Frame()->currentCall = {};
+        FrameTesting(Frame()).currentCall = {};
         win::SendMessage(Frame()->Handle(), UWM_CALL_IDLE, 0, 0);
         Pump();
     }
@@ -149,7 +143,7 @@ protected:
     static constexpr const char* kNewSlot0[4] = {"Desk", "Front Desk", "4411", ""};
     static constexpr const char* kNewSlot1[4] = {"Home", "Pat", "5550100", "12"};
 
-    CountingPrompter prompter_;
+    std::optional<qdtest::PromptSpy> prompter_;
     CancellingDialogs modal_;
 };
 
@@ -169,10 +163,8 @@ TEST_F(FaultSweepTest, EveryCallOfTheClientFailsInTurnWithNothingLost) {
             ForgetCursorLoginForTests();
             // One failure: at most one box for each thing the user does.
             if (!fromThenOn) {
-                std::string all;
-                for (const std::string& t : prompter_.texts) all += "[" + t + "] ";
                 for (std::size_t step = 0; step < phaseBoxes_.size(); ++step)
-                    EXPECT_LE(phaseBoxes_[step], 1) << "step " << step << ": " << all;
+                    EXPECT_LE(phaseBoxes_[step], 1) << "step " << step << ": " << prompter_->Listing();
             }
             // Each call the frame logged is written or waits, once.
             const int logged = ran ? trace->Count("MF: Call Logged.\n") : 0;

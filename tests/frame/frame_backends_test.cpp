@@ -27,6 +27,7 @@
 #include "database/sql_row.h"
 #include "dialogs/device_select_dlg.h"
 #include "dialogs/login_dlg.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "platform/bus/window_bus.h"
 #include "platform/line/line.h"
@@ -43,7 +44,9 @@
 #include "tests/support/backend_database.h"
 #include "tests/support/backend_dialer_fixture.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/prompt_spy.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
@@ -62,28 +65,6 @@ std::string Lower(std::string text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
-
-int Accept() { return 1; }
-
-// Answers every message box with OK and keeps its text.
-class BoxRecorder : public win::Prompter {
-public:
-    BoxRecorder() : previous_(win::GetPrompter()) { win::SetPrompter(this); }
-    ~BoxRecorder() override { win::SetPrompter(previous_); }
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT) override {
-        texts.push_back(text);
-        return win::IDOK;
-    }
-    int CountStartingWith(const std::string& head) const {
-        int n = 0;
-        for (const std::string& t : texts) n += t.rfind(head, 0) == 0;
-        return n;
-    }
-    std::vector<std::string> texts;
-
-private:
-    win::Prompter* previous_;
-};
 
 // The column the bind that fails: 0 for none.
 int g_failingBindColumn = 0;
@@ -184,7 +165,7 @@ protected:
     }
 
     // ---- the operator at the console, and the main application's texts
-    COperView* Console() const { return Frame()->Console(); }
+    COperView* Console() const { return FrameTesting(Frame()).Console(); }
     // A click on a console control.
     void Click(int id) {
         QWidget* w = Console()->GetDlgItem(id)->Widget();
@@ -206,7 +187,7 @@ protected:
     }
     // The names of a user's calllog rows, read as that user, in name order.
     std::vector<std::string> Logged(const std::string& user) {
-        EXPECT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
+        EXPECT_EQ(sqlclient::DbInit(qdtest::Accept), sqlclient::kDbOk);
         sqlclient::DbHandle h = 0;
         EXPECT_EQ(sqlclient::DbConnect(&h, ("DEMO/" + user + "/SECRET").c_str(), 0), sqlclient::kDbOk);
         const std::string s = "select name from calllog where staff_rep = '" + user + "' order by name";
@@ -277,16 +258,16 @@ TEST_P(FrameBackendTest, ALaterLogInOpensTheStoreAndTheUserCanDial) {
 
     dialogs->Expect(IDD_LOGIN, win::IDOK, TypeLogin());
     EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_LOGIN));
-    EXPECT_EQ(f->loggedIn, 1u);
+    EXPECT_EQ(FrameTesting(f).loggedIn, 1u);
     EXPECT_EQ(theApp.settingsOpen, 1);
-    EXPECT_EQ(f->configured, 1u);
-    EXPECT_EQ(f->audibleRing, 1);
+    EXPECT_EQ(FrameTesting(f).configured, 1u);
+    EXPECT_EQ(FrameTesting(f).audibleRing, 1);
     EXPECT_TRUE(f->GetMenuState(ID_PROPERTIES_AUDIBLE_ALERT).checked);
-    EXPECT_EQ(f->speedDial[0][0], "Desk");
-    EXPECT_EQ(f->speedDial[0][2], "4411");
+    EXPECT_EQ(FrameTesting(f).speedDial[0][0], "Desk");
+    EXPECT_EQ(FrameTesting(f).speedDial[0][2], "4411");
     sim = line::sim::Current();
     ASSERT_NE(sim, nullptr);
-    EXPECT_EQ(f->tapi->deviceId, 1);
+    EXPECT_EQ(FrameTesting(f).tapi->deviceId, 1);
     EXPECT_TRUE(sim->IsOpen(1));
 
     // No question: the number is composed and dialed.
@@ -333,7 +314,7 @@ TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSetti
     ASSERT_EQ(Start(LoginLine()), 0);
     CMainFrame* f = Frame();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->speedDial[1][0], "Old");
+    EXPECT_EQ(FrameTesting(f).speedDial[1][0], "Old");
 
     qdtest::ChildProcess mainApp;
     ASSERT_NO_FATAL_FAILURE(SwitchToOtherUser(mainApp));
@@ -353,8 +334,8 @@ TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSetti
     EXPECT_EQ(Stored("AudibleRing", other_), "1");
     EXPECT_EQ(Stored("AudibleRing"), "<none>");
     // The speed dials are the new user's only.
-    EXPECT_EQ(f->speedDial[0][0], "Desk");
-    EXPECT_EQ(f->speedDial[1][0], "");
+    EXPECT_EQ(FrameTesting(f).speedDial[0][0], "Desk");
+    EXPECT_EQ(FrameTesting(f).speedDial[1][0], "");
     EXPECT_TRUE(boxes->Done());
     EXPECT_TRUE(dialogs->Done());
 }
@@ -371,19 +352,19 @@ TEST_P(FrameBackendTest, ALogInSwitchDuringACallKeepsTheCallOnItsLine) {
     EXPECT_EQ(f->DialNumber("5550123"), 1);
     Pump();
     ASSERT_EQ(sim->Calls().size(), 1u);
-    const auto call = f->tapi->hCall;
+    const auto call = FrameTesting(f).tapi->hCall;
     ASSERT_NE(call, 0u);
 
     qdtest::ChildProcess mainApp;
     ASSERT_NO_FATAL_FAILURE(SwitchToOtherUser(mainApp));
     EXPECT_EQ(CSqlCursor::GetLoginUser(), other_);
     Pump();
-    EXPECT_EQ(f->tapi->hCall, call);
-    EXPECT_EQ(f->tapi->deviceId, 0);
+    EXPECT_EQ(FrameTesting(f).tapi->hCall, call);
+    EXPECT_EQ(FrameTesting(f).tapi->deviceId, 0);
     EXPECT_TRUE(trace->Contains("MF: Line kept for the call in progress.\n"));
     f->HangUpCurrentCall();
     Pump();
-    EXPECT_EQ(f->tapi->hCall, 0u);
+    EXPECT_EQ(FrameTesting(f).tapi->hCall, 0u);
 }
 
 // The reading usage goes on to bind and fetch after a commit that failed.
@@ -402,15 +383,15 @@ TEST_P(FrameBackendTest, TheDialingConfigurationIsTakenAfterALockAnsweredNo) {
     ASSERT_EQ(Start(LoginLine()), 0);
     EXPECT_TRUE(boxes->Done());
     CMainFrame* f = Frame();
-    cBasicTapi* t = f->tapi.get();
+    cBasicTapi* t = FrameTesting(f).tapi.get();
     EXPECT_EQ(t->cardAccessCode, "1800,,");
     EXPECT_EQ(t->cardNumber, "5551234");
     EXPECT_EQ(t->dialSequence, 23);
     EXPECT_EQ(t->cardUse, 2);
-    EXPECT_EQ(f->countrylead, "00");
-    EXPECT_EQ(f->arealead, "[");
-    EXPECT_EQ(f->basedigitsoffset, 4);
-    EXPECT_EQ(f->desclead, "#");
+    EXPECT_EQ(FrameTesting(f).numberFormat.countrylead, "00");
+    EXPECT_EQ(FrameTesting(f).numberFormat.arealead, "[");
+    EXPECT_EQ(FrameTesting(f).numberFormat.basedigitsoffset, 4);
+    EXPECT_EQ(FrameTesting(f).numberFormat.desclead, "#");
 
     // A column that cannot be bound: nothing of the row is taken, so no
     // value is read as zero.
@@ -419,11 +400,11 @@ TEST_P(FrameBackendTest, TheDialingConfigurationIsTakenAfterALockAnsweredNo) {
     g_failingBindColumn = 5;  // dialseq
     SetSqlLibrary(&failing);
     trace->Clear();
-    EXPECT_EQ(f->LoadDialingConfig(), 1);
+    EXPECT_EQ(FrameTesting(f).LoadDialingConfig(), 1);
     SetSqlLibrary(nullptr);
     EXPECT_EQ(t->dialSequence, 11);
     EXPECT_EQ(t->cardNumber, "");
-    EXPECT_EQ(f->arealead, "(");
+    EXPECT_EQ(FrameTesting(f).numberFormat.arealead, "(");
     EXPECT_TRUE(trace->Contains("Dialing configuration not read: column 5 not bound (" +
                                 std::to_string(sqlclient::kDbBadArgument) + ").\n"));
 }
@@ -440,17 +421,17 @@ TEST_P(FrameBackendTest, ARefusedSaveIsReportedOncePerAction) {
     boxes->Expect(kNotSaved);
     EXPECT_TRUE(f->ChooseMenuItem(ID_PROPERTIES_AUDIBLE_ALERT));
     EXPECT_TRUE(boxes->Done());
-    EXPECT_EQ(f->audibleRing, 1) << "kept for the run";
+    EXPECT_EQ(FrameTesting(f).audibleRing, 1) << "kept for the run";
 
-    f->speedDial[0][0] = "Desk";
+    FrameTesting(f).speedDial[0][0] = "Desk";
     boxes->Expect(kNotSaved);
-    f->SaveSpeedDials();
+    FrameTesting(f).SaveSpeedDials();
     EXPECT_TRUE(boxes->Done());
 
     boxes->Expect(kNotSaved);
     dialogs->Expect(IDD_DEVICE_SELECT, win::IDOK,
                     [](ui::Dialog& d) { d.Item<ui::ComboBox>(CDeviceSelectDlg::IDC_DEVICE)->UserSelect(1); });
-    f->ShowDeviceSelection();
+    FrameTesting(f).ShowDeviceSelection();
     EXPECT_TRUE(boxes->Done());
 
     EXPECT_EQ(sqlclient::DbDisconnect(holder), sqlclient::kDbOk);
@@ -472,13 +453,13 @@ TEST_P(FrameBackendTest, ACommandLineLogInThatFailsShowsItsErrorOnce) {
         d.SetDlgItemText(CLoginDlg::IDC_PASSWORD, "secret");
     });
     {
-        BoxRecorder recorder;
+        qdtest::PromptSpy recorder;
         ASSERT_EQ(Start(LoginLine("wrong")), 0);
         EXPECT_EQ(recorder.CountStartingWith("Database Error #401\n"), 1);
-        EXPECT_EQ(recorder.texts.size(), 1u);
+        EXPECT_EQ(recorder.Count(), 1u);
     }
     EXPECT_TRUE(dialogs->Done());
-    EXPECT_EQ(Frame()->loggedIn, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).loggedIn, 1u);
     EXPECT_EQ(theApp.settingsOpen, 1);
 }
 
@@ -497,20 +478,21 @@ TEST_P(FrameBackendTest, AfterAChangeOfUserEverythingPerUserIsTheNewUsers) {
         std::string first, other;
     };
     const std::vector<Item> items = {
-        {"user in rows", [&] { return Whose(f->userName + " " + CSqlCursor::GetLoginUser()); }, "first", "other"},
+        {"user in rows", [&] { return Whose(FrameTesting(f).userName + " " + CSqlCursor::GetLoginUser()); }, "first",
+         "other"},
         {"caption", [&] { return Whose(win::GetWindowText(f->Handle())); }, "first", "other"},
-        {"device", [&] { return std::to_string(f->tapi->deviceId); }, "0", "1"},
+        {"device", [&] { return std::to_string(FrameTesting(f).tapi->deviceId); }, "0", "1"},
         {"Audible Alert", [&] { return std::to_string(f->GetMenuState(ID_PROPERTIES_AUDIBLE_ALERT).checked); }, "0",
          "1"},
         {"Open on Caller ID", [&] { return std::to_string(f->GetMenuState(ID_PROPERTIES_OPEN_ON_CALLER_ID).checked); },
          "1", "0"},
         {"speed-dial button", [&] { return Console()->SpeedDialButton(0).GetWindowText(); }, "Firstdesk", "Otherdesk"},
-        {"calling card", [&] { return f->tapi->cardNumber; }, "111", "222"},
-        {"number format", [&] { return f->arealead; }, "[", "<"},
+        {"calling card", [&] { return FrameTesting(f).tapi->cardNumber; }, "111", "222"},
+        {"number format", [&] { return FrameTesting(f).numberFormat.arealead; }, "[", "<"},
         {"Call Log window",
          [&] {
              f->ShowCallLog();
-             auto* list = dynamic_cast<ui::ListBox*>(f->callLogDialog->GetDlgItem(IDC_CALL_LIST));
+             auto* list = dynamic_cast<ui::ListBox*>(FrameTesting(f).callLogDialog->GetDlgItem(IDC_CALL_LIST));
              std::string shown;
              for (int i = 0; list != nullptr && i < list->GetCount(); ++i) shown += list->GetText(i);
              const bool first = shown.find("Firstcall") != std::string::npos;
@@ -570,15 +552,15 @@ TEST_P(FrameBackendTest, ACallInProgressAtAChangeOfUserStaysTheOperatorsWhoWasOn
     const std::string toOther = "demo~" + Lower(other_) + "~secret";
 
     Dial("During", "5550123");
-    ASSERT_NE(f->currentCall, 0u);
+    ASSERT_NE(FrameTesting(f).currentCall, 0u);
     boxes->Expect(kCallInProgress);
     EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_LOGIN));
     EXPECT_TRUE(boxes->Done());
-    EXPECT_EQ(f->userName, user_);
+    EXPECT_EQ(FrameTesting(f).userName, user_);
 
     EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, toOther), 1);
-    EXPECT_EQ(f->userName, other_);
-    EXPECT_EQ(f->tapi->deviceId, 0) << "the line of the call stays";
+    EXPECT_EQ(FrameTesting(f).userName, other_);
+    EXPECT_EQ(FrameTesting(f).tapi->deviceId, 0) << "the line of the call stays";
     // A second switch during the same call does not hand the call on.
     EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, toOther), 1);
     Click(IDC_HANG_UP);
@@ -608,7 +590,7 @@ TEST_P(FrameBackendTest, AChangeOfUserGivenUpOnLeavesTheCurrentUser) {
     CMainFrame* f = Frame();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
-    BoxRecorder refused;
+    qdtest::PromptSpy refused;
     dialogs->Expect(IDD_LOGIN, win::IDCANCEL, [&](ui::Dialog& d) {
         TypeOtherLogin("wrong")(d);
         d.PressButton(win::IDOK);
@@ -616,9 +598,9 @@ TEST_P(FrameBackendTest, AChangeOfUserGivenUpOnLeavesTheCurrentUser) {
     });
     EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_LOGIN));
     EXPECT_TRUE(dialogs->Done());
-    EXPECT_EQ(f->userName, user_);
+    EXPECT_EQ(FrameTesting(f).userName, user_);
     EXPECT_EQ(CSqlCursor::GetLoginUser(), user_);
-    EXPECT_TRUE(f->cursor->IsConnected());
+    EXPECT_TRUE(FrameTesting(f).cursor->IsConnected());
     Dial("Still", "5550123");
     Click(IDC_HANG_UP);
     EXPECT_EQ(Logged(user_), (std::vector<std::string>{"Firstcall", "Still"}));
@@ -661,8 +643,8 @@ TEST_P(FrameBackendTest, ALogInSwitchTakesTheRememberedPartsItLeavesEmpty) {
         if (!c.connects) boxes->Expect(c.box);
         EXPECT_EQ(SendText(UWM_SWITCH_LOGIN, c.text), 1);
         EXPECT_TRUE(boxes->Done());
-        EXPECT_EQ(f->cursor->IsConnected(), c.connects);
-        EXPECT_EQ(f->userName, user_);
+        EXPECT_EQ(FrameTesting(f).cursor->IsConnected(), c.connects);
+        EXPECT_EQ(FrameTesting(f).userName, user_);
         EXPECT_EQ(CSqlCursor::GetLoginUser(), user_);
         EXPECT_EQ(win::GetWindowText(f->Handle()), c.connects ? c.caption : captionBefore);
         if (!c.connects) {
@@ -675,7 +657,7 @@ TEST_P(FrameBackendTest, ALogInSwitchTakesTheRememberedPartsItLeavesEmpty) {
     EXPECT_TRUE(records::WaitingRows().empty());
     // No log-in at all: the connection stays.
     EXPECT_EQ(win::SendMessage(f->Handle(), UWM_SWITCH_LOGIN, 0, 0), 1);
-    EXPECT_TRUE(f->cursor->IsConnected());
+    EXPECT_TRUE(FrameTesting(f).cursor->IsConnected());
 }
 
 // ---------------------------------------------------------------- characters
@@ -705,9 +687,9 @@ TEST_P(FrameBackendTest, LengthsAndCutsCountCharactersNotBytes) {
     ASSERT_EQ(Start(LoginLine()), 0);
     CMainFrame* f = Frame();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->tapi->international, Times(kLocationLimit, e));
-    EXPECT_EQ(f->tapi->cardAccessCode, Times(254, e));
-    EXPECT_EQ(f->basepunc, dash);
+    EXPECT_EQ(FrameTesting(f).tapi->international, Times(kLocationLimit, e));
+    EXPECT_EQ(FrameTesting(f).tapi->cardAccessCode, Times(254, e));
+    EXPECT_EQ(FrameTesting(f).numberFormat.basepunc, dash);
 
     const auto field = [&](int id) { return Console()->Item<ui::Edit>(id)->GetText(); };
     struct Ringing {

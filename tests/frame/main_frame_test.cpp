@@ -17,6 +17,7 @@
 #include "database/sql_cursor.h"
 #include "database/sql_cursor_testing.h"
 #include "dialogs/login_dlg.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
@@ -29,6 +30,7 @@
 #include "settings/settings_store.h"
 #include "telephony/basic_tapi.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/prompt_spy.h"
 
 namespace {
 
@@ -61,23 +63,10 @@ public:
     }
 };
 
-// Passes message boxes on to the script and notes, for each, whether the
-// program that sent the message being handled had already been released
-// with its answer when the box came up.
-class ReleaseWatch : public win::Prompter {
-public:
-    explicit ReleaseWatch(win::Prompter* next) : next_(next) { win::SetPrompter(this); }
-    ~ReleaseWatch() override { win::SetPrompter(next_); }
-    std::vector<bool> released;
-    int Ask(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type) override {
-        // A second ReplyMessage is refused once the sender has its answer.
-        released.push_back(win::InSendMessage() && !win::ReplyMessage(0));
-        return next_->Ask(owner, text, caption, type);
-    }
-
-private:
-    win::Prompter* next_;
-};
+// Notes, as each message box comes up, whether the program that sent the
+// message being handled had already been released with its answer: a
+// second ReplyMessage is refused once the sender has it.
+void NoteRelease(std::vector<bool>* released) { released->push_back(win::InSendMessage() && !win::ReplyMessage(0)); }
 
 class MainFrameTest : public qdtest::DemoDialerTest {
 protected:
@@ -129,17 +118,19 @@ TEST(FrameCommandLine, LogInSwitchAndCredentialsByTheSecondCharacter) {
     };
     for (const Case& c : cases) {
         CMainFrame frame;
-        frame.ParseFrameCommandLine(c.line);
-        EXPECT_EQ(frame.loginRequested, c.loginRequested) << c.line;
-        EXPECT_EQ(frame.cmdDatabase, c.database) << c.line;
-        EXPECT_EQ(frame.cmdUser, c.user) << c.line;
-        EXPECT_EQ(frame.cmdPassword, c.password) << c.line;
+        FrameTesting(frame).ParseFrameCommandLine(c.line);
+        EXPECT_EQ(FrameTesting(frame).loginRequested, c.loginRequested) << c.line;
+        EXPECT_EQ(FrameTesting(frame).cmdDatabase, c.database) << c.line;
+        EXPECT_EQ(FrameTesting(frame).cmdUser, c.user) << c.line;
+        EXPECT_EQ(FrameTesting(frame).cmdPassword, c.password) << c.line;
     }
     // Until a log-in loads them (or a cancelled one resets them), the
     // number-format pieces are empty.
     CMainFrame fresh;
-    EXPECT_EQ(fresh.countrylead + fresh.countrytrail + fresh.arealead + fresh.areatrail + fresh.basepunc +
-                  fresh.extlead + fresh.desclead,
+    EXPECT_EQ(FrameTesting(fresh).numberFormat.countrylead + FrameTesting(fresh).numberFormat.countrytrail +
+                  FrameTesting(fresh).numberFormat.arealead + FrameTesting(fresh).numberFormat.areatrail +
+                  FrameTesting(fresh).numberFormat.basepunc + FrameTesting(fresh).numberFormat.extlead +
+                  FrameTesting(fresh).numberFormat.desclead,
               "");
 }
 
@@ -168,10 +159,10 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     ASSERT_NE(main.Create("Main", "main"), 0u);
     StartConfigured();
     CMainFrame* f = Frame();
-    EXPECT_EQ(f->loggedIn, 1u);
-    EXPECT_EQ(f->userName, "DEMO");
+    EXPECT_EQ(FrameTesting(f).loggedIn, 1u);
+    EXPECT_EQ(FrameTesting(f).userName, "DEMO");
     EXPECT_EQ(theApp.settingsOpen, 1);
-    EXPECT_EQ(f->configured, 1u);
+    EXPECT_EQ(FrameTesting(f).configured, 1u);
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
     EXPECT_TRUE(win::IsWindowVisible(FrameWindow()));
     // Log In stays enabled: the next user at the desk logs in in place.
@@ -185,10 +176,10 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     // The followed call's handle is traced as eight upper-case hex digits.
     EXPECT_TRUE(trace->Contains("Call Handle: 00000000\n"));
     trace->Clear();
-    f->currentCall = line::HCALL{0xC00001};
-    f->NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow().Value(), 0);
+    FrameTesting(f).currentCall = line::HCALL{0xC00001};
+    FrameTesting(f).NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow().Value(), 0);
     EXPECT_TRUE(trace->Contains("Call Handle: 00C00001\n"));
-    f->currentCall = {};
+    FrameTesting(f).currentCall = {};
 }
 
 // The cursor and the settings library log in through the one client of the
@@ -200,9 +191,9 @@ TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
          "insert into usersettings (staff_rep, setting_key, setting_value) values ('ONCE', 'ID', '0')"});
     const int before = sqlclient::PasswordVerifications();
     ASSERT_EQ(Start("/Login /Ldemo/once/secret"), 0);
-    EXPECT_EQ(Frame()->userName, "ONCE");
+    EXPECT_EQ(FrameTesting(Frame()).userName, "ONCE");
     EXPECT_EQ(theApp.settingsOpen, 1);
-    EXPECT_EQ(Frame()->configured, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).configured, 1u);
     EXPECT_EQ(sqlclient::PasswordVerifications() - before, 1);
     // On the embedded default nothing of the PostgreSQL client is mapped.
     std::ifstream maps("/proc/self/maps");
@@ -234,7 +225,7 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
         const int before = sqlclient::PasswordVerifications();
         VerifyStartLoginAhead(static_cast<int>(argv.size()), argv.data());
         ASSERT_EQ(Start("/Login /Ldemo/" + user + "/secret"), 0);
-        EXPECT_EQ(Frame()->userName, user);
+        EXPECT_EQ(FrameTesting(Frame()).userName, user);
         EXPECT_EQ(theApp.settingsOpen, 1);
         // A check ahead of another log-in may still be on its way.
         sqlclient::FinishVerifyAhead();
@@ -252,7 +243,7 @@ TEST_F(MainFrameTest, ALogInTooLongForTheSettingsStoreIsToldAsSuch) {
     boxes->Expect(kLogInTooLongForSettings, win::IDOK, "Quillmont Dialer", win::MB_OK);
     ASSERT_EQ(Start("/Login /Ldemo/longpw/" + password), 0);
     EXPECT_TRUE(boxes->Done());
-    EXPECT_EQ(Frame()->loggedIn, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).loggedIn, 1u);
     EXPECT_EQ(theApp.settingsOpen, 0);
     EXPECT_TRUE(dialogs->Shown().empty());
 }
@@ -265,7 +256,7 @@ TEST_F(MainFrameTest, WithoutTheLogInSwitchTheDialogComesUpFilledIn) {
         EXPECT_EQ(d.GetDlgItemText(CLoginDlg::IDC_PASSWORD), "secret");
     });
     ASSERT_EQ(Start("/Ldemo/demo/secret"), 0);
-    EXPECT_EQ(Frame()->loggedIn, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).loggedIn, 1u);
     EXPECT_EQ(theApp.settingsOpen, 1);
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
 }
@@ -276,10 +267,10 @@ TEST_F(MainFrameTest, ACancelledLogInStillStartsAndAnnouncesTheDialer) {
     dialogs->Expect(IDD_LOGIN, win::IDCANCEL);
     ASSERT_EQ(Start(""), 0);
     CMainFrame* f = Frame();
-    EXPECT_EQ(f->loggedIn, 0u);
-    EXPECT_EQ(f->cursor, nullptr);
+    EXPECT_EQ(FrameTesting(f).loggedIn, 0u);
+    EXPECT_EQ(FrameTesting(f).cursor, nullptr);
     EXPECT_EQ(theApp.settingsOpen, 0);
-    EXPECT_EQ(f->arealead, "(");
+    EXPECT_EQ(FrameTesting(f).numberFormat.arealead, "(");
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - Unknown");
     EXPECT_EQ(main.Count(UWM_DIALER_WINDOW), 1);
     EXPECT_TRUE(f->GetMenuState(ID_SETUP_LOGIN).enabled);
@@ -295,7 +286,7 @@ TEST_F(MainFrameTest, ACancelledLogInStillStartsAndAnnouncesTheDialer) {
     boxes->Expect(kConfigure);
     dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
     EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_LOGIN));
-    EXPECT_EQ(f->loggedIn, 1u);
+    EXPECT_EQ(FrameTesting(f).loggedIn, 1u);
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
     EXPECT_EQ(theApp.settingsOpen, 1);
 }
@@ -304,7 +295,7 @@ TEST_F(MainFrameTest, UnconfiguredWithoutAMainWindowSaysSoAndOffersDeviceSelecti
     boxes->Expect(kConfigure, win::IDOK, "Quillmont Dialer", win::MB_OK);
     dialogs->Expect(IDD_DEVICE_SELECT, win::IDCANCEL);
     ASSERT_EQ(Start(kLogin), 0);
-    EXPECT_EQ(Frame()->configured, 0u);
+    EXPECT_EQ(FrameTesting(Frame()).configured, 0u);
     EXPECT_TRUE(boxes->Done());
 }
 
@@ -319,9 +310,9 @@ TEST_F(MainFrameTest, ALogInSwitchThatDoesNotConnectShowsTheErrorAndThenTheDialo
     });
     ASSERT_EQ(Start("/Login /Ldemo/demo/wrong"), 0);
     EXPECT_TRUE(boxes->Done());
-    EXPECT_EQ(Frame()->loggedIn, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).loggedIn, 1u);
     EXPECT_EQ(theApp.settingsOpen, 1);
-    EXPECT_EQ(Frame()->configured, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).configured, 1u);
     EXPECT_EQ(win::GetWindowText(FrameWindow()), "Quillmont Dialer - DEMO");
 }
 
@@ -355,8 +346,8 @@ TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
         if (!c.open) boxes->Expect(kSettingsStoreUnavailable, win::IDOK, "Quillmont Dialer", win::MB_OK);
         ASSERT_EQ(Start(kLogin), 0);
         EXPECT_EQ(theApp.settingsOpen, c.open);
-        EXPECT_EQ(Frame()->configured, c.open);
-        EXPECT_EQ(Frame()->loggedIn, 1u);
+        EXPECT_EQ(FrameTesting(Frame()).configured, c.open);
+        EXPECT_EQ(FrameTesting(Frame()).loggedIn, 1u);
         int sibling = 0;
         for (const std::string& line : trace->Lines()) {
             if (line.rfind("Sibling library", 0) != 0) continue;
@@ -368,7 +359,7 @@ TEST_F(MainFrameTest, TheSettingsStoreOpensOnlyWithTheSiblingLibraries) {
             // Toggles last for the run only.
             boxes->Expect(kNotSaved);
             EXPECT_TRUE(Frame()->ChooseMenuItem(ID_PROPERTIES_AUDIBLE_ALERT));
-            EXPECT_EQ(Frame()->audibleRing, 1);
+            EXPECT_EQ(FrameTesting(Frame()).audibleRing, 1);
         }
         theApp.Shutdown();
         EXPECT_TRUE(boxes->Done());
@@ -380,7 +371,7 @@ TEST_F(MainFrameTest, TheEngineMovesToTheConfiguredDeviceAndTakesTheLocation) {
     Setting("OutsideLine", "9");
     Setting("LocalAreaCode", "612");
     ASSERT_EQ(Start(kLogin), 0);
-    cBasicTapi* tapi = Frame()->tapi.get();
+    cBasicTapi* tapi = FrameTesting(Frame()).tapi.get();
     EXPECT_EQ(tapi->deviceId, 1);
     EXPECT_EQ(tapi->outsideLine, "9");
     ASSERT_NE(sim, nullptr);
@@ -401,38 +392,38 @@ TEST_F(MainFrameTest, TheDialingConfigurationComesFromTheUsersRow) {
          "'ext', '#')"});
     StartConfigured();
     CMainFrame* f = Frame();
-    cBasicTapi* t = f->tapi.get();
+    cBasicTapi* t = FrameTesting(f).tapi.get();
     EXPECT_EQ(t->cardAccessCode, "1800,,");
     EXPECT_EQ(t->cardNumber, "5551234");
     EXPECT_EQ(t->cardIntlPrefix, "01");
     EXPECT_EQ(t->cardLdPrefix, "1");
     EXPECT_EQ(t->dialSequence, 23);
     EXPECT_EQ(t->cardUse, 2);
-    EXPECT_EQ(f->countrylead, "00");
-    EXPECT_EQ(f->countrytrail, "-");
-    EXPECT_EQ(f->arealead, "[");
-    EXPECT_EQ(f->areatrail, "] ");
-    EXPECT_EQ(f->basepunc, ".");
-    EXPECT_EQ(f->basedigitsoffset, 4);
-    EXPECT_EQ(f->offsetfromleft, 2);
-    EXPECT_EQ(f->extlead, "ext");
-    EXPECT_EQ(f->desclead, "#");
+    EXPECT_EQ(FrameTesting(f).numberFormat.countrylead, "00");
+    EXPECT_EQ(FrameTesting(f).numberFormat.countrytrail, "-");
+    EXPECT_EQ(FrameTesting(f).numberFormat.arealead, "[");
+    EXPECT_EQ(FrameTesting(f).numberFormat.areatrail, "] ");
+    EXPECT_EQ(FrameTesting(f).numberFormat.basepunc, ".");
+    EXPECT_EQ(FrameTesting(f).numberFormat.basedigitsoffset, 4);
+    EXPECT_EQ(FrameTesting(f).numberFormat.offsetfromleft, 2);
+    EXPECT_EQ(FrameTesting(f).numberFormat.extlead, "ext");
+    EXPECT_EQ(FrameTesting(f).numberFormat.desclead, "#");
 
     // Without a row the defaults stand; a reset keeps the sequence and use.
     Sql({"delete from dfltphone"});
-    EXPECT_EQ(f->LoadDialingConfig(), 1);
+    EXPECT_EQ(FrameTesting(f).LoadDialingConfig(), 1);
     EXPECT_EQ(t->cardAccessCode, "");
     EXPECT_EQ(t->dialSequence, 11);
-    EXPECT_EQ(f->arealead, "(");
-    EXPECT_EQ(f->basedigitsoffset, 3);
+    EXPECT_EQ(FrameTesting(f).numberFormat.arealead, "(");
+    EXPECT_EQ(FrameTesting(f).numberFormat.basedigitsoffset, 3);
     t->SetCallingCard("a", "b", "c", "d", 32, 1);
-    f->ResetDialingConfig();
-    EXPECT_EQ(f->userName, "");
+    FrameTesting(f).ResetDialingConfig();
+    EXPECT_EQ(FrameTesting(f).userName, "");
     EXPECT_EQ(t->cardNumber, "");
     EXPECT_EQ(t->dialSequence, 32);
     EXPECT_EQ(t->cardUse, 1);
-    f->cursor.reset();
-    EXPECT_EQ(f->LoadDialingConfig(), 0);
+    FrameTesting(f).cursor.reset();
+    EXPECT_EQ(FrameTesting(f).LoadDialingConfig(), 0);
 }
 
 // ---------------------------------------------------------------- profile
@@ -450,9 +441,9 @@ TEST_F(MainFrameTest, TogglesAreStoredAndReadBackAtTheNextStart) {
     EXPECT_TRUE(Frame()->GetMenuState(ID_PROPERTIES_AUDIBLE_ALERT).checked);
 
     Restart(kLogin);
-    EXPECT_EQ(Frame()->audibleRing, 1);
-    EXPECT_EQ(Frame()->showKeyPresses, 100);
-    EXPECT_EQ(Frame()->openOnCallerId, 0);
+    EXPECT_EQ(FrameTesting(Frame()).audibleRing, 1);
+    EXPECT_EQ(FrameTesting(Frame()).showKeyPresses, 100);
+    EXPECT_EQ(FrameTesting(Frame()).openOnCallerId, 0);
     EXPECT_TRUE(Frame()->GetMenuState(ID_PROPERTIES_SHOW_KEYPRESSES).checked);
     EXPECT_FALSE(Frame()->GetMenuState(ID_PROPERTIES_OPEN_ON_CALLER_ID).checked);
     EXPECT_TRUE(Frame()->ChooseMenuItem(ID_PROPERTIES_SHOW_KEYPRESSES));
@@ -462,17 +453,17 @@ TEST_F(MainFrameTest, TogglesAreStoredAndReadBackAtTheNextStart) {
 TEST_F(MainFrameTest, SpeedDialSlotsAreStoredAndReadBack) {
     StartConfigured();
     CMainFrame* f = Frame();
-    f->speedDial[0][0] = "Desk";
-    f->speedDial[0][2] = "4411";
-    f->speedDial[1][0] = "Home";
-    f->speedDial[1][1] = "Pat";
-    f->speedDial[1][2] = "555-0100";
-    f->speedDial[1][3] = "12";
-    f->speedDial[2][0] = "A~B";  // a tilde in the label shifts the rest
-    f->speedDial[2][1] = "name";
-    f->speedDial[2][2] = "num";
-    f->speedDial[2][3] = "ext";
-    f->SaveSpeedDials();
+    FrameTesting(f).speedDial[0][0] = "Desk";
+    FrameTesting(f).speedDial[0][2] = "4411";
+    FrameTesting(f).speedDial[1][0] = "Home";
+    FrameTesting(f).speedDial[1][1] = "Pat";
+    FrameTesting(f).speedDial[1][2] = "555-0100";
+    FrameTesting(f).speedDial[1][3] = "12";
+    FrameTesting(f).speedDial[2][0] = "A~B";  // a tilde in the label shifts the rest
+    FrameTesting(f).speedDial[2][1] = "name";
+    FrameTesting(f).speedDial[2][2] = "num";
+    FrameTesting(f).speedDial[2][3] = "ext";
+    FrameTesting(f).SaveSpeedDials();
     EXPECT_EQ(Stored("SpeedDial0"), "Desk~~4411~");
     EXPECT_EQ(Stored("SpeedDial1"), "Home~Pat~555-0100~12");
     EXPECT_EQ(Stored("SpeedDial23"), "~~~");
@@ -483,31 +474,31 @@ TEST_F(MainFrameTest, SpeedDialSlotsAreStoredAndReadBack) {
     const std::string home[4] = {"Home", "Pat", "555-0100", "12"};
     const std::string shifted[4] = {"A", "B", "name", "num"};
     for (int p = 0; p < 4; ++p) {
-        EXPECT_EQ(f->speedDial[0][p], desk[p]);
-        EXPECT_EQ(f->speedDial[1][p], home[p]);
-        EXPECT_EQ(f->speedDial[2][p], shifted[p]);
-        EXPECT_EQ(f->speedDial[23][p], "");
+        EXPECT_EQ(FrameTesting(f).speedDial[0][p], desk[p]);
+        EXPECT_EQ(FrameTesting(f).speedDial[1][p], home[p]);
+        EXPECT_EQ(FrameTesting(f).speedDial[2][p], shifted[p]);
+        EXPECT_EQ(FrameTesting(f).speedDial[23][p], "");
     }
 
     // A value with fewer tildes fills the first pieces and leaves the rest;
     // an over-long value and piece are cut at the read limits.
     Setting("SpeedDial1", "Work");
     Setting("SpeedDial3", std::string(70, 'L') + "~" + std::string(100, 'N'));
-    f->LoadSpeedDials();
-    EXPECT_EQ(f->speedDial[1][0], "Work");
-    EXPECT_EQ(f->speedDial[1][1], "Pat");
-    EXPECT_EQ(f->speedDial[1][3], "12");
-    EXPECT_EQ(f->speedDial[3][0], std::string(63, 'L'));
-    EXPECT_EQ(f->speedDial[3][1], std::string(56, 'N'));  // 127 - 71 characters survive the value's cut
-    EXPECT_EQ(f->speedDial[3][2], "");
+    FrameTesting(f).LoadSpeedDials();
+    EXPECT_EQ(FrameTesting(f).speedDial[1][0], "Work");
+    EXPECT_EQ(FrameTesting(f).speedDial[1][1], "Pat");
+    EXPECT_EQ(FrameTesting(f).speedDial[1][3], "12");
+    EXPECT_EQ(FrameTesting(f).speedDial[3][0], std::string(63, 'L'));
+    EXPECT_EQ(FrameTesting(f).speedDial[3][1], std::string(56, 'N'));  // 127 - 71 characters survive the value's cut
+    EXPECT_EQ(FrameTesting(f).speedDial[3][2], "");
 }
 
 TEST_F(MainFrameTest, WithTheStoreClosedSlotsAreNotSavedAndTheUserIsTold) {
     dialogs->Expect(IDD_LOGIN, win::IDCANCEL);
     ASSERT_EQ(Start(""), 0);
-    Frame()->speedDial[0][0] = "Desk";
+    FrameTesting(Frame()).speedDial[0][0] = "Desk";
     boxes->Expect(kNotSaved);
-    Frame()->SaveSpeedDials();
+    FrameTesting(Frame()).SaveSpeedDials();
     EXPECT_EQ(Stored("SpeedDial0"), "<none>");
 }
 
@@ -519,8 +510,8 @@ TEST_F(MainFrameTest, DialingWhenNotConfiguredAsksFirst) {
     // With a main window there is no message at start; the first dial asks.
     ASSERT_EQ(Start(std::string(kLogin) + " /P" + std::to_string(main.Handle().Value())), 0);
     CMainFrame* f = Frame();
-    EXPECT_EQ(f->parentWnd, main.Handle());
-    EXPECT_EQ(f->configured, 0u);
+    EXPECT_EQ(FrameTesting(f).parentWnd, main.Handle());
+    EXPECT_EQ(FrameTesting(f).configured, 0u);
 
     boxes->Expect(kConfigureNow, win::IDNO, "Quillmont Dialer", win::MB_YESNO | win::MB_ICONEXCLAMATION);
     EXPECT_EQ(f->DialNumber("5550123"), 0);
@@ -534,7 +525,7 @@ TEST_F(MainFrameTest, DialingWhenNotConfiguredAsksFirst) {
     Setting("ID", "0");
     EXPECT_EQ(f->DialNumber("5550123"), 1);
     Pump();
-    EXPECT_EQ(f->configured, 1u);
+    EXPECT_EQ(FrameTesting(f).configured, 1u);
     ASSERT_EQ(sim->Calls().size(), 1u);
     EXPECT_EQ(sim->Calls()[0].dialed, "5550123");
 }
@@ -588,10 +579,10 @@ TEST_F(MainFrameTest, EveryPrivateMessageReachesItsHandler) {
         }
     }
     EXPECT_TRUE(win::IsWindowVisible(FrameWindow()));
-    ASSERT_NE(Frame()->callLogDialog, nullptr);
-    EXPECT_EQ(win::GetWindowText(Frame()->callLogDialog->Handle()), "Call Log");
-    ASSERT_NE(Frame()->configDialog, nullptr);
-    EXPECT_EQ(win::GetWindowText(Frame()->configDialog->Handle()), "Dialer Config");
+    ASSERT_NE(FrameTesting(Frame()).callLogDialog, nullptr);
+    EXPECT_EQ(win::GetWindowText(FrameTesting(Frame()).callLogDialog->Handle()), "Call Log");
+    ASSERT_NE(FrameTesting(Frame()).configDialog, nullptr);
+    EXPECT_EQ(win::GetWindowText(FrameTesting(Frame()).configDialog->Handle()), "Dialer Config");
 
     EXPECT_EQ(Send(UWM_HIDE_DIALER), 1);
     EXPECT_FALSE(win::IsWindowVisible(FrameWindow()));
@@ -606,7 +597,7 @@ TEST_F(MainFrameTest, ACallIsActiveFromConnectedUntilItEnds) {
     const line::DWORD incoming = sim->Ring(line::sim::Caller{"6125550123", "Pat"});
     Pump();
     ASSERT_NE(incoming, 0u);
-    EXPECT_EQ(Frame()->ringing, 1u);
+    EXPECT_EQ(FrameTesting(Frame()).ringing, 1u);
     EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 0) << "only offered";
     EXPECT_EQ(Frame()->AnswerCurrentCall(), 1);
     Pump();
@@ -616,7 +607,7 @@ TEST_F(MainFrameTest, ACallIsActiveFromConnectedUntilItEnds) {
     EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 1);
     // Hang Up as the console does it: the call is dropped and ended at once.
     EXPECT_EQ(Frame()->HangUpCurrentCall(), 1);
-    Frame()->currentCall = {};
+    FrameTesting(Frame()).currentCall = {};
     EXPECT_EQ(Send(UWM_CALL_IDLE), 0);
     Pump();
     EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 0);
@@ -647,26 +638,28 @@ TEST_F(MainFrameTest, SixteenLiveWindowsRegisterTheSeventeenthIsRefused) {
     }
     {
         // The sender has its answer before the refusal is shown.
-        ReleaseWatch watch(boxes);
+        qdtest::PromptSpy watch(qdtest::PromptSpy::kPassesOn);
+        std::vector<bool> released;
+        watch.OnBox([&] { NoteRelease(&released); });
         boxes->Expect("Window Not Registered");
         EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle().Value()), 1);
         EXPECT_EQ(windows[16]->Count(UWM_DIALER_WINDOW), 0);
         boxes->Expect("Window Not Registered");
         EXPECT_EQ(Send(UWM_REGISTER_WINDOW, 0x12345), 1);
-        EXPECT_EQ(watch.released, (std::vector<bool>{true, true}));
+        EXPECT_EQ(released, (std::vector<bool>{true, true}));
     }
 
     // A dead entry's place goes to the next registration.
     const win::HWND dead = windows[5]->Handle();
     windows[5].reset();
     EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle().Value()), 1);
-    EXPECT_EQ(Frame()->registeredWindows[5], windows[16]->Handle());
-    EXPECT_NE(Frame()->registeredWindows[5], dead);
+    EXPECT_EQ(FrameTesting(Frame()).registeredWindows[5], windows[16]->Handle());
+    EXPECT_NE(FrameTesting(Frame()).registeredWindows[5], dead);
 
     EXPECT_EQ(Send(UWM_UNREGISTER_WINDOW, windows[0]->Handle().Value()), 1);
-    EXPECT_EQ(Frame()->registeredWindows[0], 0u);
+    EXPECT_EQ(FrameTesting(Frame()).registeredWindows[0], 0u);
     windows[1].reset();
-    EXPECT_EQ(Frame()->UnregisterOutsideWindows({}), 1) << "only the dead one";
+    EXPECT_EQ(FrameTesting(Frame()).UnregisterOutsideWindows({}), 1) << "only the dead one";
 }
 
 // ---------------------------------------------------------------- close
@@ -694,7 +687,7 @@ TEST_F(MainFrameTest, ClosingDuringACallAsksFirst) {
     StartConfigured();
     ASSERT_EQ(Frame()->DialNumber("5550123"), 1);
     Pump();
-    ASSERT_NE(Frame()->currentCall, 0u);
+    ASSERT_NE(FrameTesting(Frame()).currentCall, 0u);
     boxes->Expect(kExitDuringCall, win::IDNO, "Exit QM Operator", win::MB_YESNO);
     EXPECT_TRUE(Frame()->ChooseMenuItem(ID_SETUP_EXIT));
     ASSERT_NE(Frame(), nullptr);
@@ -702,11 +695,13 @@ TEST_F(MainFrameTest, ClosingDuringACallAsksFirst) {
     EXPECT_EQ(theApp.settingsOpen, 1);
     {
         // The main application's exit request asks too, after releasing it.
-        ReleaseWatch watch(boxes);
+        qdtest::PromptSpy watch(qdtest::PromptSpy::kPassesOn);
+        std::vector<bool> released;
+        watch.OnBox([&] { NoteRelease(&released); });
         boxes->Expect(kExitDuringCall, win::IDNO, "Exit QM Operator", win::MB_YESNO);
         EXPECT_EQ(Send(UWM_EXIT_DIALER), 1);
         ASSERT_NE(Frame(), nullptr);
-        EXPECT_EQ(watch.released, (std::vector<bool>{true}));
+        EXPECT_EQ(released, (std::vector<bool>{true}));
     }
     boxes->Expect(kExitDuringCall, win::IDYES);
     win::SendMessage(FrameWindow(), win::WM_CLOSE, 0, 0);
@@ -735,7 +730,7 @@ TEST_F(MainFrameTest, StartedHiddenClosingOnlyHidesUntilTheMainApplicationSaysEx
 
 TEST_F(MainFrameTest, EditItemsAreEnabledOnlyInATextField) {
     StartConfigured();
-    COperView* console = Frame()->Console();
+    COperView* console = FrameTesting(Frame()).Console();
     ASSERT_NE(console, nullptr);
     auto* number = console->Item<ui::Edit>(IDC_NUMBER);
     ASSERT_NE(number, nullptr);
@@ -755,7 +750,7 @@ TEST_F(MainFrameTest, EditItemsAreEnabledOnlyInATextField) {
 
 TEST_F(MainFrameTest, KeypadAcceleratorsReachTheConsoleAndFileKeysDoNothing) {
     StartConfigured();
-    COperView* console = Frame()->Console();
+    COperView* console = FrameTesting(Frame()).Console();
     ASSERT_NE(console, nullptr);
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_NUMPAD0 + 5, 0));
     EXPECT_TRUE(Frame()->TranslateAccelerator(ui::VK_NUMPAD0, 0));
@@ -771,7 +766,7 @@ TEST_F(MainFrameTest, KeypadAcceleratorsReachTheConsoleAndFileKeysDoNothing) {
     const win::HWND key5 = console->KeypadButton(4).Handle();
     for (unsigned key : {'N', 'O', 'S'}) EXPECT_TRUE(Frame()->TranslateAccelerator(key, ui::FCONTROL));
     EXPECT_EQ(win::TopLevelWindows(), before);
-    EXPECT_EQ(Frame()->Console(), console);
+    EXPECT_EQ(FrameTesting(Frame()).Console(), console);
     EXPECT_EQ(console->KeypadButton(4).Handle(), key5) << "no second keypad";
 }
 
@@ -781,22 +776,22 @@ TEST_F(MainFrameTest, TheCallLogWindowIsReShownOnlyWhileTheFramesOwnIsOpen) {
     ASSERT_NE(stranger.Create("Other", "Call Log"), 0u);
     CMainFrame* f = Frame();
     EXPECT_EQ(f->ShowCallLog(), 1);
-    ui::Wnd* first = f->callLogDialog;
+    ui::Wnd* first = FrameTesting(f).callLogDialog;
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->Handle(), stranger.Handle());
     EXPECT_TRUE(win::IsWindowVisible(first->Handle()));
     EXPECT_EQ(f->ShowCallLog(), 0);
-    EXPECT_EQ(f->callLogDialog, first);
+    EXPECT_EQ(FrameTesting(f).callLogDialog, first);
     // Setup, View Log brings the open one back, restored.
     first->ShowWindow(win::SW_MINIMIZE);
     EXPECT_TRUE(f->ChooseMenuItem(ID_SETUP_VIEW_LOG));
-    EXPECT_EQ(f->callLogDialog, first);
+    EXPECT_EQ(FrameTesting(f).callLogDialog, first);
     EXPECT_FALSE(win::IsIconic(first->Handle()));
     win::SendMessage(first->Handle(), win::WM_CLOSE, 0, 0);
-    EXPECT_EQ(f->callLogDialog, nullptr);
+    EXPECT_EQ(FrameTesting(f).callLogDialog, nullptr);
     EXPECT_EQ(f->ShowCallLog(), 1);
-    EXPECT_EQ(f->ShowDialerConfig(), 1);
-    EXPECT_EQ(f->ShowDialerConfig(), 0);
+    EXPECT_EQ(FrameTesting(f).ShowDialerConfig(), 1);
+    EXPECT_EQ(FrameTesting(f).ShowDialerConfig(), 0);
 }
 
 }  // namespace

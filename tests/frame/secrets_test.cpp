@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "platform/sqlclient/admin.h"
 #include "telephony/basic_tapi.h"
@@ -86,7 +87,7 @@ TEST_F(SecretsTest, TheLogInAndTheCardAreNotLeftInFreedMemory) {
     secrets[2] = kCard;
     watching = true;
     ASSERT_EQ(Start(line), 0);
-    ASSERT_EQ(Frame()->tapi->cardNumber, kCard);
+    ASSERT_EQ(FrameTesting(Frame()).tapi->cardNumber, kCard);
     EXPECT_EQ(Frame()->DialNumber("(715) 555-0123"), 1);
     Pump();
     watching = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "platform/win/win_text.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         win::BufferText(reinterpret_cast<const char*>(data),
                         std::min(size, win::BufferSizeFor(CMainFrame::kSlotValueLimit)), CMainFrame::kSlotValueLimit);
     std::string slot[CMainFrame::kSlotTexts];
-    CMainFrame::ReadSpeedDialValue(value, slot);
+    FrameTesting::ReadSpeedDialValue(value, slot);
     for (const std::string& text : slot) {
         QD_FUZZ_CHECK(win::CharCount(text) <= CMainFrame::kSlotPieceLimit);
         QD_FUZZ_CHECK(text.find('~') == std::string::npos);

@@ -18,6 +18,7 @@
 #include "database/sql_cursor.h"
 #include "database/sql_cursor_testing.h"
 #include "database/sql_text.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
@@ -29,7 +30,10 @@
 #include "resources/call_log_ids.h"
 #include "resources/control_ids.h"
 #include "telephony/basic_tapi.h"
+#include "tests/support/call_rows.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/prompt_spy.h"
 
 namespace {
 
@@ -40,17 +44,13 @@ constexpr const char* kExitDuringCall =
 // 5 March 2007, 09:05:00 UTC (the tests run in UTC).
 constexpr std::time_t kMarch5At0905 = 1173085500;
 
-int Accept() { return 1; }
-
 using qdtest::RunSql;
 
-struct Row {
-    std::string name, phnum, calldate, calltime, entityType, entityId, origin, calllen;
-};
+using qdtest::LoggedCall;
 
 // The calllog rows, in the order they were written.
-std::vector<Row> CallLog() {
-    EXPECT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
+std::vector<LoggedCall> CallLog() {
+    EXPECT_EQ(sqlclient::DbInit(qdtest::Accept), sqlclient::kDbOk);
     sqlclient::DbHandle h = 0;
     EXPECT_EQ(sqlclient::DbConnect(&h, qdtest::kDemoConnect, 0), sqlclient::kDbOk);
     const char* s =
@@ -61,7 +61,7 @@ std::vector<Row> CallLog() {
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr),
                   sqlclient::kDbOk);
-    std::vector<Row> rows;
+    std::vector<LoggedCall> rows;
     while (sqlclient::DbFetch(h) == sqlclient::kDbOk) rows.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
     EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
     return rows;
@@ -99,22 +99,6 @@ public:
             if (m.msg == msg) out.push_back(m);
         return out;
     }
-};
-
-// Passes message boxes on to the script and notes how many rows were
-// waiting in the spool file when each came up.
-class SpoolWatch : public win::Prompter {
-public:
-    explicit SpoolWatch(win::Prompter* next) : next_(next) { win::SetPrompter(this); }
-    ~SpoolWatch() override { win::SetPrompter(next_); }
-    std::vector<std::size_t> waiting;
-    int Ask(win::HWND owner, const std::string& text, const std::string& caption, win::UINT type) override {
-        waiting.push_back(records::WaitingRows().size());
-        return next_->Ask(owner, text, caption, type);
-    }
-
-private:
-    win::Prompter* next_;
 };
 
 class CallRecordsTest : public qdtest::DemoDialerTest {
@@ -165,7 +149,7 @@ protected:
         ASSERT_NE(Frame(), nullptr);
         ASSERT_NE(Console(), nullptr);
     }
-    COperView* Console() const { return Frame()->Console(); }
+    COperView* Console() const { return FrameTesting(Frame()).Console(); }
     std::string Field(int id) const { return Console()->Item<ui::Edit>(id)->GetText(); }
     std::vector<std::string> NumberList() const {
         auto* list = Console()->Item<ui::ListBox>(IDC_NUMBER_LIST);
@@ -197,7 +181,7 @@ protected:
     // The console's Hang Up: the call is dropped and ended at once.
     void HangUp() {
         Frame()->HangUpCurrentCall();
-        Frame()->currentCall = {};
+        FrameTesting(Frame()).currentCall = {};
         Send(UWM_CALL_IDLE, 0, 0);
         Pump();
     }
@@ -241,7 +225,7 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         Sql({"delete from calllog"});
         for (const auto& l : c.logged) LogBefore(l[0], "6125550123", l[1], l[2]);
         Start();
-        Frame()->audibleRing = 1;
+        FrameTesting(Frame()).audibleRing = 1;
         const int beeps = win::BeepCount();
         const line::DWORD call = Ring("6125550123", c.atomName);
         EXPECT_EQ(win::BeepCount() - beeps, 3);
@@ -252,21 +236,21 @@ TEST_F(CallRecordsTest, AnOfferedCallShowsTheNumberAndTheLastRealNameAndIsLogged
         const auto notices = main_->Of(UWM_CALLER_ID_NOTIFY);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].atomText, std::string("6125550123~") + c.atomName);
-        EXPECT_EQ(notices[0].lParam, static_cast<win::LPARAM>(Frame()->tapi->hCall));
+        EXPECT_EQ(notices[0].lParam, static_cast<win::LPARAM>(FrameTesting(Frame()).tapi->hCall));
 
         // Never answered: the caller hangs up.
         clock.Set(kMarch5At0905 + 20);
         ASSERT_TRUE(sim->FarHangUp(call));
         Pump();
-        const std::vector<Row> rows = CallLog();
+        const std::vector<LoggedCall> rows = CallLog();
         ASSERT_EQ(rows.size(), c.logged.size() + 1);
-        const Row& r = rows.back();
-        EXPECT_EQ(r.name, c.shown);
-        EXPECT_EQ(r.phnum, "6125550123");
-        EXPECT_EQ(r.origin, "2");
-        EXPECT_EQ(r.calllen, "0");
-        EXPECT_EQ(r.calldate, "3/5/2007");
-        EXPECT_EQ(r.calltime, "9:5");
+        const LoggedCall& r = rows.back();
+        EXPECT_TRUE(qdtest::RowIs(r, {.name = c.shown,
+                                      .phnum = "6125550123",
+                                      .calldate = "3/5/2007",
+                                      .calltime = "9:5",
+                                      .origin = "2",
+                                      .calllen = "0"}));
         EXPECT_EQ(Field(IDC_NUMBER), "");
         theApp.Shutdown();
         ForgetCursorLoginForTests();
@@ -308,14 +292,14 @@ TEST_F(CallRecordsTest, CallerIdTextsAreShownAsTheyCome) {
     Answer();
     Console()->Item<ui::Edit>(IDC_NAME)->SetText("Typed");
     (void)call;
-    SendText(UWM_CALLER_ID, "6125550199~Someone", static_cast<win::LPARAM>(Frame()->currentCall));
+    SendText(UWM_CALLER_ID, "6125550199~Someone", static_cast<win::LPARAM>(FrameTesting(Frame()).currentCall));
     EXPECT_EQ(Field(IDC_NAME), "Typed");
     EXPECT_EQ(main_->Of(UWM_CALLER_ID_NOTIFY).size(), std::size(cases) + 1);
 }
 
 TEST_F(CallRecordsTest, OpenOnCallerIdBringsAMinimisedOrHiddenDialerForward) {
     Start();
-    Frame()->openOnCallerId = 1;
+    FrameTesting(Frame()).openOnCallerId = 1;
     for (int show : {win::SW_MINIMIZE, win::SW_HIDE}) {
         Frame()->ShowWindow(show);
         const line::DWORD call = Ring("6125550123", "Ann Smith");
@@ -326,7 +310,7 @@ TEST_F(CallRecordsTest, OpenOnCallerIdBringsAMinimisedOrHiddenDialerForward) {
         Pump();
     }
     // Off: the dialer stays where it is.
-    Frame()->openOnCallerId = 0;
+    FrameTesting(Frame()).openOnCallerId = 0;
     Frame()->ShowWindow(win::SW_MINIMIZE);
     Ring("6125550123", "Ann Smith");
     EXPECT_TRUE(win::IsIconic(Frame()->Handle()));
@@ -350,11 +334,9 @@ TEST_F(CallRecordsTest, AnAnsweredCallHungUpFromTheConsoleIsLoggedOnceWithItsLen
         HangUp();  // the line then reports idle for the call as well
         EXPECT_EQ(SimCall(call).state, line::LINECALLSTATE_IDLE);
         EXPECT_TRUE(SimCall(call).released);
-        const std::vector<Row> rows = CallLog();
+        const std::vector<LoggedCall> rows = CallLog();
         ASSERT_EQ(rows.size(), 1u) << c.seconds;
-        EXPECT_EQ(rows[0].calllen, c.calllen);
-        EXPECT_EQ(rows[0].name, "O'Brien");
-        EXPECT_EQ(rows[0].origin, "2");
+        EXPECT_TRUE(qdtest::RowIs(rows[0], {.name = "O'Brien", .origin = "2", .calllen = c.calllen}));
         EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 0);
         // A late disconnected message for the same call logs nothing more.
         Send(UWM_CALL_DISCONNECTED, 0, static_cast<win::LPARAM>(call));
@@ -374,9 +356,9 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
     HangUp();
 
     // A speed dial has origin 0.
-    f->speedDial[0][CMainFrame::kSlotLabel] = "Desk";
-    f->speedDial[0][CMainFrame::kSlotName] = "Front Desk";
-    f->speedDial[0][CMainFrame::kSlotNumber] = "4411";
+    FrameTesting(f).speedDial[0][CMainFrame::kSlotLabel] = "Desk";
+    FrameTesting(f).speedDial[0][CMainFrame::kSlotName] = "Front Desk";
+    FrameTesting(f).speedDial[0][CMainFrame::kSlotNumber] = "4411";
     f->SpeedDialSlot(0);
     Pump();
     HangUp();
@@ -384,7 +366,7 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
     // Busy: never connected, not logged; the record is reset all the same.
     sim->SetOutcome(line::sim::Outcome::Busy);
     Dial("Busy Line", "5550100", "");
-    EXPECT_EQ(f->callOrigin, 0);
+    EXPECT_EQ(FrameTesting(f).callOrigin, 0);
     EXPECT_EQ(Field(IDC_NUMBER), "");
     // The video link and an empty number are never logged.
     sim->SetOutcome(line::sim::Outcome::Answer);
@@ -393,18 +375,16 @@ TEST_F(CallRecordsTest, OutgoingCallsAreLoggedAsDigitsWithTheirOriginAndOnlyWhen
     Dial("No Number", "()-", "");
     HangUp();
 
-    const std::vector<Row> rows = CallLog();
+    const std::vector<LoggedCall> rows = CallLog();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].phnum, "18003569377x12");
-    EXPECT_EQ(rows[0].name, "O'Brien");
-    EXPECT_EQ(rows[0].origin, "1");
-    EXPECT_EQ(rows[0].calllen, "65");
-    EXPECT_EQ(rows[0].calldate, "3/5/2007");
-    EXPECT_EQ(rows[0].calltime, "9:5");
-    EXPECT_EQ(rows[0].entityId, "0");
-    EXPECT_EQ(rows[1].phnum, "4411");
-    EXPECT_EQ(rows[1].name, "Front Desk");
-    EXPECT_EQ(rows[1].origin, "0");
+    EXPECT_TRUE(qdtest::RowIs(rows[0], {.name = "O'Brien",
+                                        .phnum = "18003569377x12",
+                                        .calldate = "3/5/2007",
+                                        .calltime = "9:5",
+                                        .entityId = "0",
+                                        .origin = "1",
+                                        .calllen = "65"}));
+    EXPECT_TRUE(qdtest::RowIs(rows[1], {.name = "Front Desk", .phnum = "4411", .origin = "0"}));
 }
 
 // ---------------------------------------------------------------- dial requests
@@ -457,15 +437,15 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Frame()->entityId.clear();
-        Frame()->entityType.clear();
+        FrameTesting(Frame()).entityId.clear();
+        FrameTesting(Frame()).entityType.clear();
         Console()->ShowCallParty("Left", "Over", "1");
         Console()->AddNumberLine("old line");
         Frame()->ShowWindow(win::SW_HIDE);
         const std::size_t before = sim->Calls().size();
         EXPECT_EQ(SendText(UWM_DIAL_REQUEST, c.text, c.mode), 1);
-        EXPECT_EQ(Frame()->entityId, c.entityId);
-        EXPECT_EQ(Frame()->entityType, c.entityType);
+        EXPECT_EQ(FrameTesting(Frame()).entityId, c.entityId);
+        EXPECT_EQ(FrameTesting(Frame()).entityType, c.entityType);
         Pump();
         if (c.dialed[0] != '\0') {
             ASSERT_EQ(sim->Calls().size(), before + 1);
@@ -490,7 +470,7 @@ TEST_F(CallRecordsTest, DialRequestsDialOrShowTheEntityWithItsNumbers) {
     Console()->ClearCallFields();
     SendText(UWM_DIAL_REQUEST, "no fields", 0);
     EXPECT_EQ(Field(IDC_NAME), "Acme Corp");
-    EXPECT_EQ(Frame()->entityId, "42");
+    EXPECT_EQ(FrameTesting(Frame()).entityId, "42");
 }
 
 TEST_F(CallRecordsTest, TheEntityOfADialRequestGoesWithTheNextLoggedCallOnly) {
@@ -504,24 +484,18 @@ TEST_F(CallRecordsTest, TheEntityOfADialRequestGoesWithTheNextLoggedCallOnly) {
     HangUp();
     Dial("Plain", "5550125", "");
     HangUp();
-    const std::vector<Row> rows = CallLog();
+    const std::vector<LoggedCall> rows = CallLog();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].entityId, "42");
-    EXPECT_EQ(rows[0].entityType, "$COM$");
-    EXPECT_EQ(rows[0].origin, "1");
-    EXPECT_EQ(rows[0].phnum, "5550123");
-    EXPECT_EQ(rows[1].entityId, "1");
-    EXPECT_EQ(rows[1].entityType, "X'Y");
-    EXPECT_EQ(rows[1].name, "Pat");
-    EXPECT_EQ(rows[2].entityId, "0");
-    EXPECT_EQ(rows[2].entityType, "");
+    EXPECT_TRUE(qdtest::RowIs(rows[0], {.phnum = "5550123", .entityType = "$COM$", .entityId = "42", .origin = "1"}));
+    EXPECT_TRUE(qdtest::RowIs(rows[1], {.name = "Pat", .entityType = "X'Y", .entityId = "1"}));
+    EXPECT_TRUE(qdtest::RowIs(rows[2], {.entityType = "", .entityId = "0"}));
 }
 
 TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall) {
     LogBefore("O'Brien", "6125550123", "3/1/2007", "10:0");
     Start();
     ASSERT_EQ(Frame()->ShowCallLog(), 1);
-    auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+    auto* list = FrameTesting(Frame()).callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 1);
     const ui::Rect r = list->GetItemRect(0);
@@ -535,12 +509,9 @@ TEST_F(CallRecordsTest, ANumberDialedAgainFromTheCallLogIsLoggedLikeTheFirstCall
     EXPECT_EQ(Field(IDC_NAME), "O'Brien");
     clock.Set(kMarch5At0905 + 12);
     HangUp();
-    const std::vector<Row> rows = CallLog();
+    const std::vector<LoggedCall> rows = CallLog();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].name, "O'Brien");
-    EXPECT_EQ(rows[1].phnum, "6125550123");
-    EXPECT_EQ(rows[1].origin, "1");
-    EXPECT_EQ(rows[1].calllen, "12");
+    EXPECT_TRUE(qdtest::RowIs(rows[1], {.name = "O'Brien", .phnum = "6125550123", .origin = "1", .calllen = "12"}));
 }
 
 // ---------------------------------------------------------------- a second call
@@ -572,13 +543,10 @@ TEST_F(CallRecordsTest, ASecondCallIsAnnouncedAndHangUpEndsTheConnectedOne) {
     clock.Set(kMarch5At0905 + 40);
     HangUp();
 
-    std::vector<Row> rows = CallLog();
+    std::vector<LoggedCall> rows = CallLog();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].name, "Ann Smith");
-    EXPECT_EQ(rows[0].calllen, "30");
-    EXPECT_EQ(rows[1].name, "Bob Stone");
-    EXPECT_EQ(rows[1].phnum, "6125550199");
-    EXPECT_EQ(rows[1].calllen, "10");
+    EXPECT_TRUE(qdtest::RowIs(rows[0], {.name = "Ann Smith", .calllen = "30"}));
+    EXPECT_TRUE(qdtest::RowIs(rows[1], {.name = "Bob Stone", .phnum = "6125550199", .calllen = "10"}));
 
     // A second caller who gives up is logged as unanswered; the call goes on.
     Sql({"delete from calllog"});
@@ -594,9 +562,7 @@ TEST_F(CallRecordsTest, ASecondCallIsAnnouncedAndHangUpEndsTheConnectedOne) {
     EXPECT_EQ(Send(UWM_QUERY_CALL_ACTIVE), 1);
     rows = CallLog();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].phnum, "6125550177");
-    EXPECT_EQ(rows[0].name, "Name Unavailable");
-    EXPECT_EQ(rows[0].origin, "2");
+    EXPECT_TRUE(qdtest::RowIs(rows[0], {.name = "Name Unavailable", .phnum = "6125550177", .origin = "2"}));
     HangUp();
     EXPECT_EQ(SimCall(third).state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(CallLog().size(), 2u);
@@ -610,10 +576,9 @@ TEST_F(CallRecordsTest, ExitDuringACallLogsIt) {
     boxes->Expect(kExitDuringCall, win::IDYES);
     win::SendMessage(Frame()->Handle(), win::WM_CLOSE, 0, 0);
     EXPECT_EQ(Frame(), nullptr);
-    const std::vector<Row> rows = CallLog();
+    const std::vector<LoggedCall> rows = CallLog();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].name, "Ann Smith");
-    EXPECT_EQ(rows[0].calllen, "42");
+    EXPECT_TRUE(qdtest::RowIs(rows[0], {.name = "Ann Smith", .calllen = "42"}));
 }
 
 // ---------------------------------------------------------------- the spool
@@ -622,7 +587,11 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
     Start();
     const std::string refused = "Database Error #3006\nthe server closed the connection\n";
     {
-        SpoolWatch watch(boxes);
+        // Passed on to the script, noting how many rows wait in the spool
+        // file as each box comes up.
+        qdtest::PromptSpy watch(qdtest::PromptSpy::kPassesOn);
+        std::vector<std::size_t> waiting;
+        watch.OnBox([&] { waiting.push_back(records::WaitingRows().size()); });
         Ring("6125550123", "Ann Smith");
         Answer();
         sqlclient::InjectFault(sqlclient::FaultOp::Execute, sqlclient::kDbServerUnavailable, 1,
@@ -631,7 +600,7 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
         HangUp();
         EXPECT_TRUE(boxes->Done());
         // On the disk before the error was shown: a dialer killed then loses nothing.
-        EXPECT_EQ(watch.waiting, std::vector<std::size_t>{1});
+        EXPECT_EQ(waiting, std::vector<std::size_t>{1});
     }
     EXPECT_TRUE(trace->Contains("MF: Call Not Logged, 1 waiting.\n"));
     EXPECT_TRUE(CallLog().empty());
@@ -642,10 +611,10 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
     clock.Set(kMarch5At0905 + 600);
     Dial("Next", "5550127", "");
     HangUp();
-    std::vector<Row> rows = CallLog();
+    std::vector<LoggedCall> rows = CallLog();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].name, "Next");
-    EXPECT_EQ(rows[1].name, "Ann Smith");
+    EXPECT_TRUE(qdtest::RowIs(rows[0], {.name = "Next"}));
+    EXPECT_TRUE(qdtest::RowIs(rows[1], {.name = "Ann Smith"}));
     EXPECT_TRUE(records::WaitingRows().empty());
 
     // Refused again, and the dialer goes away: the next start writes it.
@@ -660,7 +629,7 @@ TEST_F(CallRecordsTest, ACallTheDatabaseRefusesIsKeptAndWrittenOnceLater) {
     Start();
     rows = CallLog();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[2].name, "Before Restart");
+    EXPECT_TRUE(qdtest::RowIs(rows[2], {.name = "Before Restart"}));
     EXPECT_TRUE(records::WaitingRows().empty());
     theApp.Shutdown();
     ForgetCursorLoginForTests();

@@ -25,6 +25,7 @@
 #include "app/dialer_app.h"
 #include "console/oper_view.h"
 #include "database/schema.h"
+#include "frame/frame_testing.h"
 #include "frame/main_frame.h"
 #include "frame/messages.h"
 #include "platform/line/line.h"
@@ -38,6 +39,7 @@
 #include "tests/support/backend_database.h"
 #include "tests/support/backend_dialer_fixture.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/prompt_spy.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
@@ -69,24 +71,12 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
               << r.entityId << "}";
 }
 
-// Answers every message box (No to a question, else OK), keeps its text,
-// and lets the line's pending events in while it is up, as a user's box
-// does with the event loop it runs.
-class PumpingBoxes : public win::Prompter {
-public:
-    PumpingBoxes() : previous_(win::GetPrompter()) { win::SetPrompter(this); }
-    ~PumpingBoxes() override { win::SetPrompter(previous_); }
-    int Ask(win::HWND, const std::string& text, const std::string&, win::UINT type) override {
-        texts.push_back(text);
-        win::RunPending();
-        qdtest::ProcessEvents();
-        return (type & win::MB_YESNO) == win::MB_YESNO ? win::IDNO : win::IDOK;
-    }
-    std::vector<std::string> texts;
-
-private:
-    win::Prompter* previous_;
-};
+// While a message box is up, the line's pending events come in, as a
+// user's box lets them in with the event loop it runs.
+void LetEventsIn() {
+    win::RunPending();
+    qdtest::ProcessEvents();
+}
 
 struct PgDeleter {
     void operator()(PGconn* c) const { PQfinish(c); }
@@ -149,7 +139,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
-    COperView* Console() const { return Frame()->Console(); }
+    COperView* Console() const { return FrameTesting(Frame()).Console(); }
     std::string Field(int id) const { return Console()->GetDlgItemText(id); }
     QWidget* Control(int id) const { return Console()->GetDlgItem(id)->Widget(); }
 
@@ -203,7 +193,7 @@ protected:
     // Opens the Call Log and double-clicks the line that shows the name.
     void RedialFromCallLog(const std::string& name) {
         Frame()->ShowCallLog();
-        auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+        auto* list = FrameTesting(Frame()).callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
         ASSERT_NE(list, nullptr);
         QWidget* area = qobject_cast<QAbstractScrollArea*>(list->Widget())->viewport();
         for (int i = 0; i < list->GetCount(); ++i) {
@@ -214,7 +204,7 @@ protected:
             QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, at);
             QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, at);
             Pump();
-            win::DestroyWindow(Frame()->callLogDialog->Handle());
+            win::DestroyWindow(FrameTesting(Frame()).callLogDialog->Handle());
             Pump();
             return;
         }
@@ -299,10 +289,10 @@ TEST_P(CallRowTest, ACallLogLineIsDialedAgainWithItsExtensionAfterThePauses) {
     ClickControl(IDC_HANG_UP);
     ASSERT_EQ(Rows(), (std::vector<Row>{{"Pat Jones", "5550100x12", "1", "5", "", "0"}}));
     Frame()->ShowCallLog();
-    auto* list = Frame()->callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
+    auto* list = FrameTesting(Frame()).callLogDialog->Item<ui::ListBox>(IDC_CALL_LIST);
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->GetText(0).substr(0, 34), "Pat Jones       \t5550100x12      \t");
-    win::DestroyWindow(Frame()->callLogDialog->Handle());
+    win::DestroyWindow(FrameTesting(Frame()).callLogDialog->Handle());
     Pump();
 
     struct Case {
@@ -426,9 +416,10 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
     }
     std::vector<std::string> shown;
     {
-        PumpingBoxes pumping;
+        qdtest::PromptSpy pumping;
+        pumping.OnBox(LetEventsIn);
         ClickControl(IDC_HANG_UP);
-        shown = pumping.texts;
+        shown = pumping.Texts();
     }
     EXPECT_EQ(sim->FindCall(call)->state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(shown.size(), 1u) << "one error for the one call";
@@ -488,11 +479,12 @@ TEST_P(CallRowTest, WaitingCallersRingInTurnAndEachIsLoggedOnce) {
     const std::map<char, std::pair<std::string, std::string>> callers = {
         {'a', {"Ann Smith", "6125550123"}}, {'b', {"Bob Stone", "6125550199"}}, {'c', {"Cy Young", "6125550144"}}};
     Start();
-    Frame()->audibleRing = 1;
+    FrameTesting(Frame()).audibleRing = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearRows();
-        PumpingBoxes pumping;  // the notices of the callers who wait
+        qdtest::PromptSpy pumping;  // the notices of the callers who wait
+        pumping.OnBox(LetEventsIn);
         std::map<char, line::DWORD> calls;
         std::map<char, std::time_t> answeredAt;
         std::map<char, std::string> lengths;

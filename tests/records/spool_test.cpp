@@ -28,6 +28,7 @@
 #include "records/records.h"
 #include "records/spool_testing.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -43,9 +44,8 @@ class SpoolTest : public qdtest::WinTest {
 protected:
     void SetUp() override {
         WinTest::SetUp();
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("qd-spool-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.string()));
+        dir_ = qdtest::TempFolder("qd-spool");
+        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.Path()));
         ForgetCursorLoginForTests();
         ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
         cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
@@ -61,8 +61,7 @@ protected:
         records::FailSpoolAppends(0);
         records::SetSpoolRemoveHook({});
         sqlclient::ClearFaults();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        dir_.Remove();
         ForgetCursorLoginForTests();
         WinTest::TearDown();
     }
@@ -95,7 +94,7 @@ protected:
         return logged;
     }
 
-    fs::path dir_;
+    qdtest::TempFolder dir_;
     std::unique_ptr<CSqlCursor> cursor_;
 };
 

@@ -16,25 +16,24 @@
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_session.h"
 #include "settings/settings_store.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace sqlclient;
 
-int Accept() { return 1; }
-
 class InstalledSiblingsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("qd-store-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
+        dir_ = qdtest::TempFolder("qd-store");
+        setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
         setenv("QD_DATABASES_CONF", "", 1);
         setenv("QD_PWHASH", "min", 1);
         setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: no server named
         setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
-        ASSERT_EQ(DbInit(Accept), kDbOk);
+        ASSERT_EQ(DbInit(qdtest::Accept), kDbOk);
         ASSERT_EQ(CreateDatabase("demo"), kDbOk);
         ASSERT_EQ(AddAccount("demo", "ALICE", "SECRET"), kDbOk);
         DbHandle h = 0;
@@ -48,7 +47,7 @@ protected:
     static void TearDownTestSuite() {
         EXPECT_EQ(DbShutdown(), kDbOk);
         unsetenv("QD_SIBLING_DIR");
-        fs::remove_all(dir_);
+        dir_.Remove();
     }
     void SetUp() override {
         CloseSettingsStore();
@@ -59,9 +58,9 @@ protected:
     }
     void TearDown() override { CloseSettingsStore(); }
 
-    static fs::path dir_;
+    static qdtest::TempFolder dir_;
 };
-fs::path InstalledSiblingsTest::dir_;
+qdtest::TempFolder InstalledSiblingsTest::dir_;
 
 TEST_F(InstalledSiblingsTest, ASuccessfulLogInOpensTheUsersStore) {
     ASSERT_EQ(Settings().librariesLoaded, 1);

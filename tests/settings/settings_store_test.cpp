@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/settings_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -87,14 +88,11 @@ TEST_F(SiblingTest, LoadsWhatEachInstallationOffers) {
 }
 
 TEST_F(SiblingTest, MissingLibrariesLoadNothing) {
-    const std::filesystem::path empty =
-        std::filesystem::temp_directory_path() / ("qd-siblings-" + std::to_string(getpid()));
-    std::filesystem::create_directories(empty);
-    UseFolder(empty.string());
+    const qdtest::TempFolder empty("qd-siblings");
+    UseFolder(empty.Path());
     EXPECT_EQ(LoadSiblingLibraries(), 0);
     EXPECT_EQ(Settings().librariesLoaded, 0);
     EXPECT_EQ(EntryPoints(), "0000000");
-    std::filesystem::remove_all(empty);
 }
 
 TEST_F(SiblingTest, LoadingAsksForTheLogInOnACleanRecord) {

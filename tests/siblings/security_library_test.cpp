@@ -14,6 +14,7 @@
 
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" unsigned char GetLoginInfo(char* loginRecord);
 extern "C" unsigned char GetServerNameFromRegistry(char* loginRecord);
@@ -25,15 +26,14 @@ namespace fs = std::filesystem;
 class SecurityLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qd-qmsec-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
+        dir_ = qdtest::TempFolder("qd-qmsec");
         setenv("QD_CONFIG_FILE", "", 1);
         std::memset(record_, 0, sizeof record_);
     }
     void TearDown() override {
         unsetenv("QD_CONFIG_FILE");
         unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
+        dir_.Remove();
     }
 
     // Writes a configuration file with that mode and makes it the one read.
@@ -53,7 +53,7 @@ protected:
         return true;
     }
 
-    fs::path dir_;
+    qdtest::TempFolder dir_;
     char record_[kLoginRecordSize];
 };
 
@@ -91,7 +91,7 @@ TEST_F(SecurityLibraryTest, ServerNameFromTheConfigurationOrTheLocalServer) {
 
 TEST_F(SecurityLibraryTest, TheUsersOwnFileIsReadFromTheConfigurationFolder) {
     unsetenv("QD_CONFIG_FILE");
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
     fs::create_directories(dir_ / "quillmont");
     std::ofstream(dir_ / "quillmont" / "quillmont.conf") << "Server = my-office\n";
     ASSERT_NE(GetServerNameFromRegistry(record_), 0);

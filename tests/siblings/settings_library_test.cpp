@@ -15,6 +15,8 @@
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" {
 int GetQMSettingFromDBInt(const char* user, const char* key, int defaultValue);
@@ -29,19 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sqlclient;
 
-int Accept() { return 1; }
-
 // A data folder with the database DEMO holding the account ALICE and the
 // product's tables, and a second database NOTABLE without them.
 class SettingsLibraryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("qd-qmparse-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
+        dir_ = qdtest::TempFolder("qd-qmparse");
+        setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
         setenv("QD_DATABASES_CONF", "", 1);
         setenv("QD_PWHASH", "min", 1);
-        ASSERT_EQ(DbInit(Accept), kDbOk);
+        ASSERT_EQ(DbInit(qdtest::Accept), kDbOk);
         ASSERT_EQ(CreateDatabase("demo"), kDbOk);
         ASSERT_EQ(AddAccount("demo", "ALICE", "SECRET"), kDbOk);
         ASSERT_EQ(CreateDatabase("notable"), kDbOk);
@@ -56,7 +55,7 @@ protected:
     static void TearDownTestSuite() {
         CloseQMParseDLL();
         EXPECT_EQ(DbShutdown(), kDbOk);
-        fs::remove_all(dir_);
+        dir_.Remove();
     }
     void SetUp() override { ASSERT_EQ(Open("DEMO", "ALICE", "SECRET"), 0); }
     void TearDown() override { CloseQMParseDLL(); }
@@ -88,9 +87,9 @@ protected:
         return found ? value : "<none>";
     }
 
-    static fs::path dir_;
+    static qdtest::TempFolder dir_;
 };
-fs::path SettingsLibraryTest::dir_;
+qdtest::TempFolder SettingsLibraryTest::dir_;
 
 TEST_F(SettingsLibraryTest, ValuesRoundTripExactlyAsGiven) {
     const std::string longest(1024, 'v');

@@ -62,10 +62,8 @@ void BackendDatabase::Make(Backend backend) {
     // Unique on the server among every test program running beside this one.
     static int serial = 0;
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(++serial);
-    dir_ = std::filesystem::temp_directory_path() / ("qd-backend-" + tag);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-    sqlclient::SetDataDirectory(dir_.string());
+    dir_ = TempFolder("qd-backend");  // private to its owner
+    sqlclient::SetDataDirectory(dir_.Path());
     sqlclient::SetHashStrength(sqlclient::HashStrength::Minimum);
     std::vector<std::string> statements;
     if (Pg()) {
@@ -101,8 +99,7 @@ void BackendDatabase::Remove() {
     if (madePg) DropPgDatabase(server_, name_);
     unsetenv("QD_DATABASES_CONF");
     sqlclient::SetDataDirectory("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    dir_.Remove();
     ForgetCursorLoginForTests();
 }
 

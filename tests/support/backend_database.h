@@ -15,6 +15,7 @@
 
 #include "database/sql_cursor.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 #include "tools/admin/admin_backend.h"
 
 namespace qdtest {
@@ -61,13 +62,13 @@ public:
     bool RunAsOwner(const std::vector<std::string>& statements, std::string* error);
 
     bool Pg() const { return backend_ == Backend::kPostgres; }
-    const std::filesystem::path& Dir() const { return dir_; }
+    std::filesystem::path Dir() const { return dir_.Path(); }
     const std::string& Name() const { return name_; }  // as the dialer logs in to it
     const PgTarget& Server() const { return server_; }
 
 private:
     Backend backend_ = Backend::kSqlite;
-    std::filesystem::path dir_;
+    TempFolder dir_;
     std::string name_, prefix_;
     PgTarget server_;
     std::unique_ptr<AdminBackend> admin_;

@@ -8,22 +8,18 @@
 #include "database/schema.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/test_database.h"
 
 namespace qdtest {
-
-namespace {
-int Accept() { return 1; }
-}  // namespace
 
 void BackendDialerTest::MakeDatabase(const std::string& folder, const std::string& userLead,
                                      const std::string& databaseLead) {
     static int serial = 0;
     ++serial;
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(serial);
-    dir_ = std::filesystem::temp_directory_path() / (folder + "-" + tag);
-    std::filesystem::create_directories(dir_);
-    setenv("QD_DATA_DIR", dir_.c_str(), 1);
+    dir_ = TempFolder(folder);
+    setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
     sqlclient::SetDataDirectory("");
     setenv("QD_PWHASH", "min", 1);
     setenv("QD_CONFIG_FILE", "", 1);
@@ -31,7 +27,7 @@ void BackendDialerTest::MakeDatabase(const std::string& folder, const std::strin
     // A record another user holds is given up on quickly.
     setenv("QD_LOCK_TIMEOUT_MS", "50", 1);
     unsetenv("QD_LINE_SIM_CONFIG");
-    ASSERT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
+    ASSERT_EQ(sqlclient::DbInit(qdtest::Accept), sqlclient::kDbOk);
     if (GetParam() == Backend::kPostgres) {
         if (!TestPgServer(&server_)) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
         user_ = userLead + tag;
@@ -63,8 +59,7 @@ void BackendDialerTest::RemoveDatabase(const std::vector<std::string>& otherAcco
     }
     unsetenv("QD_DATABASES_CONF");
     unsetenv("QD_LOCK_TIMEOUT_MS");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    dir_.Remove();
 }
 
 void BackendDialerTest::Sql(const std::vector<std::string>& statements) {

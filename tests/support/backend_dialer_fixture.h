@@ -15,16 +15,17 @@
 
 #include "tests/support/backend_database.h"
 #include "tests/support/dialer_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/admin/admin_backend.h"
 
 namespace qdtest {
 
 class BackendDialerTest : public DialerTest, public ::testing::WithParamInterface<Backend> {
 protected:
-    // Makes the data folder ("<folder>-<tag>") and the database; on a
-    // server the staff account is "<userLead><tag>" and the database
-    // "<databaseLead><tag>". Skips the test when it needs a server and
-    // none is named.
+    // Makes the data folder (a temporary folder named from folder) and the
+    // database; on a server the staff account is "<userLead><tag>" and the
+    // database "<databaseLead><tag>". Skips the test when it needs a server
+    // and none is named.
     void MakeDatabase(const std::string& folder, const std::string& userLead, const std::string& databaseLead);
     // Undoes MakeDatabase, taking the other accounts made on the server too.
     void RemoveDatabase(const std::vector<std::string>& otherAccounts = {});
@@ -34,7 +35,7 @@ protected:
     // administrator on PostgreSQL (staff may not write others' rows).
     void Sql(const std::vector<std::string>& statements);
 
-    std::filesystem::path dir_;
+    TempFolder dir_;
     std::string user_, database_;
     PgTarget server_;
     std::unique_ptr<AdminBackend> pg_;

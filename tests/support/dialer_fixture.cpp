@@ -10,6 +10,7 @@
 #include "database/sql_cursor_testing.h"
 #include "platform/line/line.h"
 #include "platform/line/line_testing.h"
+#include "tests/support/temp_folder.h"
 
 namespace qdtest {
 
@@ -44,17 +45,16 @@ void DialerTest::Pump() {
     ProcessEvents();
 }
 
-fs::path DemoDialerTest::dir_;
+qdtest::TempFolder DemoDialerTest::dir_;
 
 void DemoDialerTest::SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("qd-dialer-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
+    dir_ = qdtest::TempFolder("qd-dialer");
     if (!std::getenv("QD_LINE_SIM_BUS")) setenv("QD_LINE_SIM_BUS", "0", 1);
     unsetenv("QD_LINE_SIM_CONFIG");
-    ASSERT_TRUE(MakeDemoDatabase(dir_.string()));
+    ASSERT_TRUE(MakeDemoDatabase(dir_.Path()));
 }
 
-void DemoDialerTest::TearDownTestSuite() { fs::remove_all(dir_); }
+void DemoDialerTest::TearDownTestSuite() { dir_.Remove(); }
 
 void DemoDialerTest::SetUp() {
     DialerTest::SetUp();

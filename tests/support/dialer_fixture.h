@@ -11,6 +11,7 @@
 
 #include "frame/main_frame.h"
 #include "platform/line/sim/sim_provider.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_database.h"
 #include "tests/support/ui_fixtures.h"
 
@@ -52,7 +53,7 @@ protected:
     // The first column of the first row a query gives; "<none>" without one.
     static std::string SelectText(const std::string& statement) { return qdtest::SelectText(statement); }
 
-    static std::filesystem::path dir_;
+    static qdtest::TempFolder dir_;
 };
 
 }  // namespace qdtest

@@ -4,8 +4,6 @@
 // settings store of the test's behind the settings library's entry points.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 
 #include "platform/line/line.h"
 #include "settings/settings_session.h"
+#include "tests/support/temp_folder.h"
 
 namespace qdtest {
 
@@ -24,20 +23,18 @@ namespace qdtest {
 class SimDeviceFile {
 public:
     SimDeviceFile(const std::string& name, const std::string& sections)
-        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".conf")) {
+        : folder_(name), path_(folder_ / "devices.conf") {
         std::ofstream(path_) << sections;
         ::setenv("QD_LINE_SIM_BUS", "0", 1);
         ::setenv("QD_LINE_SIM_CONFIG", path_.c_str(), 1);
     }
-    ~SimDeviceFile() {
-        ::unsetenv("QD_LINE_SIM_CONFIG");
-        std::filesystem::remove(path_);
-    }
+    ~SimDeviceFile() { ::unsetenv("QD_LINE_SIM_CONFIG"); }
     SimDeviceFile(const SimDeviceFile&) = delete;
     SimDeviceFile& operator=(const SimDeviceFile&) = delete;
     bool Select() const { return line::SelectProvider("sim"); }
 
 private:
+    TempFolder folder_;
     std::filesystem::path path_;
 };
 

@@ -5,6 +5,8 @@
 
 namespace qdtest {
 
+int Accept() { return 1; }
+
 ScriptedPrompter::ScriptedPrompter() { win::SetPrompter(this); }
 
 ScriptedPrompter::~ScriptedPrompter() {

@@ -15,6 +15,10 @@
 
 namespace qdtest {
 
+// The database client library's callback (DbInit) as the dialer gives it:
+// it accepts.
+int Accept();
+
 // One expected message box and the button the "user" presses.
 struct ExpectedBox {
     std::string text;

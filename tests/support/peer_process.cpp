@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/peer_process.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcessEnvironment>
 
 #include <cstdlib>
 
 namespace qdtest {
-
-bool SpinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 ChildProcess::~ChildProcess() { Kill(); }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Programs on the session bus, run by a test: a child process whose
 // standard output is read line by line and whose standard input takes
-// commands, and a spin of this process's event loop with a bound.
+// commands (waiting for them through the shared spin of the event loop).
 #pragma once
 
 #include <QProcess>
@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace qdtest {
+#include "tests/support/spin.h"
 
-// Runs this process's event loop until done() or ms have passed.
-bool SpinUntil(const std::function<bool()>& done, int ms = 10000);
+namespace qdtest {
 
 class ChildProcess {
 public:

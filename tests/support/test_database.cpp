@@ -8,12 +8,11 @@
 #include "database/schema.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/sqlclient/sqlclient.h"
+#include "tests/support/fixtures.h"
 
 namespace qdtest {
 
 namespace {
-
-int Accept() { return 1; }
 
 // Runs the statements and commits them; false at the first that fails, with
 // its text in *failed.
@@ -50,7 +49,7 @@ bool MakeDemoDatabase(const std::string& dir) {
     ::setenv("QD_DATABASES_CONF", "", 1);
     ::setenv("QD_PWHASH", "min", 1);
     ::setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: the local server
-    if (sqlclient::DbInit(Accept) != sqlclient::kDbOk) return false;
+    if (sqlclient::DbInit(qdtest::Accept) != sqlclient::kDbOk) return false;
     if (sqlclient::CreateDatabase("demo") != sqlclient::kDbOk) return false;
     if (sqlclient::AddAccount("demo", "DEMO", "SECRET") != sqlclient::kDbOk) return false;
     std::string failed;
@@ -71,7 +70,7 @@ void RunSql(const std::vector<std::string>& statements, const std::string& conne
 }
 
 std::string SelectText(const std::string& statement, const std::string& connect) {
-    EXPECT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
+    EXPECT_EQ(sqlclient::DbInit(qdtest::Accept), sqlclient::kDbOk);
     sqlclient::DbHandle h = 0;
     EXPECT_EQ(sqlclient::DbConnect(&h, connect.c_str(), 0), sqlclient::kDbOk);
     EXPECT_EQ(sqlclient::DbExecute(h, statement.c_str(), 0), sqlclient::kDbOk);

@@ -20,6 +20,8 @@
 #include "platform/sqlclient/sqlclient.h"
 #include "tests/support/backend_database.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/prompt_spy.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -73,9 +75,8 @@ class AdminToolTest : public qdtest::WinTest {
 protected:
     void SetUp() override {
         WinTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("qd-admin-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        setenv("QD_DATA_DIR", dir_.c_str(), 1);
+        dir_ = qdtest::TempFolder("qd-admin");
+        setenv("QD_DATA_DIR", dir_.Path().c_str(), 1);
         setenv("QD_PWHASH", "min", 1);
         unsetenv("QD_DATABASES_CONF");
         sqlclient::SetDataDirectory("");
@@ -84,11 +85,10 @@ protected:
     void TearDown() override {
         ForgetCursorLoginForTests();
         unsetenv("QD_DATA_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        dir_.Remove();
         WinTest::TearDown();
     }
-    std::filesystem::path dir_;
+    qdtest::TempFolder dir_;
 };
 
 TEST_F(AdminToolTest, DemoDatabaseServesALogInAndItsData) {
@@ -391,16 +391,9 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
         EXPECT_TRUE(cursor.IsConnected());
         if (cursor.IsConnected()) {
             // Staff accounts read the main application's tables but do not change them.
-            struct AnyBox : win::Prompter {
-                int n = 0;
-                int Ask(win::HWND, const std::string&, const std::string&, win::UINT) override {
-                    return ++n, win::IDOK;
-                }
-            } any;
-            win::SetPrompter(&any);
+            qdtest::PromptSpy any;
             EXPECT_NE(cursor.ExecuteStatement("delete from persons"), 0);
-            EXPECT_EQ(any.n, 1);
-            win::SetPrompter(boxes);
+            EXPECT_EQ(any.Count(), 1u);
         }
     }
     EXPECT_EQ(DbShutdown(), kDbOk);

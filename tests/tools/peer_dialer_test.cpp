@@ -17,6 +17,7 @@
 #include "frame/messages.h"
 #include "platform/bus/window_bus.h"
 #include "tests/support/bus_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -30,14 +31,13 @@ class PeerDialerTest : public qdtest::WindowBusTest {
 protected:
     static void SetUpTestSuite() {
         WindowBusTest::SetUpTestSuite();
-        dir_ = fs::temp_directory_path() / ("qd-peer-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
+        dir_ = qdtest::TempFolder("qd-peer");
         // The dialers started below inherit the database settings.
-        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.string()));
+        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.Path()));
         unsetenv("QD_BUS_TIMEOUT_MS");
     }
     static void TearDownTestSuite() {
-        fs::remove_all(dir_);
+        dir_.Remove();
         WindowBusTest::TearDownTestSuite();
     }
 
@@ -67,9 +67,9 @@ protected:
     qdtest::ChildProcess mainApp;  // the main application: its window is named by /P
     qdtest::ChildProcess other;    // another program on the same desktop
     qdtest::ChildProcess dialer;   // declared last, so it ends first
-    static fs::path dir_;
+    static qdtest::TempFolder dir_;
 };
-fs::path PeerDialerTest::dir_;
+qdtest::TempFolder PeerDialerTest::dir_;
 
 TEST_F(PeerDialerTest, StartedWithPTheDialerAnnouncesItselfToThatWindowAndIsFoundByClass) {
     const win::HWND main = StartPeer(mainApp);

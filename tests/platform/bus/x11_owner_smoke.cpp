@@ -23,6 +23,7 @@
 #include "platform/sqlclient/admin.h"
 #include "platform/ui/ui.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -50,7 +51,7 @@ public:
 // for every test of the program.
 struct Desktop {
     qdtest::PrivateBus privateBus;
-    fs::path dir;
+    qdtest::TempFolder dir;
     std::unique_ptr<bus::WindowBus> windowBus;
 };
 Desktop* g_desktop = nullptr;
@@ -289,9 +290,8 @@ int main(int argc, char** argv) {
             return 77;
         }
         if (!desktop.privateBus.Start()) return 1;
-        desktop.dir = fs::temp_directory_path() / ("qd-x11-owner-" + std::to_string(getpid()));
-        fs::create_directories(desktop.dir);
-        if (!qdtest::MakeDialerDatabase(desktop.dir.string())) return 1;
+        desktop.dir = qdtest::TempFolder("qd-x11-owner");
+        if (!qdtest::MakeDialerDatabase(desktop.dir.Path())) return 1;
         desktop.windowBus = std::make_unique<bus::WindowBus>();
         if (!desktop.windowBus->Start()) return 1;
         g_desktop = &desktop;
@@ -299,6 +299,6 @@ int main(int argc, char** argv) {
     const int rc = RUN_ALL_TESTS();
     desktop.windowBus.reset();
     desktop.privateBus.Stop();
-    if (!desktop.dir.empty()) fs::remove_all(desktop.dir);
+    desktop.dir.Remove();
     return rc;
 }

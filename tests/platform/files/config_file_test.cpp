@@ -12,26 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/config_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using files::ConfigRead;
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qd-conf-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Write(const std::string& name, const std::string& text, mode_t mode) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path) << text;
-        ::chmod(path.c_str(), mode);
-        return path;
-    }
-    fs::path dir_;
+    qdtest::TempFolder dir_{"qd-conf"};
 };
 
 TEST_F(ConfigFileTest, OnlyARegularFileWithinTheLimitIsRead) {
@@ -45,14 +34,15 @@ TEST_F(ConfigFileTest, OnlyARegularFileWithinTheLimitIsRead) {
         std::string text;
         bool ownerOnly;
     } cases[] = {
-        {Write("private.conf", "Server = a\n", 0600), ConfigRead::kRead, "Server = a\n", true},
-        {Write("shared.conf", "Server = b\n", 0644), ConfigRead::kRead, "Server = b\n", false},
-        {Write("full.conf", std::string(files::kMaxConfigFileSize, '#'), 0600), ConfigRead::kRead,
+        {dir_.Write("private.conf", "Server = a\n", 0600), ConfigRead::kRead, "Server = a\n", true},
+        {dir_.Write("shared.conf", "Server = b\n", 0644), ConfigRead::kRead, "Server = b\n", false},
+        {dir_.Write("full.conf", std::string(files::kMaxConfigFileSize, '#'), 0600), ConfigRead::kRead,
          std::string(files::kMaxConfigFileSize, '#'), true},
-        {Write("over.conf", std::string(files::kMaxConfigFileSize + 1, '#'), 0600), ConfigRead::kTooLarge, "", false},
+        {dir_.Write("over.conf", std::string(files::kMaxConfigFileSize + 1, '#'), 0600), ConfigRead::kTooLarge, "",
+         false},
         {(dir_ / "missing.conf").string(), ConfigRead::kMissing, "", false},
         {"", ConfigRead::kMissing, "", false},
-        {dir_.string(), ConfigRead::kNotRegular, "", false},
+        {dir_.Path(), ConfigRead::kNotRegular, "", false},
         {fifo, ConfigRead::kNotRegular, "", false},
         {(dir_ / "link.conf").string(), ConfigRead::kNotRegular, "", false},
         {"/dev/zero", ConfigRead::kNotRegular, "", false},
@@ -73,7 +63,7 @@ TEST_F(ConfigFileTest, OnlyARegularFileWithinTheLimitIsRead) {
 }
 
 TEST_F(ConfigFileTest, ALimitOfItsOwnAndAnUnreadableFile) {
-    const std::string path = Write("small.conf", "12345", 0600);
+    const std::string path = dir_.Write("small.conf", "12345", 0600);
     files::ConfigText read;
     EXPECT_EQ(files::ReadConfigFile(path, &read, 4), ConfigRead::kTooLarge);
     EXPECT_EQ(files::ReadConfigFile(path, &read, 5), ConfigRead::kRead);

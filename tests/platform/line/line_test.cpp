@@ -14,6 +14,7 @@
 #include "platform/line/line_testing.h"
 #include "tests/platform/line/fake_provider.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 
 using namespace line;
 
@@ -275,10 +276,9 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     };
     reg("alpha", 0, {qdtest::Device("A0", "Alpha 0")});
     reg("beta", 1, {qdtest::Device("B0", "Beta 0"), qdtest::Device("B1", "Beta 1")});
-    char dir[] = "/tmp/qd-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/lines.conf";
-    std::ofstream(path) << "[beta]\n[beta]\n[alpha]\n";
+    const qdtest::TempFolder dir("qd-lines");
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string path = dir.Write("lines.conf", "[beta]\n[beta]\n[alpha]\n", 0644);
     ::setenv("QD_LINE_CONFIG", path.c_str(), 1);
     ::unsetenv("QD_LINE_PROVIDER");
 
@@ -330,9 +330,6 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     EXPECT_EQ(beta->log.back(), "close 1");
     EXPECT_EQ(beta->released, std::vector<DWORD>{100});
     EXPECT_TRUE(alpha->released.empty());
-
-    std::remove(path.c_str());
-    ::rmdir(dir);
 }
 
 // A line configuration file that is no file to read (a FIFO nobody writes
@@ -341,20 +338,18 @@ class LineConfigRead : public qdtest::WinTest {};
 
 TEST_F(LineConfigRead, ALineConfigurationThatIsNoRegularFileIsTracedAndNotUsed) {
     constexpr unsigned kGiveUpSeconds = 30;  // a read that waits ends the test here
-    char tmpl[] = "/tmp/qd-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string fifo = std::string(tmpl) + "/lines.conf";
+    const qdtest::TempFolder dir("qd-lines");
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string fifo = (dir / "lines.conf").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ::alarm(kGiveUpSeconds);
-    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string(tmpl)}) {
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.Path()}) {
         SCOPED_TRACE(path);
         line::LineConfig config;
         EXPECT_FALSE(line::ReadLineConfig(path, &config));
         EXPECT_TRUE(trace->Contains("line config: " + path + " is not a regular file; not used\n"));
     }
     ::alarm(0);
-    ::unlink(fifo.c_str());
-    ::rmdir(tmpl);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // The line simulator's session-bus interface, driven by busctl the way the
 // documentation shows, while this program runs a Qt event loop.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtDBus/QDBusConnection>
@@ -17,6 +16,7 @@
 #include "platform/line/sim/sim_bus.h"
 #include "platform/line/sim/sim_provider.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/spin.h"
 
 using namespace line;
 
@@ -29,13 +29,7 @@ std::vector<Message> g_messages;
 
 void Callback(DWORD hDevice, DWORD msg, DWORD, DWORD p1, DWORD, DWORD) { g_messages.push_back({hDevice, msg, p1}); }
 
-// Spins the event loop until done() or ten seconds have passed.
-bool SpinUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using qdtest::SpinUntil;
 
 class SimBusTest : public qdtest::WinTest {
 protected:

@@ -12,6 +12,7 @@
 #include "platform/line/line_testing.h"
 #include "platform/line/sim/sim_provider.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 
 using namespace line;
 
@@ -58,9 +59,12 @@ protected:
         EXPECT_EQ(lineOpen(app, device, &h, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
         return h;
     }
+    // Where a test writes its device files.
+    std::string File(const std::string& name) const { return (dir_ / name).string(); }
     HLINEAPP app = {};
     DWORD devs = 0;
     sim::SimProvider* sim = nullptr;
+    qdtest::TempFolder dir_{"qd-sim"};
 };
 
 TEST(SimConfig, ParsesDevicesAndNamesTheLineOfAnError) {
@@ -100,7 +104,7 @@ TEST_F(Simulator, DefaultsToTwoDevicesAndReadsTheConfigurationFile) {
     Start();
     EXPECT_EQ(devs, 2u);
     line::ResetForTests();
-    std::string path = ::testing::TempDir() + "sim_devices.conf";
+    std::string path = File("sim_devices.conf");
     std::ofstream(path) << "[device]\nname = Only\nprovider = Only provider\nmedia = datamodem\n";
     ::setenv("QD_LINE_SIM_CONFIG", path.c_str(), 1);
     Start();
@@ -115,9 +119,9 @@ TEST_F(Simulator, DefaultsToTwoDevicesAndReadsTheConfigurationFile) {
 // reported and the default devices are used; a device read without end
 // (/dev/zero) is never read past the bound.
 TEST_F(Simulator, AFileWithoutDevicesIsReportedAndTheDefaultsAreUsed) {
-    const std::string empty = ::testing::TempDir() + "sim_empty.conf";
-    const std::string comments = ::testing::TempDir() + "sim_comments.conf";
-    const std::string huge = ::testing::TempDir() + "sim_huge.conf";
+    const std::string empty = File("sim_empty.conf");
+    const std::string comments = File("sim_comments.conf");
+    const std::string huge = File("sim_huge.conf");
     std::ofstream(empty).close();
     std::ofstream(comments) << "# no devices yet\n\n# [device]\n";
     std::ofstream(huge) << "[device]\n" << std::string(line::kMaxLineConfigSize, '#') << "\n";
@@ -126,10 +130,10 @@ TEST_F(Simulator, AFileWithoutDevicesIsReportedAndTheDefaultsAreUsed) {
     } cases[] = {
         {empty, "no [device] section, so it gives no devices"},
         {comments, "no [device] section, so it gives no devices"},
-        {::testing::TempDir(), "not a regular file"},
+        {dir_.Path(), "not a regular file"},
         {"/dev/zero", "not a regular file"},
         {huge, "larger than 64 KiB"},
-        {::testing::TempDir() + "no-such-file.conf", "cannot read it"},
+        {File("no-such-file.conf"), "cannot read it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -185,7 +189,7 @@ TEST(SimMask, NoDigitOfADialedStringIsListed) {
 }
 
 TEST_F(Simulator, AllocatedAndUnreadableDevicesFail) {
-    std::string path = ::testing::TempDir() + "sim_bad.conf";
+    std::string path = File("sim_bad.conf");
     std::ofstream(path) << "[device]\nallocated = yes\n[device]\ncaps = unreadable\nproperties = no\n";
     ::setenv("QD_LINE_SIM_CONFIG", path.c_str(), 1);
     Start();

@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(line::sip::Current()->Started());
     }
     bool SpinFor(win::UINT msg) {
-        return SpinUntil([&] { return frame.Saw(msg); });
+        return SpinUntil([&] { return frame.Saw(msg); }, kSipWaitMs);
     }
 
     TempDir dir;
@@ -168,7 +168,8 @@ TEST_F(SipCalls, AnOutgoingCallConnectsSendsATouchToneAsInfoAndHangsUpWithBye) {
     EXPECT_TRUE(trace->Contains("Ringback.\n"));
     EXPECT_EQ(line::sip::Current()->IterateInterval(), line::sip::kBusyIterateMs);
     EXPECT_EQ(tapi->SendDigits("7"), 0);
-    ASSERT_TRUE(SpinUntil([&] { return sipp.Trace().find("INFO sip:") != std::string::npos; })) << sipp.Report();
+    ASSERT_TRUE(SpinUntil([&] { return sipp.Trace().find("INFO sip:") != std::string::npos; }, kSipWaitMs))
+        << sipp.Report();
     SpinUntil([&] { return Sipp::Count(sipp.Trace(), "SIP/2.0 200 OK") >= 2; }, 2000);
     EXPECT_EQ(tapi->HangupCall(), 1);
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
@@ -275,7 +276,7 @@ TEST_F(SipCalls, AnOutgoingCallDroppedWhileRingingIsCancelled) {
     StartEngine(SipAccountSection());
     ASSERT_TRUE(sipp.Start(dir, RingingScenario(), {}));
     EXPECT_GT(tapi->MakeCall("555-0123"), 0);
-    ASSERT_TRUE(SpinUntil([&] { return trace->Contains("Ringback.\n"); })) << sipp.Report();
+    ASSERT_TRUE(SpinUntil([&] { return trace->Contains("Ringback.\n"); }, kSipWaitMs)) << sipp.Report();
     EXPECT_EQ(tapi->HangupCall(), 1);
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
     EXPECT_EQ(sipp.Wait(), 0) << sipp.Report();
@@ -478,7 +479,7 @@ protected:
         ASSERT_EQ(tapi->RegisterWindow(frame.Handle()), 1);
         stack = line::sip::CurrentSupervised();
         ASSERT_NE(stack, nullptr);
-        ASSERT_TRUE(SpinUntil([&] { return stack->StackReady(); })) << Traces();
+        ASSERT_TRUE(SpinUntil([&] { return stack->StackReady(); }, kSipWaitMs)) << Traces();
     }
     std::string Traces() const {
         std::string all;
@@ -517,7 +518,7 @@ TEST_F(SupervisedSipCalls, AStackThatEndsTakesItsCallsButNotTheDialerAndComesBac
         ASSERT_TRUE(registrar.Start(dir, RegistrarScenario(), {}));
         StartSupervised(config);
         const std::string registered = "SIP: account dialer@127.0.0.1 registered.\n";
-        ASSERT_TRUE(SpinUntil([&] { return Count(registered) == 1; })) << registrar.Report() << Traces();
+        ASSERT_TRUE(SpinUntil([&] { return Count(registered) == 1; }, kSipWaitMs)) << registrar.Report() << Traces();
         EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
     }
     {
@@ -541,7 +542,7 @@ TEST_F(SupervisedSipCalls, AStackThatEndsTakesItsCallsButNotTheDialerAndComesBac
     EXPECT_EQ(tapi->hCall, 0u);
     EXPECT_EQ(Count("SIP: the SIP stack ended (signal SIGKILL); 1 call ended with it; it starts again.\n"), 1)
         << Traces();
-    ASSERT_TRUE(SpinUntil([&] { return Count("SIP: account dialer@127.0.0.1 registered.\n") == 2; }))
+    ASSERT_TRUE(SpinUntil([&] { return Count("SIP: account dialer@127.0.0.1 registered.\n") == 2; }, kSipWaitMs))
         << registrar.Report() << Traces();
     EXPECT_EQ(registrar.Wait(), 0) << registrar.Report();
     EXPECT_NE(stack->StackProcess(), first);
@@ -646,10 +647,12 @@ TEST_F(SupervisedSipCalls, OverLongHeadersAreRefusedBeforeTheStackAndTheLineKeep
         const std::string refused = "SIP: a message from 127.0.0.1:" + std::to_string(kSippPort) +
                                     " was refused: the From header's display name is longer than 256 characters.\n";
         // The traces come from the stack's process, after its answers.
-        SpinUntil([&] {
-            return far.Answers("SIP/2.0 200 ") == rounds && far.Answers("SIP/2.0 400 Bad Request\r\n") == rounds &&
-                   Count(refused) == rounds;
-        });
+        SpinUntil(
+            [&] {
+                return far.Answers("SIP/2.0 200 ") == rounds && far.Answers("SIP/2.0 400 Bad Request\r\n") == rounds &&
+                       Count(refused) == rounds;
+            },
+            kSipWaitMs);
         EXPECT_EQ(far.Answers("SIP/2.0 200 "), rounds);
         EXPECT_EQ(far.Answers("SIP/2.0 400 Bad Request\r\n"), rounds);
         EXPECT_EQ(Count(refused), rounds) << Traces();
@@ -669,12 +672,13 @@ TEST_F(SipCalls, FurtherCallersHearBusyWhileACallIsOffered) {
     ASSERT_TRUE(far.Ready());
     const int burst = 20;
     for (int i = 0; i < burst; ++i) ASSERT_TRUE(far.Send(Request("INVITE", "\"Caller " + std::to_string(i) + "\"", i)));
-    ASSERT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 486 Busy") == burst - 1; })) << far.Calls("SIP/2.0 486 ");
+    ASSERT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 486 Busy") == burst - 1; }, kSipWaitMs))
+        << far.Calls("SIP/2.0 486 ");
     ASSERT_TRUE(SpinFor(UWM_CALLER_ID));
     EXPECT_EQ(frame.atom, "6125550100~Caller 0");
     EXPECT_EQ(tapi->HangupCall(), 1);
     ASSERT_TRUE(SpinFor(UWM_CALL_IDLE));
-    EXPECT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 603 ") == 1; }));
+    EXPECT_TRUE(SpinUntil([&] { return far.Calls("SIP/2.0 603 ") == 1; }, kSipWaitMs));
     EXPECT_EQ(std::count(frame.seen.begin(), frame.seen.end(), UWM_CALL_OFFERING), 1);
     EXPECT_EQ(far.Calls("SIP/2.0 486 "), burst - 1);
     EXPECT_EQ(far.Calls("SIP/2.0 180 "), 1);
@@ -777,8 +781,8 @@ TEST_F(SipCalls, ARegistrationIsWaitedForSlowlyAndTriedAgainAfterAFailure) {
                           "SIP: account dialer@127.0.0.1 not registered: Service Unavailable; trying again in 2 s.\n",
                           "SIP: account dialer@127.0.0.1 registering again.\n"})
         EXPECT_TRUE(trace->Contains(t)) << t;
-    EXPECT_TRUE(SpinUntil([&] { return sip->Registered(0); })) << registrar.All();
-    EXPECT_TRUE(SpinUntil([&] { return trace->Contains("SIP: account dialer@127.0.0.1 registered.\n"); }));
+    EXPECT_TRUE(SpinUntil([&] { return sip->Registered(0); }, kSipWaitMs)) << registrar.All();
+    EXPECT_TRUE(SpinUntil([&] { return trace->Contains("SIP: account dialer@127.0.0.1 registered.\n"); }, kSipWaitMs));
 }
 
 // Against another user agent: one call each way, answered, with touch

@@ -13,6 +13,7 @@
 #include "platform/line/sip/sip_config.h"
 #include "platform/line/sip/sip_headers.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/temp_folder.h"
 
 using namespace line;
 using namespace line::sip;
@@ -190,12 +191,10 @@ TEST_F(LineConfigFile, ProvidersComeInTheOrderTheFileFirstNamesThemAndKeepTheirL
 }
 
 TEST_F(LineConfigFile, AFileOthersCanReadIsNotPrivateAndAnOversizedOneIsRefused) {
-    char tmpl[] = "/tmp/qd-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::string path = std::string(tmpl) + "/lines.conf";
-    std::ofstream(path) << "[sip]\nidentity = sip:a@b\npassword = x\n";
+    const qdtest::TempFolder dir("qd-lines");
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string path = dir.Write("lines.conf", "[sip]\nidentity = sip:a@b\npassword = x\n");
     LineConfig config;
-    ::chmod(path.c_str(), 0600);
     ASSERT_TRUE(ReadLineConfig(path, &config));
     EXPECT_TRUE(config.ownerOnly);
     ::chmod(path.c_str(), 0640);
@@ -204,9 +203,7 @@ TEST_F(LineConfigFile, AFileOthersCanReadIsNotPrivateAndAnOversizedOneIsRefused)
     std::ofstream(path) << std::string(kMaxLineConfigSize + 1, '#');
     EXPECT_FALSE(ReadLineConfig(path, &config));
     EXPECT_TRUE(trace->Contains("line config: " + path + " is larger than 65536 bytes; not used\n"));
-    EXPECT_FALSE(ReadLineConfig(std::string(tmpl) + "/missing.conf", &config));
-    std::remove(path.c_str());
-    ::rmdir(tmpl);
+    EXPECT_FALSE(ReadLineConfig((dir / "missing.conf").string(), &config));
 }
 
 // An INVITE with the given From value and extra header lines.

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -32,6 +31,8 @@
 
 #include "platform/line/sip/sip_config.h"
 #include "platform/win/win_task.h"
+#include "tests/support/spin.h"
+#include "tests/support/temp_folder.h"
 
 namespace qdtest::sip {
 
@@ -77,12 +78,9 @@ inline void UseQtEventLoop() {
     });
 }
 
-inline bool SpinUntil(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+// How long a wait for the SIP peers or the stack's process may take.
+inline constexpr int kSipWaitMs = 15000;
+using qdtest::SpinUntil;
 
 inline double WallSeconds() {
     struct timeval tv {};
@@ -91,26 +89,9 @@ inline double WallSeconds() {
 }
 
 // A private folder for one test's files, removed with it.
-class TempDir {
+class TempDir : public TempFolder {
 public:
-    TempDir() {
-        char tmpl[] = "/tmp/qd-sip-test-XXXXXX";
-        if (char* p = ::mkdtemp(tmpl)) path_ = p;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& text, mode_t mode = 0600) const {
-        std::string p = path_ + "/" + name;
-        std::ofstream(p) << text;
-        ::chmod(p.c_str(), mode);
-        return p;
-    }
-
-private:
-    std::string path_;
+    TempDir() : TempFolder("qd-sip-test") {}
 };
 
 // Everything written to standard error while it lives (the SIP stack's own

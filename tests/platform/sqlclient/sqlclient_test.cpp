@@ -25,6 +25,7 @@
 #include "platform/sqlclient/datetime.h"
 #include "platform/sqlclient/sqlclient.h"
 #include "platform/sqlclient/sqlclient_testing.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -49,34 +50,31 @@ constexpr rlim_t kFullDiskBytes = 6000;
 class Sandbox {
 public:
     Sandbox() {
-        char tmpl[] = "/tmp/qd-sqlclient.XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        SetDataDirectory(dir_ + "/data");
+        SetDataDirectory(dir_.Path() + "/data");
         SetHashStrength(HashStrength::Minimum);
         SetTimeouts(3000, 30000);
-        std::string conf = dir_ + "/databases.conf";
+        std::string conf = dir_.Path() + "/databases.conf";
         std::ofstream out(conf);
         out << "# test servers\n[PgTest]\nbackend = postgresql\nhost = " << Env("QD_TEST_PG_HOST")
             << "\nport = " << Env("QD_TEST_PG_PORT") << "\ndbname = " << Env("QD_TEST_PG_DBNAME")
-            << "\nuser = " << Env("QD_TEST_PG_USER") << "\npassfile = " << dir_ << "/pgpass\n"
+            << "\nuser = " << Env("QD_TEST_PG_USER") << "\npassfile = " << dir_.Path() << "/pgpass\n"
             << "[broken]\nbackend = oracle\n"
-            << "[gone]\nbackend = postgresql\nhost = " << dir_ << "/no-server\nport = 1\n";
-        std::ofstream pass(dir_ + "/pgpass");
+            << "[gone]\nbackend = postgresql\nhost = " << dir_.Path() << "/no-server\nport = 1\n";
+        std::ofstream pass(dir_.Path() + "/pgpass");
         pass << "*:*:*:" << Env("QD_TEST_PG_USER") << ":" << Env("QD_TEST_PG_PASSWORD") << "\n";
         pass.close();
-        ::chmod((dir_ + "/pgpass").c_str(), 0600);
+        ::chmod((dir_.Path() + "/pgpass").c_str(), 0600);
         ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
     }
     ~Sandbox() {
         SetDataDirectory("");
         ::unsetenv("QD_DATABASES_CONF");
         ClearFaults();
-        fs::remove_all(dir_);
     }
-    [[nodiscard]] const std::string& Dir() const { return dir_; }
+    [[nodiscard]] const std::string& Dir() const { return dir_.Path(); }
 
 private:
-    std::string dir_;
+    qdtest::TempFolder dir_{"qd-sqlclient"};
 };
 
 bool HavePostgres() { return !Env("QD_TEST_PG_HOST").empty(); }
