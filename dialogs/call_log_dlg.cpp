@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/call_log_dlg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "database/sql_library.h"
 #include "database/sql_text.h"
+#include "platform/win/win_task.h"
 #include "platform/win/win_text.h"
 #include "resources/app_messages.h"
 
@@ -175,18 +177,20 @@ bool CCallLogDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
     return ui::Dialog::OnCommand(wParam, lParam);
 }
 
-// Counts the user's calls and shows as many lines; the lines are read as
-// the list shows them, a page of rows at a time, from the same statement
-// in the same order (the page's rows given by "limit" and "offset"), so
-// the window costs the same at any size of the log. The first page is read
-// here, so that the window shows its lines at once.
+// Shows the first page of the user's calls at once; the lines further down
+// are read as the list shows them, a page of rows at a time, from the same
+// statement in the same order (the page's rows given by "limit" and
+// "offset"), so the window costs the same at any size of the log. A full
+// first page means more rows than that: they are counted after the window
+// has shown (CountStep), and the list grows as they are.
 void CCallLogDlg::RefreshCallList() {
     auto* list = Item<ui::ListBox>(IDC_CALL_LIST);
     if (list == nullptr) return;
     list->SetLineSource(this);
-    count_ = 0;
     readFailed_ = false;
     for (Page& page : pages_) page = Page{};
+    counting_ = Counting{true, 0, kFirstCountStep, {}, counting_.run + 1};
+    count_ = 0;
     list->SetCount(0);
     if (!cursor_.IsConnected()) return;
     ui::WaitCursor wait;
@@ -197,15 +201,70 @@ void CCallLogDlg::RefreshCallList() {
     floatLength_ = static_cast<unsigned char>(kind[0]) == kServerKindSpecial;
     statement_ = "select name, phnum, calldate, calltime, calllen from calllog " + whereClause_ + " " + orderClause_;
 
-    const std::string count = "select count(*) from calllog " + whereClause_;
-    cursor_.ExecuteStatement(count.c_str());
+    count_ = kPageRows;  // room for the first page
+    const Page* first = PageOf(0);
+    // A statement that failed (and said so) leaves the list empty.
+    count_ = first == nullptr ? 0 : static_cast<int>(first->lines.size());
+    if (count_ == kPageRows) {
+        counting_.done = false;
+        PostCountStep();
+    }
+    list->SetCount(count_);
+}
+
+void CCallLogDlg::PostCountStep() {
+    win::PostTask([this, alive = std::weak_ptr<char>(alive_), run = counting_.run] {
+        if (!alive.expired() && run == counting_.run) CountStep();
+    });
+}
+
+// The reading usage for each of the step's two statements. The span's
+// first date is found among the user's calls alone, so that the step reads
+// no more of the index than `step` entries, whatever the query narrows the
+// list to; the count is the statement's own rows in the span. Spans never
+// overlap, and the last one (fewer calls left than a step) reaches back to
+// the oldest call.
+void CCallLogDlg::CountStep() {
+    if (counting_.done) return;
+    const DbHandle h = cursor_.Handle();
+    const std::string before =
+        counting_.before.empty() ? std::string() : " and calldate < '" + SqlEscapeText(counting_.before) + "'";
+    const std::string start = "select calldate from calllog" + UserClause() + before +
+                              " order by calldate desc limit 1 offset " + std::to_string(counting_.step);
+    if (cursor_.ExecuteStatement(start.c_str()) != kDbOk) {
+        counting_.done = true;
+        return;
+    }
+    cursor_.CommitWithRetry();
+    char from[kTextBufferSize] = {};
+    DbBindColumn(h, 1, kBindText, from, sizeof from, 0, nullptr, nullptr);
+    const bool more = DbFetch(h) == 0 && from[0] != '\0';
+
+    const std::string count = "select count(*) from calllog " + whereClause_ +
+                              (more ? " and calldate >= '" + SqlEscapeText(from) + "'" : std::string()) + before;
+    if (cursor_.ExecuteStatement(count.c_str()) != kDbOk) {
+        counting_.done = true;
+        return;
+    }
     cursor_.CommitWithRetry();
     std::int32_t rows = 0;
     DbBindColumn(h, 1, kBindInteger, &rows, 0, 0, nullptr, nullptr);
-    if (DbFetch(h) != 0 || rows <= 0) return;
-    count_ = rows;
-    if (PageOf(0) == nullptr) count_ = 0;  // the statement failed (and said so): the list stays empty
-    list->SetCount(count_);
+    if (DbFetch(h) != 0) {
+        counting_.done = true;
+        return;
+    }
+    counting_.rows += rows;
+    if (more) {
+        counting_.before = from;
+        counting_.step = std::min(2 * counting_.step, kLastCountStep);
+        PostCountStep();
+    } else {
+        counting_.done = true;
+    }
+    if (counting_.rows > count_) {
+        count_ = counting_.rows;
+        if (auto* list = Item<ui::ListBox>(IDC_CALL_LIST)) list->GrowCount(count_);
+    }
 }
 
 const CCallLogDlg::Page* CCallLogDlg::PageAtHand(int row) const {
