@@ -217,7 +217,9 @@ int main(int argc, char** argv) {
         std::ofstream(listScript) << db.prelude << list << ";\n";
     }
 
-    DbInit(DbInitCallback);
+    // As the dialer does, the start is not looked at: a client that did not
+    // start fails the cursor's connect, which says so.
+    static_cast<void>(DbInit(DbInitCallback));
     std::vector<double> opens, bare, ratios, grown, left, counted, longest, bareCount, countRatios;
     Opening paged;
     {
@@ -250,7 +252,7 @@ int main(int argc, char** argv) {
             countRatios.push_back(Median(mineCounted) / countMs);
         }
     }
-    DbShutdown();
+    static_cast<void>(DbShutdown());  // the figures are out; nothing left to do
     const char* backend = db.pg ? "PostgreSQL" : "SQLite";
     std::printf(
         "| %s | Call Log opened (%d lines) against its first page in the shell | %.1f ms | %.1f ms | "
