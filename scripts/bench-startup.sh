@@ -127,7 +127,11 @@ instructions() {
   valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$out" "$@" >"$out.log" 2>&1 &
   local pid=$!
   until xdotool search --pid "$pid" --name "^$title\$" >/dev/null 2>&1; do
-    kill -0 "$pid" 2>/dev/null || { echo "ended early, see $out.log" >&2; return 1; }
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "$* ended before its window was shown:" >&2
+      grep -v '^==' "$out.log" | tail -n 5 >&2
+      return 1
+    fi
     sleep 0.05
   done
   sleep 3
