@@ -4,10 +4,13 @@
 // member's role under the row policies; no statistics gathered on SQLite,
 // those the server gathers itself on PostgreSQL): the time
 // from making the window to its being shown and painted on the offscreen
-// platform, and what the process grows by while it is open and after it is
-// closed; beside it, in the same run, the statements the window runs (the
-// count and the first page) in the backend's own shell. A page read as the
-// list is scrolled to its middle and to its end. On PostgreSQL also the
+// platform, then to its list's rows all counted (the steps that count them
+// run between the window's other work: the longest of them is the longest
+// the window does not answer), and what the process grows by while it is
+// open and after it is closed; beside it, in the same run, the statements
+// the window runs in the backend's own shell: the first page before it
+// shows, and the count of the rows the steps make. A page read as the list
+// is scrolled to its middle and to its end. On PostgreSQL also the
 // whole list statement in psql as the staff member's role beside the
 // table's owner: the row policy must not change its plan.
 //
@@ -111,14 +114,15 @@ void Settle() {
 }
 
 struct Opening {
-    double ms = 0, grownMb = 0, leftMb = 0;
+    double ms = 0, countedMs = 0, longestStepMs = 0, grownMb = 0, leftMb = 0;
     int lines = 0;
     double middlePageMs = 0, endPageMs = 0;
 };
 
-// Opens the Call Log as the frame does and waits until it has painted;
-// then what the process grew by, a few pages read further down, and what
-// is left of the growth once the window is closed.
+// Opens the Call Log as the frame does and waits until it has painted,
+// then runs the event loop until its rows are counted; then what the
+// process grew by, a few pages read further down, and what is left of the
+// growth once the window is closed.
 Opening OpenCallLog(bool readPages) {
     Opening o;
     Settle();
@@ -129,6 +133,12 @@ Opening OpenCallLog(bool readPages) {
     QApplication::processEvents();
     dlg->Widget()->repaint();
     o.ms = Ms(a, Clock::now());
+    while (!dlg->CallsCounted()) {
+        const auto b = Clock::now();
+        QApplication::processEvents();
+        o.longestStepMs = std::max(o.longestStepMs, Ms(b, Clock::now()));
+    }
+    o.countedMs = Ms(a, Clock::now());
     o.grownMb = ResidentMb() - before;
     const ui::ListBox* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
     o.lines = list->GetCount();
@@ -189,25 +199,28 @@ int main(int argc, char** argv) {
                                                db.shell.substr(db.shell.find(" -d "))
                                          : db.shell;
 
-    // What the window runs when it opens: the count and the first page.
+    // What the window reads before it shows (the first page), and the count
+    // of the rows its steps make afterwards.
     const std::string list = bench::CallListStatement(kUser);
     const std::string user = list.substr(list.find(" where "), list.find(" order by ") - list.find(" where "));
-    const std::string openScript = db.dir + "/calllog-open.sql", listScript = db.dir + "/calllog-list.sql",
-                      emptyScript = db.dir + "/calllog-empty.sql";
+    const std::string openScript = db.dir + "/calllog-open.sql", countScript = db.dir + "/calllog-count.sql",
+                      listScript = db.dir + "/calllog-list.sql", emptyScript = db.dir + "/calllog-empty.sql";
     {
         std::ofstream(emptyScript) << db.prelude;
-        std::ofstream open(openScript);
+        std::ofstream open(openScript), count(countScript);
         open << db.prelude;
-        for (int i = 0; i < kShellRunsPerRound; ++i)
-            open << "select count(*) from calllog " << user << ";\n"
-                 << list << " limit " << CCallLogDlg::kPageRows << " offset 0;\n";
+        count << db.prelude;
+        for (int i = 0; i < kShellRunsPerRound; ++i) {
+            open << list << " limit " << CCallLogDlg::kPageRows << " offset 0;\n";
+            count << "select count(*) from calllog " << user << ";\n";
+        }
         std::ofstream(listScript) << db.prelude << list << ";\n";
     }
 
     // As the dialer does, the start is not looked at: a client that did not
     // start fails the cursor's connect, which says so.
     static_cast<void>(DbInit(DbInitCallback));
-    std::vector<double> opens, bare, ratios, grown, left;
+    std::vector<double> opens, bare, ratios, grown, left, counted, longest, bareCount, countRatios;
     Opening paged;
     {
         // The log-in, remembered for the window's own cursor, as at start-up.
@@ -216,7 +229,7 @@ int main(int argc, char** argv) {
         OpenCallLog(false);  // warm up
         paged = OpenCallLog(true);
         for (int round = 0; round < kRounds; ++round) {
-            std::vector<double> mine;
+            std::vector<double> mine, mineCounted;
             for (int i = 0; i < kOpensPerRound; ++i) {
                 const Opening o = OpenCallLog(false);
                 if (o.lines != kUserCalls) {
@@ -224,21 +237,31 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 mine.push_back(o.ms);
+                mineCounted.push_back(o.countedMs - o.ms);
+                longest.push_back(o.longestStepMs);
                 grown.push_back(o.grownMb);
                 left.push_back(o.leftMb);
             }
             const double shellMs = ShellMs(staffShell, openScript, emptyScript, kShellRunsPerRound);
+            const double countMs = ShellMs(staffShell, countScript, emptyScript, kShellRunsPerRound);
             opens.insert(opens.end(), mine.begin(), mine.end());
+            counted.insert(counted.end(), mineCounted.begin(), mineCounted.end());
             bare.push_back(shellMs);
+            bareCount.push_back(countMs);
             ratios.push_back(Median(mine) / shellMs);
+            countRatios.push_back(Median(mineCounted) / countMs);
         }
     }
     static_cast<void>(DbShutdown());  // the figures are out; nothing left to do
     const char* backend = db.pg ? "PostgreSQL" : "SQLite";
     std::printf(
-        "| %s | Call Log opened (%d lines) against its count and first page in the shell | %.1f ms | %.1f ms | "
+        "| %s | Call Log opened (%d lines) against its first page in the shell | %.1f ms | %.1f ms | "
         "%.2fx | 50 ms |\n",
         backend, kUserCalls, Median(opens), Median(bare), Median(ratios));
+    std::printf(
+        "| %s | then its rows counted, in steps (the longest: %.1f ms), against their count in the shell | "
+        "%.1f ms | %.1f ms | %.2fx | |\n",
+        backend, Median(longest), Median(counted), Median(bareCount), Median(countRatios));
     std::printf("| %s | the dialer grown while it is open / after it is closed | %.1f MB / %.1f MB | | | 10 MB |\n",
                 backend, Median(grown), Median(left));
     std::printf("| %s | a page of %d lines read, at the middle / at the end | %.1f ms / %.1f ms | | | |\n", backend,
@@ -260,7 +283,7 @@ int main(int argc, char** argv) {
             backend, kUserCalls, Median(staff), Median(owner), Median(listRatios));
     }
     std::fflush(stdout);
-    for (const std::string& f : {openScript, listScript, emptyScript}) std::remove(f.c_str());
+    for (const std::string& f : {openScript, countScript, listScript, emptyScript}) std::remove(f.c_str());
     bench::CleanUp(&db, kUser);
     return 0;
 }

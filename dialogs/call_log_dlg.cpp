@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/call_log_dlg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "database/sql_library.h"
 #include "database/sql_row.h"
 #include "database/sql_text.h"
+#include "platform/win/win_task.h"
 #include "platform/win/win_text.h"
 #include "resources/app_messages.h"
 
@@ -174,18 +176,20 @@ bool CCallLogDlg::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
     return ui::Dialog::OnCommand(wParam, lParam);
 }
 
-// Counts the user's calls and shows as many lines; the lines are read as
-// the list shows them, a page of rows at a time, from the same statement
-// in the same order (the page's rows given by "limit" and "offset"), so
-// the window costs the same at any size of the log. The first page is read
-// here, so that the window shows its lines at once.
+// Shows the first page of the user's calls at once; the lines further down
+// are read as the list shows them, a page of rows at a time, from the same
+// statement in the same order (the page's rows given by "limit" and
+// "offset"), so the window costs the same at any size of the log. A full
+// first page means more rows than that: they are counted after the window
+// has shown (CountStep), and the list grows as they are.
 void CCallLogDlg::RefreshCallList() {
     auto* list = Item<ui::ListBox>(IDC_CALL_LIST);
     if (list == nullptr) return;
     list->SetLineSource(this);
-    count_ = 0;
     readFailed_ = false;
     for (Page& page : pages_) page = Page{};
+    counting_ = Counting{true, 0, kFirstCountStep, {}, counting_.run + 1};
+    count_ = 0;
     list->SetCount(0);
     if (!cursor_.IsConnected()) return;
     ui::WaitCursor wait;
@@ -197,14 +201,63 @@ void CCallLogDlg::RefreshCallList() {
     floatLength_ = static_cast<unsigned char>(kind[0]) == kServerKindSpecial;
     statement_ = "select name, phnum, calldate, calltime, calllen from calllog " + whereClause_ + " " + orderClause_;
 
-    const std::string count = "select count(*) from calllog " + whereClause_;
-    SqlRow counted({SqlColumn::Integer()});
-    if (cursor_.Read(count.c_str(), counted) != kDbOk || counted.Fetch() != kDbOk) return;
-    const std::int32_t rows = counted.Integer(1);
-    if (rows <= 0) return;
-    count_ = rows;
-    if (PageOf(0) == nullptr) count_ = 0;  // the statement failed (and said so): the list stays empty
+    count_ = kPageRows;  // room for the first page
+    const Page* first = PageOf(0);
+    // A statement that failed (and said so) leaves the list empty.
+    count_ = first == nullptr ? 0 : static_cast<int>(first->lines.size());
+    if (count_ == kPageRows) {
+        counting_.done = false;
+        PostCountStep();
+    }
     list->SetCount(count_);
+}
+
+void CCallLogDlg::PostCountStep() {
+    win::PostTask([this, alive = std::weak_ptr<char>(alive_), run = counting_.run] {
+        if (!alive.expired() && run == counting_.run) CountStep();
+    });
+}
+
+// The step's two statements are read as a page is. The span's
+// first date is found among the user's calls alone, so that the step reads
+// no more of the index than `step` entries, whatever the query narrows the
+// list to; the count is the statement's own rows in the span. Spans never
+// overlap, and the last one (fewer calls left than a step) reaches back to
+// the oldest call.
+void CCallLogDlg::CountStep() {
+    if (counting_.done) return;
+    const std::string before =
+        counting_.before.empty() ? std::string() : " and calldate < '" + SqlEscapeText(counting_.before) + "'";
+    const std::string start = "select calldate from calllog" + UserClause() + before +
+                              " order by calldate desc limit 1 offset " + std::to_string(counting_.step);
+    SqlRow date({SqlColumn::Text(kTextLimit)});
+    if (cursor_.Read(start.c_str(), date) != kDbOk) {
+        counting_.done = true;
+        return;
+    }
+    const std::string from = date.Fetch() == kDbOk ? date.Text(1) : std::string();
+    const bool more = !from.empty();
+
+    const std::string count = "select count(*) from calllog " + whereClause_ +
+                              (more ? " and calldate >= '" + SqlEscapeText(from) + "'" : std::string()) + before;
+    SqlRow counted({SqlColumn::Integer()});
+    if (cursor_.Read(count.c_str(), counted) != kDbOk || counted.Fetch() != kDbOk) {
+        counting_.done = true;
+        return;
+    }
+    const std::int32_t rows = counted.Integer(1);
+    counting_.rows += rows;
+    if (more) {
+        counting_.before = from;
+        counting_.step = std::min(2 * counting_.step, kLastCountStep);
+        PostCountStep();
+    } else {
+        counting_.done = true;
+    }
+    if (counting_.rows > count_) {
+        count_ = counting_.rows;
+        if (auto* list = Item<ui::ListBox>(IDC_CALL_LIST)) list->GrowCount(count_);
+    }
 }
 
 const CCallLogDlg::Page* CCallLogDlg::PageAtHand(int row) const {

@@ -6,6 +6,7 @@
 // database cursor of its own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,20 @@ public:
     };
     // The call of a list line (read now if need be); empty past the end.
     Call CallAt(int row);
-    // The lines of the list: the rows the statement gives.
+    // The lines of the list: the rows the statement gives, as far as they
+    // are counted. The window shows its first page at once; when that page
+    // is full, the rest of the rows are counted afterwards, a step at a time
+    // between the window's other work, and the list grows as they are.
     int CallCount() const { return count_; }
+    // The counting is over: every row is a line of the list (or a statement
+    // failed, and said so, and the list keeps the lines counted until then).
+    bool CallsCounted() const { return counting_.done; }
+    // The first step counts the rows among the user's next kFirstCountStep
+    // calls, newest first, each later step twice as many as the one before,
+    // up to kLastCountStep: the list's length soon shows how long it is,
+    // and no step keeps the window from answering for long.
+    static constexpr int kFirstCountStep = 1024;
+    static constexpr int kLastCountStep = 32768;
 
     // The list holds the lines of at most kPagesKept pages of kPageRows
     // calls: the pages on the screen, read as they are scrolled to.
@@ -97,6 +110,21 @@ private:
     const Page* PageAtHand(int row) const;
     bool ReadPage(int first, Page* page);
 
+    // The rows are counted by spans of call dates, newest first: a step
+    // finds the date of the user's call `step` calls before `before` (or
+    // from the newest call), and counts the statement's rows from that
+    // date on and before `before`, reading only that part of the user's
+    // date index.
+    struct Counting {
+        bool done = true;
+        int rows = 0;
+        int step = kFirstCountStep;
+        std::string before;  // empty: no step yet
+        unsigned run = 0;    // the refresh the steps belong to
+    };
+    void PostCountStep();
+    void CountStep();
+
     CSqlCursor cursor_;
     std::string whereClause_;
     std::string orderClause_;
@@ -106,4 +134,8 @@ private:
     int count_ = 0;
     unsigned uses_ = 0;
     Page pages_[kPagesKept];
+    Counting counting_;
+    // Lives with the window: a counting step posted before it closed finds
+    // it gone.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -14,7 +14,7 @@ packages=(
   libsodium-dev
   dbus dbus-bin dbus-daemon
   sip-tester baresip-core liblinphone-dev
-  xvfb xdotool x11-utils openbox imagemagick x11vnc
+  xvfb xdotool x11-utils openbox imagemagick x11vnc valgrind
   fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream
   at-spi2-core python3-pyatspi

@@ -608,6 +608,12 @@ public:
         verticalScrollBar()->setValue(0);
         ReadInView();
     }
+    void Grow(int count) {
+        if (count <= count_) return;
+        count_ = count;
+        UpdateScrollBar();
+        ReadInView();
+    }
     int Count() const { return count_; }
     int CurSel() const { return selected_ ? current_ : -1; }
     // Selects the line (none: -1) and brings it into view, telling nobody.
@@ -784,6 +790,13 @@ int ListBox::SetCount(int count) {
     NoDataList* l = NoData(this);
     if (!l) return static_cast<int>(LB_ERR);
     l->SetCount(count);
+    return 0;
+}
+
+int ListBox::GrowCount(int count) {
+    NoDataList* l = NoData(this);
+    if (!l) return static_cast<int>(LB_ERR);
+    l->Grow(count);
     return 0;
 }
 

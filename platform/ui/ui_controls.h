@@ -108,6 +108,10 @@ public:
     // LB_ERR; GetText asks the source; FindString finds nothing.
     void SetLineSource(LineSource* source);
     int SetCount(int count);
+    // More lines at the end of a no-data list, whose count is learnt as it
+    // shows: the lines it has, the selection and the scroll position stay.
+    // A count not above the present one changes nothing.
+    int GrowCount(int count);
     // What the list shows for a line now: for a no-data list the line its
     // source has at hand (empty until it has been read), else the line.
     std::string ShownLine(int index) const;

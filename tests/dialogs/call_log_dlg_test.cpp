@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -120,6 +121,15 @@ protected:
         return out;
     }
     void Click(int id) { QTest::mouseClick(dlg->GetDlgItem(id)->Widget(), Qt::LeftButton); }
+    // Lets the window's event loop run until the list's rows are counted;
+    // the count of its steps.
+    int CountCalls() {
+        int steps = 0;
+        for (; !dlg->CallsCounted() && steps < kMostCountSteps; ++steps) QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg->CallsCounted());
+        return steps;
+    }
+    static constexpr int kMostCountSteps = 1000;
     // A double-click: the first click, then the second, which Qt delivers
     // as the double-click event.
     void DoubleClickLine(int row) {
@@ -282,14 +292,17 @@ TEST_P(CallLogDlgTest, ADoubleClickAsksTheFrameToDialTheStoredNumberAndTheWindow
     EXPECT_TRUE(dlg->IsWindowVisible());
 }
 
-// A log far longer than the window holds: every line, in each order, is the
-// statement's row at that place, read as the list comes to it; a line
-// scrolled to is painted with its text once the list has read it.
+// A log far longer than the window holds: the window shows its first page
+// at once and counts the rest afterwards; every line, in each order and
+// narrowed by a query, is the statement's row at that place, read as the
+// list comes to it; a line scrolled to is painted with its text once the
+// list has read it.
 TEST_P(CallLogDlgTest, ALongLogShowsEveryRowInTheStatementsOrder) {
     constexpr int kCalls = 10000;
     // Calls a minute apart from 3/1/2008 on, each with a name, a number and
     // a time of its own (the six calls above have others), so that every
-    // order is one order.
+    // order is one order; 1,440 calls a day, so that the counting's steps
+    // begin and end inside days.
     const bool pg = GetParam() == Backend::kPostgres;
     auto cast = [pg](const std::string& text, const char* type) {
         return pg ? "cast(" + text + " as " + type + ")" : text;
@@ -304,17 +317,27 @@ TEST_P(CallLogDlgTest, ALongLogShowsEveryRowInTheStatementsOrder) {
     Open();
     const int total = kCalls + 6;
     auto* list = dlg->Item<ui::ListBox>(IDC_CALL_LIST);
-    ASSERT_EQ(list->GetCount(), total);
+    QWidget* listWidget = dlg->GetDlgItem(IDC_CALL_LIST)->Widget();
+
+    // Scrolled to the end before the rest is counted: the end of the first
+    // page, which stays selected and in view as the list grows below it.
+    EXPECT_FALSE(dlg->CallsCounted());
+    ASSERT_EQ(list->GetCount(), CCallLogDlg::kPageRows);
+    QTest::keyClick(listWidget, Qt::Key_End);
+    EXPECT_EQ(list->GetCurSel(), CCallLogDlg::kPageRows - 1);
+    const std::string endOfPage = list->ShownLine(CCallLogDlg::kPageRows - 1);
+    EXPECT_FALSE(endOfPage.empty());
+    EXPECT_GT(CountCalls(), 2);
+    EXPECT_EQ(list->GetCount(), total);
+    EXPECT_EQ(list->GetCurSel(), CCallLogDlg::kPageRows - 1);
+    EXPECT_EQ(list->ShownLine(CCallLogDlg::kPageRows - 1), endOfPage);
+
     QComboBox* order = qobject_cast<QComboBox*>(dlg->GetDlgItem(IDC_ORDER_BY)->Widget());
-    for (int by : {CCallLogDlg::kByDate, CCallLogDlg::kByName, CCallLogDlg::kByPhone}) {
-        SCOPED_TRACE(by);
-        if (by != CCallLogDlg::kByDate) dlg->Item<ui::ComboBox>(IDC_ORDER_BY)->UserSelect(by);
-        ASSERT_EQ(order->currentIndex(), by);
+    auto expectStatementsRows = [&] {
         const auto rows = Read("select name, phnum from calllog " + dlg->WhereClause() + dlg->OrderClause(), 2);
-        ASSERT_EQ(rows.size(), static_cast<std::size_t>(total));
-        ASSERT_EQ(dlg->CallCount(), total);
+        ASSERT_EQ(static_cast<std::size_t>(dlg->CallCount()), rows.size());
         int wrong = 0;
-        for (int row = 0; row < total; ++row) {
+        for (int row = 0; row < dlg->CallCount(); ++row) {
             const CCallLogDlg::Call call = dlg->CallAt(row);
             const std::string& name = rows[static_cast<std::size_t>(row)][0];
             if (call.name != (name.empty() ? "Name Unavailable" : name) ||
@@ -323,13 +346,30 @@ TEST_P(CallLogDlgTest, ALongLogShowsEveryRowInTheStatementsOrder) {
             }
         }
         EXPECT_EQ(wrong, 0);
+    };
+    for (int by : {CCallLogDlg::kByDate, CCallLogDlg::kByName, CCallLogDlg::kByPhone}) {
+        SCOPED_TRACE(by);
+        if (by != CCallLogDlg::kByDate) dlg->Item<ui::ComboBox>(IDC_ORDER_BY)->UserSelect(by);
+        ASSERT_EQ(order->currentIndex(), by);
+        CountCalls();
+        EXPECT_EQ(dlg->CallCount(), total);
+        expectStatementsRows();
     }
+    // Narrowed by name and date to fewer calls than the user has, but more
+    // than a page: the steps count what the statement gives.
+    Query({"Caller 1", "", "3/2/2008", ""});
+    CountCalls();
+    EXPECT_GT(dlg->CallCount(), CCallLogDlg::kPageRows);
+    expectStatementsRows();
+
     // The last line, scrolled to when the list holds only the first pages:
     // read as it comes into view.
+    Query({});
+    CountCalls();
     const std::string expected = list->GetText(total - 1);
     for (int page = 0; page < CCallLogDlg::kPagesKept; ++page) dlg->CallAt(page * CCallLogDlg::kPageRows);
     EXPECT_EQ(list->ShownLine(total - 1), "");
-    QTest::keyClick(dlg->GetDlgItem(IDC_CALL_LIST)->Widget(), Qt::Key_End);
+    QTest::keyClick(listWidget, Qt::Key_End);
     EXPECT_EQ(list->GetCurSel(), total - 1);
     EXPECT_EQ(list->ShownLine(total - 1), expected);
     EXPECT_FALSE(expected.empty());

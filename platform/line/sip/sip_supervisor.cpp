@@ -115,6 +115,7 @@ struct SupervisedProvider::Impl {
     bool ready = false;
     bool unavailable = false;  // the stack cannot run here: not started again
     int restarts = 0;
+    bool firstStartWaits = false;  // for the event loop (or a call)
     int pauseMs = kFirstRestartMs;
     Clock::time_point startedAt{};
 
@@ -139,6 +140,7 @@ struct SupervisedProvider::Impl {
     }
 
     void Start() {
+        firstStartWaits = false;
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
             win::TraceF("SIP: the SIP stack could not be started: %s\n", std::strerror(errno));
@@ -316,7 +318,12 @@ SupervisedProvider::SupervisedProvider(std::string program, const LineConfig& fi
         d_->unavailable = true;
         return;
     }
-    d_->Start();
+    // The stack starts once the event loop runs, after the dialer's window
+    // has been shown: its process and the libraries it loads would
+    // otherwise share the machine with the dialer's own start. A call
+    // placed before then starts it at once.
+    d_->firstStartWaits = true;
+    d_->restart.start(0);
 }
 
 SupervisedProvider::~SupervisedProvider() { d_->Stop(); }
@@ -361,6 +368,10 @@ LONG SupervisedProvider::MakeCall(DWORD device, const std::string& destination, 
     c.device = device;
     d_->calls.push_back(c);
     *call = c.id;
+    if (d_->firstStartWaits) {
+        d_->restart.stop();
+        d_->Start();
+    }
     if (d_->channel.Get() < 0) {
         // Between two runs of the stack: the call cannot be placed.
         d_->End(d_->calls.back());

@@ -104,6 +104,25 @@ TEST_F(SipModule, ItRunsInTheStacksProcessWhoseTracesAreTheDialersAndSipAloneGiv
     EXPECT_EQ(Lines(), std::vector<std::string>{"Front Desk"});
 }
 
+// The stack's process starts once the event loop runs (in the dialer, the
+// window is shown by then), and a call placed before that starts it at
+// once rather than ending for a stack that does not run.
+TEST_F(SipModule, TheStackStartsWithTheEventLoopOrAtACallPlacedBefore) {
+    ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", kSipSection).c_str(), 1);
+    ASSERT_EQ(Lines(), std::vector<std::string>{"Front Desk"});
+    sip::SupervisedProvider* sip = sip::CurrentSupervised();
+    ASSERT_NE(sip, nullptr);
+    EXPECT_EQ(sip->StackProcess(), 0);
+    HLINE h = 0;
+    ASSERT_EQ(lineOpen(app, 0, &h, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
+    EXPECT_EQ(sip->StackProcess(), 0);
+    HCALL call = 0;
+    ASSERT_GT(lineMakeCall(h, &call, "2000@127.0.0.1", 0, nullptr), 0);
+    EXPECT_GT(sip->StackProcess(), 0);
+    EXPECT_TRUE(SpinUntil([&] { return sip->StackReady(); }, 10000));
+    EXPECT_EQ(sip->Restarts(), 0);
+}
+
 // Without the stack's program there are no SIP lines, said once; the
 // other providers' devices work.
 TEST_F(SipModule, AMissingStackIsTracedOnceAndTheOtherDevicesWork) {
