@@ -555,6 +555,10 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     config->setInt("video", "capture", 0);
     config->setInt("video", "display", 0);
     config->setInt("sound", "echocancellation", 0);
+    // No tones of the stack's own (the dialer shows what a call does): a
+    // call-end tone kept a media ticker running that the next call then
+    // waited for.
+    config->setInt("sound", "tone_indications", 0);
     d_->core = factory->createCoreWithConfig(config, nullptr);
     if (!d_->core) {
         win::TraceF("SIP: the SIP stack could not be created; no SIP lines.\n");
@@ -569,6 +573,9 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     core->enableIpv6(false);
     core->setRing("");         // the dialer alerts the user itself
     core->setIncTimeout(600);  // an offered call rings until the caller or the PBX gives up
+    // The key-agreement cache lives as long as the stack, in memory: on disk
+    // it cost every incoming call a transaction and three fsyncs.
+    core->setZrtpSecretsFile(":memory:");
 
     bool tcp = false, tls = false;
     for (const Device& d : d_->devices) {
