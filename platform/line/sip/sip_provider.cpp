@@ -120,9 +120,10 @@ struct Device {
     std::shared_ptr<linphone::Account> sip;
     bool open = false;
     linphone::RegistrationState state = linphone::RegistrationState::None;
-    std::string message;            // the registrar's last word
-    int retryMs = 0;                // the wait before the next new attempt
-    std::unique_ptr<QTimer> retry;  // that attempt, while it waits
+    std::string message;                        // the registrar's last word
+    int retryMs = 0;                            // the wait before the next new attempt
+    std::unique_ptr<QTimer> retry;              // that attempt, while it waits
+    std::shared_ptr<linphone::Address> domain;  // "sip:" and the account's domain, parsed once for the calls
 };
 
 class CoreEvents;
@@ -751,7 +752,10 @@ LONG SipProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     } else {
         std::string user = DialUser(where);
         if (user.empty()) return LINEERR_INVALADDRESS;
-        to = linphone::Factory::get()->createAddress("sip:" + DomainOf(d.account.identity));
+        // A copy of the domain's address parsed once: the stack's parser
+        // is slow enough to show in the time to the INVITE.
+        if (!d.domain) d.domain = linphone::Factory::get()->createAddress("sip:" + DomainOf(d.account.identity));
+        if (d.domain) to = d.domain->clone();
         if (to) to->setUsername(user);
     }
     if (!to) return LINEERR_INVALADDRESS;
@@ -767,7 +771,8 @@ LONG SipProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     d_->Report(*nc, LINECALLSTATE_DIALTONE);
     d_->Report(*nc, LINECALLSTATE_DIALING);
 
-    d_->core->setDefaultAccount(d.sip);
+    auto current = d_->core->getDefaultAccount();
+    if (!current || current->cPtr() != d.sip->cPtr()) d_->core->setDefaultAccount(d.sip);
     auto params = d_->core->createCallParams(nullptr);
     params->enableVideo(false);
     d_->making = nc;
