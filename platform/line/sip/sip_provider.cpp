@@ -120,9 +120,10 @@ struct Device {
     std::shared_ptr<linphone::Account> sip;
     bool open = false;
     linphone::RegistrationState state = linphone::RegistrationState::None;
-    std::string message;            // the registrar's last word
-    int retryMs = 0;                // the wait before the next new attempt
-    std::unique_ptr<QTimer> retry;  // that attempt, while it waits
+    std::string message;                        // the registrar's last word
+    int retryMs = 0;                            // the wait before the next new attempt
+    std::unique_ptr<QTimer> retry;              // that attempt, while it waits
+    std::shared_ptr<linphone::Address> domain;  // "sip:" and the account's domain, parsed once for the calls
 };
 
 class CoreEvents;
@@ -570,6 +571,10 @@ bool SipProvider::CreateCore() {
     config->setInt("video", "capture", 0);
     config->setInt("video", "display", 0);
     config->setInt("sound", "echocancellation", 0);
+    // No tones of the stack's own (the dialer shows what a call does): a
+    // call-end tone kept a media ticker running that the next call then
+    // waited for.
+    config->setInt("sound", "tone_indications", 0);
     d_->core = factory->createCoreWithConfig(config, nullptr);
     if (!d_->core) {
         win::TraceF("SIP: the SIP stack could not be created; no SIP lines.\n");
@@ -584,6 +589,9 @@ bool SipProvider::CreateCore() {
     core->enableIpv6(false);
     core->setRing("");         // the dialer alerts the user itself
     core->setIncTimeout(600);  // an offered call rings until the caller or the PBX gives up
+    // The key-agreement cache lives as long as the stack, in memory: on disk
+    // it cost every incoming call a transaction and three fsyncs.
+    core->setZrtpSecretsFile(":memory:");
     return true;
 }
 
@@ -784,7 +792,10 @@ LONG SipProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     } else {
         std::string user = DialUser(where);
         if (user.empty()) return LINEERR_INVALADDRESS;
-        to = linphone::Factory::get()->createAddress("sip:" + DomainOf(d.account.identity));
+        // A copy of the domain's address parsed once: the stack's parser
+        // is slow enough to show in the time to the INVITE.
+        if (!d.domain) d.domain = linphone::Factory::get()->createAddress("sip:" + DomainOf(d.account.identity));
+        if (d.domain) to = d.domain->clone();
         if (to) to->setUsername(user);
     }
     if (!to) return LINEERR_INVALADDRESS;
@@ -800,7 +811,8 @@ LONG SipProvider::MakeCall(DWORD device, const std::string& destination, DWORD* 
     d_->Report(*nc, LINECALLSTATE_DIALTONE);
     d_->Report(*nc, LINECALLSTATE_DIALING);
 
-    d_->core->setDefaultAccount(d.sip);
+    auto current = d_->core->getDefaultAccount();
+    if (!current || current->cPtr() != d.sip->cPtr()) d_->core->setDefaultAccount(d.sip);
     auto params = d_->core->createCallParams(nullptr);
     params->enableVideo(false);
     d_->making = nc;

@@ -129,6 +129,9 @@ private:
 // sipp as a child process, ended by its process id.
 class Sipp {
 public:
+    // port: sipp's own SIP port; traced: whether it keeps a message trace
+    // (a flood of thousands of requests goes untraced).
+    explicit Sipp(int port = kSippPort, bool traced = true) : port_(port), traced_(traced) {}
     // Starts sipp with the scenario text (written beside the trace) and the
     // extra arguments; every run ends after one call or 15 s, failing on the
     // timeout.
@@ -147,19 +150,17 @@ private:
                                          "-i",
                                          "127.0.0.1",
                                          "-p",
-                                         std::to_string(kSippPort),
+                                         std::to_string(port_),
                                          "-m",
                                          "1",
                                          "-timeout",
                                          "15s",
                                          "-timeout_error",
                                          "-nostdin",
-                                         "-trace_msg",
-                                         "-message_file",
-                                         trace_,
                                          "-trace_err",
                                          "-error_file",
                                          dir.Path() + "/errors.log"};
+        if (traced_) args.insert(args.end(), {"-trace_msg", "-message_file", trace_});
         args.insert(args.begin() + 1, scenario.begin(), scenario.end());
         args.insert(args.end(), extra.begin(), extra.end());
         // Everything the child needs is made before the fork: the SIP stack
@@ -251,6 +252,8 @@ private:
         s << f.rdbuf();
         return s.str();
     }
+    int port_;
+    bool traced_;
     pid_t pid_ = 0;
     int exit_ = -1;
     std::string trace_, out_;
@@ -261,22 +264,31 @@ private:
 // its commands on standard input, its output in a file.
 inline constexpr int kBaresipPort = 5080;
 
+// baresip's configuration folder in the directory: its account
+// sip:peer@127.0.0.1 on kBaresipPort, answering calls by itself or leaving
+// them ringing.
+inline std::string WriteBaresipFolder(const TempDir& dir, bool autoAnswer = true) {
+    std::string folder = dir.Path() + "/baresip";
+    std::filesystem::create_directories(folder);
+    // Loopback is the namespace's only interface: named by its address.
+    std::ofstream(folder + "/config") << "poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:"
+                                      << kBaresipPort
+                                      << "\nausrc_srate 48000\nauplay_srate 48000\nausrc_channels 2\nauplay_channels 2"
+                                      << "\naudio_player aufile," << folder << "/heard.wav\n"
+                                      << "audio_alert aufile," << folder << "/alert.wav\n"
+                                      << "audio_source ausine,440\nmodule_path /usr/lib/baresip/modules\n"
+                                         "module stdio.so\nmodule g711.so\nmodule ausine.so\nmodule aufile.so\n"
+                                         "module_app account.so\nmodule_app menu.so\n";
+    std::ofstream(folder + "/accounts") << "<sip:peer@127.0.0.1>;regint=0;answermode="
+                                        << (autoAnswer ? "auto" : "manual") << "\n";
+    return folder;
+}
+
 class Baresip {
 public:
     bool Start(const TempDir& dir) {
         out_ = dir.Path() + "/baresip.out";
-        std::string folder = dir.Path() + "/baresip";
-        std::filesystem::create_directories(folder);
-        // Loopback is the namespace's only interface: named by its address.
-        std::ofstream(folder + "/config")
-            << "poll_method epoll\nnet_interface 127.0.0.1\nsip_listen 127.0.0.1:" << kBaresipPort
-            << "\nausrc_srate 48000\nauplay_srate 48000\nausrc_channels 2\nauplay_channels 2"
-            << "\naudio_player aufile," << folder << "/heard.wav\n"
-            << "audio_alert aufile," << folder << "/alert.wav\n"
-            << "audio_source ausine,440\nmodule_path /usr/lib/baresip/modules\n"
-               "module stdio.so\nmodule g711.so\nmodule ausine.so\nmodule aufile.so\n"
-               "module_app account.so\nmodule_app menu.so\n";
-        std::ofstream(folder + "/accounts") << "<sip:peer@127.0.0.1>;regint=0;answermode=auto\n";
+        std::string folder = WriteBaresipFolder(dir);
         std::string program = "baresip", flag = "-f";
         char* argv[] = {program.data(), flag.data(), folder.data(), nullptr};
         int in[2];
