@@ -62,6 +62,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         return new WithoutDecorations(w, QAccessible::Dialog);
     if (className == QLatin1String(ControlHost::staticMetaObject.className()))
         return new WithoutDecorations(w, QAccessible::Client);
+    if (className == QLatin1String(Announcer::staticMetaObject.className()))
+        return new QAccessibleWidget(w, QAccessible::Notification);
     return nullptr;
 }
 
@@ -72,6 +74,21 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 }();
 
 }  // namespace
+
+Announcer::Announcer(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 0, 0);
+}
+
+// Hidden and shown again with the new text as its name: the reader is told
+// that the notice went and that a notice with this text appeared. A window
+// not on the screen tells nothing.
+void Announcer::Announce(const QString& text) {
+    hide();
+    setAccessibleName(text);
+    show();
+}
 
 void MarkDecoration(QWidget* widget) { widget->setProperty(kDecoration, true); }
 

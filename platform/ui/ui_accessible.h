@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <QWidget>
 
 namespace ui::detail {
@@ -19,6 +20,18 @@ class ControlDialog : public QDialog {
     Q_OBJECT
 public:
     using QDialog::QDialog;
+};
+
+// What a screen reader announces of the status line: an object with the
+// notification role in the status bar, empty on the screen, whose name is
+// the text last announced. Each announcement shows it afresh, which is what
+// a reader takes for a notice to speak (Qt's bridge here has neither the
+// live-region attributes nor an announcement event).
+class Announcer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Announcer(QWidget* parent);
+    void Announce(const QString& text);
 };
 
 }  // namespace ui::detail

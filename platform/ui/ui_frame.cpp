@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/ui/ui_accessible.h"
 #include "platform/ui/ui_internal.h"
 
 namespace ui {
@@ -132,6 +133,7 @@ struct FrameWnd::Impl {
     // The status line: its label, the text it holds or the counter it runs,
     // and a text that follows when a held one's time is up.
     QLabel* status = nullptr;
+    Announcer* announcer = nullptr;  // what a screen reader is told of it
     QTimer* tick = nullptr;
     std::string statusText;
     bool counting = false;
@@ -365,6 +367,7 @@ void FrameWnd::OnDestroy() {
     impl_->widget = nullptr;
     if (impl_->tick) impl_->tick->stop();
     impl_->status = nullptr;  // the widget takes its children along
+    impl_->announcer = nullptr;
     impl_->tick = nullptr;
     if (App* app = GetApp()) app->MainWindowDestroyed(this);
 }
@@ -412,6 +415,9 @@ void FrameWnd::CreateStatusLine() {
     impl_->status = new QLabel(bar);
     impl_->status->setTextFormat(Qt::PlainText);
     bar->addWidget(impl_->status, 1);
+    // Outside the bar's layout, so that a menu item's text over the line
+    // leaves it be.
+    impl_->announcer = new Announcer(bar);
     impl_->tick = new QTimer(impl_->widget);
     impl_->tick->setInterval(kStatusTickMs);
     QObject::connect(impl_->tick, &QTimer::timeout, impl_->widget, [this] { RefreshStatusLine(); });
@@ -436,6 +442,10 @@ void FrameWnd::SetStatusCounter(const std::string& prefix, std::int64_t start, c
     impl_->countFrom = start;
     impl_->holdUntil = 0;
     RefreshStatusLine();
+}
+
+void FrameWnd::AnnounceStatus() {
+    if (impl_->announcer && impl_->status) impl_->announcer->Announce(impl_->status->text());
 }
 
 std::string FrameWnd::StatusText() const { return impl_->status ? S(impl_->status->text()) : std::string(); }

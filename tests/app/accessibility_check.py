@@ -244,6 +244,77 @@ def check_opened_dialog(title, items, wanted=None, more=None):
         proc.wait(10)
 
 
+SIM = "org.quillmont.Dialer.LineSimulator"
+SIM_PATH = "/org/quillmont/Dialer/LineSimulator"
+
+
+def spin(seconds, until=None):
+    """Runs the main loop (where the event listeners are called) for a
+    while, or until until() holds."""
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        if until is not None and until():
+            return True
+        time.sleep(0.05)
+    return until is not None and until()
+
+
+def check_status_line():
+    """The status line through a whole call, read over AT-SPI, and what a
+    listener for the dialer's events is told while a caller rings: the
+    notification in the status bar shows with the ring's text and then the
+    caller's."""
+    heard = []
+
+    def listener(event):
+        if role(event.source) == "notification" and event.detail1 == 1:
+            heard.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:showing")
+    proc = start(["/Login", "/Ldemo/demo/demo"])
+    try:
+        app = dialer_app()
+        frame = window(app, "frame", "Quillmont Dialer - DEMO") if app is not None else None
+        check(frame is not None, "status line: no console")
+        if frame is None:
+            return
+        bars = [c for c in kids(frame) if role(c) == "status bar"]
+        check([b.name for b in bars] == ["Call status"], "status bars: %s" % [b.name for b in bars])
+        if not bars:
+            return
+        text = [c for c in kids(bars[0]) if role(c) == "label"][0]
+        console = [c for c in kids(frame) if role(c) == "filler"][0]
+
+        def reads(wanted):
+            ok = spin(8, lambda: text.name == wanted or (wanted.endswith("*") and text.name.startswith(wanted[:-1])))
+            check(ok, "the status line reads %r, not %r" % (text.name, wanted))
+
+        reads("Simulated Line 1: idle")
+        check(heard == [], "heard before a ring: %s" % heard)
+        subprocess.run(["busctl", "--user", "call", SIM, SIM_PATH, SIM, "Ring", "ss", "6125550123", "Ann Smith"],
+                       check=True, stdout=subprocess.DEVNULL)
+        caller = "Ringing: (612) 555-0123 Ann Smith"
+        reads(caller)
+        spin(8, lambda: caller in heard)
+        check(heard and heard[-1] == caller and all(h.startswith("Ringing") for h in heard),
+              "heard while the caller rings: %s" % heard)
+        check(press(console, "push button", "Answer"), "no Answer button")
+        reads("Connected 0:0*")
+        check(press(console, "push button", "Hang Up"), "no Hang Up button")
+        reads("Call ended")
+        reads("Simulated Line 1: idle")
+        check(all(h.startswith("Ringing") for h in heard), "heard after the ring: %s" % heard)
+    finally:
+        pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:showing")
+        proc.terminate()
+        proc.wait(10)
+
+
+check_status_line()
+
 # The dialogs, each opened from the menu (the Query from the Call Log).
 check_opened_dialog("Call Log", ["View Log"],
                     more=lambda d: check("Calls" in [c.name for c in kids(d)], "the call list is not named"))
