@@ -270,6 +270,7 @@ Announcer::Announcer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(0, 0, 0, 0);
+    hide();  // until there is something to tell
 }
 
 // Hidden and shown again with the new text as its name: the reader is told

@@ -30,7 +30,8 @@ public:
 // notification role in the status bar, empty on the screen, whose name is
 // the text last announced. Each announcement shows it afresh, which is what
 // a reader takes for a notice to speak (Qt's bridge here has neither the
-// live-region attributes nor an announcement event).
+// live-region attributes nor an announcement event). It is hidden again
+// once the status line says something else.
 class Announcer : public QWidget {
     Q_OBJECT
 public:

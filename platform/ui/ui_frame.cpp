@@ -468,6 +468,9 @@ void FrameWnd::RefreshStatusLine() {
     }
     // The label announces a change of its text to screen readers itself.
     if (d.status->text() != Q(text)) d.status->setText(Q(text));
+    // The notice of a text the line no longer shows is over.
+    if (d.announcer && !d.announcer->isHidden() && d.announcer->accessibleName() != d.status->text())
+        d.announcer->hide();
     const bool ticking = d.counting || d.holdUntil != 0;
     if (ticking && !d.tick->isActive()) d.tick->start();
     if (!ticking && d.tick->isActive()) d.tick->stop();
