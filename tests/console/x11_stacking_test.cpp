@@ -66,7 +66,8 @@ protected:
 TEST_F(X11Stacking, ARingBringsTheConsoleAboveTheDialersOtherWindowsOnlyWithOpenOnCallerId) {
     StartConfigured();
     QWidget* console = Frame()->Widget();
-    ASSERT_TRUE(SpinUntil([&] { return Place(Stacking(), console->winId()) >= 0; })) << "the console is not managed";
+    ASSERT_TRUE(SpinUntil([&] { return Place(Stacking(), console->winId()) >= 0; }))
+        << "the console " << console->winId() << " is not managed: " << ::testing::PrintToString(Stacking());
     struct Case {
         unsigned command;
         const char* title;
@@ -101,8 +102,9 @@ TEST_F(X11Stacking, ARingBringsTheConsoleAboveTheDialersOtherWindowsOnlyWithOpen
 
         ASSERT_TRUE(sim->FarHangUp(call));
         ASSERT_TRUE(SpinUntil([&] { return Frame()->ringing == 0; }));
-        window->close();
-        ASSERT_TRUE(SpinUntil([&] { return Place(Stacking(), window->winId()) < 0; })) << "the window stays";
+        const WId closed = window->winId();
+        window->close();  // the window goes, and its widget with it
+        ASSERT_TRUE(SpinUntil([&] { return Place(Stacking(), closed) < 0; })) << "the window stays";
     }
 }
 
