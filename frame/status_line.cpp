@@ -38,7 +38,12 @@ void CMainFrame::ShowCallStatus(bool callEnded) {
         COperView* console = Console();
         const std::string caller =
             console ? Joined(console->GetDlgItemText(IDC_NUMBER), console->GetDlgItemText(IDC_NAME)) : std::string();
-        SetStatusText((caller.empty() ? std::string("Ringing") : "Ringing: " + caller) + waiting);
+        const std::string text = (caller.empty() ? std::string("Ringing") : "Ringing: " + caller) + waiting;
+        // A ring and its caller are news wherever the operator is: a screen
+        // reader is told.
+        const bool news = StatusText() != text;
+        SetStatusText(text);
+        if (news) AnnounceStatus();
         return;
     }
     const std::string lineName = tapi ? tapi->OpenLineName() : std::string();

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/ui/ui_accessible.h"
 #include "platform/ui/ui_internal.h"
 
 namespace ui {
@@ -583,10 +584,11 @@ QListWidget* List(const Wnd* w) { return qobject_cast<QListWidget*>(w->Widget())
 // that it costs the same for ten lines as for a million (a list view would
 // lay out every line). The lines that come into view are read as they do
 // (scrolled to, the list made larger, a new count), never inside a paint,
-// where a statement's error message could not be shown.
-class NoDataList : public QAbstractScrollArea {
+// where a statement's error message could not be shown. A screen reader
+// finds the lines in view as the list's children (ui_accessible.cpp).
+class NoDataList : public DrawnLines {
 public:
-    explicit NoDataList(QWidget* parent) : QAbstractScrollArea(parent) {
+    explicit NoDataList(QWidget* parent) : DrawnLines(parent) {
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setBackgroundRole(QPalette::Base);
         viewport()->setAutoFillBackground(true);
@@ -604,6 +606,7 @@ public:
         count_ = std::max(count, 0);
         current_ = -1;
         selected_ = false;
+        DrawnLinesMoved(this, true);
         UpdateScrollBar();
         verticalScrollBar()->setValue(0);
         ReadInView();
@@ -616,12 +619,15 @@ public:
     }
     int Count() const { return count_; }
     int CurSel() const { return selected_ ? current_ : -1; }
-    // Selects the line (none: -1) and brings it into view, telling nobody.
+    // Selects the line (none: -1) and brings it into view, telling no
+    // window (a screen reader is told).
     void Select(int row) {
+        const int before = CurSel();
         current_ = row >= 0 && row < count_ ? row : -1;
         selected_ = current_ >= 0;
         if (selected_) ShowRow(current_);
         viewport()->update();
+        DrawnLineSelected(this, before);
     }
     std::string Line(int row) const {
         return source_ != nullptr && row >= 0 && row < count_ ? source_->Line(row) : std::string();
@@ -643,6 +649,17 @@ public:
         Click(row);
         if (notify) notify(LBN_DBLCLK);
     }
+
+    int LineCount() const override { return count_; }
+    int FirstLineInView() const override { return Top(); }
+    int LinesInView() const override { return (viewport()->height() + RowHeight() - 1) / RowHeight(); }
+    std::string LineShown(int row) const override { return Shown(row); }
+    QRect LineOnScreen(int row) const override {
+        const QRect r = RowRect(row);
+        return QRect(viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int SelectedLine() const override { return CurSel(); }
+    void SelectLine(int row) override { Click(row); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -670,6 +687,10 @@ protected:
         ReadInView();
     }
     void scrollContentsBy(int, int) override { ReadInView(); }
+    void focusInEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusInEvent(e);
+        DrawnLinesFocused(this);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) Click(RowAt(e->position().toPoint()));
     }
@@ -716,6 +737,7 @@ private:
         for (int row = Top(); source_ != nullptr && row < LastInView(); ++row)
             if (!source_->LineAtHand(row, &line)) source_->Line(row);
         viewport()->update();
+        DrawnLinesMoved(this);
     }
 
     LineSource* source_ = nullptr;

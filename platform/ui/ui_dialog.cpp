@@ -315,7 +315,11 @@ bool Dialog::Build(Wnd* parent) {
         return false;
     }
     units_ = DialogBaseUnits(tmpl->pointSize);
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    // A modeless window is a window of its own beside its owner, which it
+    // closes with: the window manager keeps it above the owner no more
+    // (as it keeps a dialog), so the owner brought to the top, as a ring
+    // does, stands above it. A modal dialog stays above its owner.
+    Qt::WindowFlags flags = (modal_ ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
     if (tmpl->flags & kDlgCaption) flags |= Qt::WindowTitleHint;
     if (tmpl->flags & kDlgSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     auto* w = new DialogWidget(DialogParentWidget(parent_), flags);

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/ui/ui_accessible.h"
 #include "platform/ui/ui_internal.h"
 
 namespace ui {
@@ -132,6 +133,7 @@ struct FrameWnd::Impl {
     // The status line: its label, the text it holds or the counter it runs,
     // and a text that follows when a held one's time is up.
     QLabel* status = nullptr;
+    Announcer* announcer = nullptr;  // what a screen reader is told of it
     QTimer* tick = nullptr;
     std::string statusText;
     bool counting = false;
@@ -365,6 +367,7 @@ void FrameWnd::OnDestroy() {
     impl_->widget = nullptr;
     if (impl_->tick) impl_->tick->stop();
     impl_->status = nullptr;  // the widget takes its children along
+    impl_->announcer = nullptr;
     impl_->tick = nullptr;
     if (App* app = GetApp()) app->MainWindowDestroyed(this);
 }
@@ -412,6 +415,9 @@ void FrameWnd::CreateStatusLine() {
     impl_->status = new QLabel(bar);
     impl_->status->setTextFormat(Qt::PlainText);
     bar->addWidget(impl_->status, 1);
+    // Outside the bar's layout, so that a menu item's text over the line
+    // leaves it be.
+    impl_->announcer = new Announcer(bar);
     impl_->tick = new QTimer(impl_->widget);
     impl_->tick->setInterval(kStatusTickMs);
     QObject::connect(impl_->tick, &QTimer::timeout, impl_->widget, [this] { RefreshStatusLine(); });
@@ -438,6 +444,10 @@ void FrameWnd::SetStatusCounter(const std::string& prefix, std::int64_t start, c
     RefreshStatusLine();
 }
 
+void FrameWnd::AnnounceStatus() {
+    if (impl_->announcer && impl_->status) impl_->announcer->Announce(impl_->status->text());
+}
+
 std::string FrameWnd::StatusText() const { return impl_->status ? ToStdString(impl_->status->text()) : std::string(); }
 
 void FrameWnd::RefreshStatusLine() {
@@ -458,6 +468,9 @@ void FrameWnd::RefreshStatusLine() {
     }
     // The label announces a change of its text to screen readers itself.
     if (d.status->text() != ToQString(text)) d.status->setText(ToQString(text));
+    // The notice of a text the line no longer shows is over.
+    if (d.announcer && !d.announcer->isHidden() && d.announcer->accessibleName() != d.status->text())
+        d.announcer->hide();
     const bool ticking = d.counting || d.holdUntil != 0;
     if (ticking && !d.tick->isActive()) d.tick->start();
     if (!ticking && d.tick->isActive()) d.tick->stop();

@@ -105,8 +105,9 @@ public:
     std::vector<std::string> MenuTitles() const;
 
     // The status line under the view: one line of text the frame sets, for
-    // the operator and, as a status bar, for screen readers (its changes
-    // are announced). While a menu is open it shows the highlighted item's
+    // the operator and, as a status bar, for screen readers (a change of
+    // its text is an event a reader may follow; AnnounceStatus makes it a
+    // notice). While a menu is open it shows the highlighted item's
     // status text: the first line of the string resource of the item's
     // command id. The frame grows by its height.
     void CreateStatusLine();
@@ -118,7 +119,11 @@ public:
     // Shows text for holdSeconds, then thenText.
     void SetStatusText(const std::string& text, int holdSeconds, const std::string& thenText);
     std::string StatusText() const;  // the frame's text as shown now (no menu's)
-    void RefreshStatusLine();        // what the once-a-second tick does
+    // Tells a screen reader the status line's text now, as a notice it
+    // speaks wherever the focus is (the line's own changes are only there
+    // to be read).
+    void AnnounceStatus();
+    void RefreshStatusLine();  // what the once-a-second tick does
 
     // The caption: the application title, " - " and the document title.
     virtual void OnUpdateFrameTitle();

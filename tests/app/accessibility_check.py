@@ -7,6 +7,7 @@ as a window). Run by accessibility_test.sh on a private display and bus.
     accessibility_check.py DIALER
 """
 import os
+import sqlite3
 import subprocess
 import sys
 import time
@@ -102,20 +103,13 @@ def start(args):
     return subprocess.Popen([DIALER] + args, env=env, stderr=subprocess.DEVNULL)
 
 
-# The Call Log's list draws only the lines in view from its owner's rows (a
-# no-data list): a screen reader finds it by name, not yet as a list with
-# lines.
-NO_DATA_LISTS = {"Calls"}
-
-
 def check_dialog(d, title):
     """The rules every dialog keeps: decorations are not shown, every control
     a user can reach has a name, and a field after a label is named by it."""
     previous = None
     for c in kids(d):
         r = role(c)
-        if c.name not in NO_DATA_LISTS:
-            check(r not in ("frame", "image", "filler"), "%s: a %s is exposed" % (title, r))
+        check(r not in ("frame", "image", "filler"), "%s: a %s is exposed" % (title, r))
         focusable = c.getState().contains(pyatspi.STATE_FOCUSABLE)
         check(not focusable or c.name, "%s: a %s has no name" % (title, r))
         check("&" not in c.name.replace("&&", ""), "%s: %r keeps its mnemonic marker" % (title, c.name))
@@ -244,9 +238,156 @@ def check_opened_dialog(title, items, wanted=None, more=None):
         proc.wait(10)
 
 
+SIM = "org.quillmont.Dialer.LineSimulator"
+SIM_PATH = "/org/quillmont/Dialer/LineSimulator"
+
+
+def app_of(proc):
+    """The dialer started as proc on the AT-SPI bus (not one that was ended
+    and is still listed for a moment)."""
+    def find():
+        for a in kids(pyatspi.Registry.getDesktop(0)):
+            try:
+                if a is not None and a.name == "quillmont-dialer" and a.get_process_id() == proc.pid:
+                    return a
+            except GLib.GError:
+                pass
+        return None
+
+    return wait_for(find)
+
+
+def source_role(event):
+    """The role of an event's object; None for one gone by the time the
+    event is handled."""
+    try:
+        return role(event.source)
+    except GLib.GError:
+        return None
+
+
+def spin(seconds, until=None):
+    """Runs the main loop (where the event listeners are called) for a
+    while, or until until() holds."""
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        if until is not None and until():
+            return True
+        time.sleep(0.05)
+    return until is not None and until()
+
+
+def check_status_line():
+    """The status line through a whole call, read over AT-SPI, and what a
+    listener for the dialer's events is told while a caller rings: the
+    notification in the status bar shows with the ring's text and then the
+    caller's."""
+    heard = []
+
+    def listener(event):
+        if source_role(event) == "notification" and event.detail1 == 1:
+            heard.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(listener, "object:state-changed:showing")
+    proc = start(["/Login", "/Ldemo/demo/demo"])
+    try:
+        app = app_of(proc)
+        frame = window(app, "frame", "Quillmont Dialer - DEMO") if app is not None else None
+        check(frame is not None, "status line: no console")
+        if frame is None:
+            return
+        bars = [c for c in kids(frame) if role(c) == "status bar"]
+        check([b.name for b in bars] == ["Call status"], "status bars: %s" % [b.name for b in bars])
+        if not bars:
+            return
+        text = [c for c in kids(bars[0]) if role(c) == "label"][0]
+        console = [c for c in kids(frame) if role(c) == "filler"][0]
+
+        def reads(wanted):
+            ok = spin(8, lambda: text.name == wanted or (wanted.endswith("*") and text.name.startswith(wanted[:-1])))
+            check(ok, "the status line reads %r, not %r" % (text.name, wanted))
+
+        reads("Simulated Line 1: idle")
+        check(heard == [], "heard before a ring: %s" % heard)
+        subprocess.run(["busctl", "--user", "call", SIM, SIM_PATH, SIM, "Ring", "ss", "6125550123", "Ann Smith"],
+                       check=True, stdout=subprocess.DEVNULL)
+        caller = "Ringing: (612) 555-0123 Ann Smith"
+        reads(caller)
+        spin(8, lambda: caller in heard)
+        check(heard and heard[-1] == caller and all(h.startswith("Ringing") for h in heard),
+              "heard while the caller rings: %s" % heard)
+        check(press(console, "push button", "Answer"), "no Answer button")
+        reads("Connected 0:0*")
+        check(press(console, "push button", "Hang Up"), "no Hang Up button")
+        reads("Call ended")
+        reads("Simulated Line 1: idle")
+        check(all(h.startswith("Ringing") for h in heard), "heard after the ring: %s" % heard)
+    finally:
+        pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:showing")
+        proc.terminate()
+        proc.wait(10)
+
+
+check_status_line()
+
 # The dialogs, each opened from the menu (the Query from the Call Log).
-check_opened_dialog("Call Log", ["View Log"],
-                    more=lambda d: check("Calls" in [c.name for c in kids(d)], "the call list is not named"))
+def check_call_lines(d):
+    """The Call Log's list holds only the lines in view (it reads the log a
+    page at a time): they are its children, named by their texts; as a
+    table its rows are the whole log's, and a line selected by the keyboard
+    is reported as selected and focused."""
+    lists = [c for c in kids(d) if role(c) == "list" and c.name == "Calls"]
+    check(len(lists) == 1, "the call list: %s" % [(role(c), c.name) for c in kids(d)])
+    if not lists:
+        return
+    calls = lists[0]
+    log = sqlite3.connect(os.path.join(work, "demo.db"))
+    rows = log.execute("select count(*) from calllog where staff_rep = 'DEMO'").fetchone()[0]
+    numbers = {n for (n,) in log.execute("select phnum from calllog where staff_rep = 'DEMO'")}
+    log.close()
+    table = calls.queryTable()
+    check(table.nRows == rows and table.nColumns == 1, "table of %d x %d, not %d rows" % (table.nRows, table.nColumns, rows))
+    lines = kids(calls)
+    check(0 < len(lines) < rows, "%d lines in view of %d" % (len(lines), rows))
+    for i, line in enumerate(lines):
+        check(role(line) == "list item" and any(n and n in line.name for n in numbers),
+              "line %d: %s %r" % (i, role(line), line.name))
+    check(table.nSelectedRows == 0, "selected before a key: %s" % list(table.getSelectedRows()))
+
+    heard = []
+
+    def listener(event):
+        if source_role(event) == "list item" and event.detail1 == 1:
+            heard.append((event.type, event.source.name))
+
+    events = ("object:state-changed:selected", "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(listener, *events)
+    try:
+        calls.queryComponent().grabFocus()
+        spin(2, lambda: calls.getState().contains(pyatspi.STATE_FOCUSED))
+        keys("Down")
+        spin(3, lambda: len(heard) >= 2)
+        first = kids(calls)[0]
+        check(list(table.getSelectedRows()) == [0], "selected after Down: %s" % list(table.getSelectedRows()))
+        check(first.getState().contains(pyatspi.STATE_SELECTED), "the first line is not selected")
+        check(("object:state-changed:selected", first.name) in heard
+              and ("object:state-changed:focused", first.name) in heard, "heard after Down: %s" % heard)
+        # The last line of the log comes into view, the list's children with it.
+        keys("End")
+        spin(3, lambda: list(table.getSelectedRows()) == [rows - 1])
+        check(list(table.getSelectedRows()) == [rows - 1], "selected after End: %s" % list(table.getSelectedRows()))
+        in_view = kids(calls)
+        check(table.getRowAtIndex(0) > 0 and table.getRowAtIndex(len(in_view) - 1) == rows - 1,
+              "rows in view after End: %d to %d" % (table.getRowAtIndex(0), table.getRowAtIndex(len(in_view) - 1)))
+        check(in_view[-1].getState().contains(pyatspi.STATE_SELECTED), "the last line %r is not selected" % in_view[-1].name)
+    finally:
+        pyatspi.Registry.deregisterEventListener(listener, *events)
+
+
+check_opened_dialog("Call Log", ["View Log"], more=check_call_lines)
 check_opened_dialog("Query", ["View Log", "Query"])
 check_opened_dialog(
     "Dialer Config", ["Config"],

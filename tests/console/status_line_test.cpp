@@ -97,9 +97,20 @@ TEST_F(StatusLineTest, AMenuItemsTextAndWhatAScreenReaderIsTold) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(QAccessible::Name).toStdString(), "Simulated Line 1: idle");
 
+    // The ring and its caller are told as a notice in the status bar.
+    QAccessibleInterface* notice = nullptr;
+    for (int i = 0; i < bar->childCount(); ++i)
+        if (bar->child(i)->role() == QAccessible::Notification) notice = bar->child(i);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->state().invisible) << "nothing told yet";
     sim->Ring(line::sim::Caller{"6125550123", "Ann Smith"});
     EXPECT_EQ(Status(), "Ringing: (612) 555-0123 Ann Smith");
     EXPECT_EQ(text->text(QAccessible::Name).toStdString(), "Ringing: (612) 555-0123 Ann Smith");
+    EXPECT_EQ(notice->text(QAccessible::Name).toStdString(), "Ringing: (612) 555-0123 Ann Smith");
+    EXPECT_FALSE(notice->state().invisible);
+    ClickControl(IDC_ANSWER);
+    EXPECT_EQ(Status(), "Connected 0:00");
+    EXPECT_TRUE(notice->state().invisible) << "the notice is over";
 }
 
 }  // namespace

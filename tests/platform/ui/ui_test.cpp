@@ -759,6 +759,93 @@ TEST_F(UiLayer, ControlsAreNamedForAScreenReaderAndDecorationsAreLeftOut) {
     EXPECT_EQ(Dialog(kNamed).DoModal(), win::IDCANCEL);
 }
 
+// A no-data list's lines, numbered from 0, as its owner gives them.
+class NumberedLines : public LineSource {
+public:
+    std::string Line(int row) override {
+        return "Caller " + std::to_string(row) + "       \t555" + std::to_string(row);
+    }
+    bool LineAtHand(int row, std::string* line) override {
+        *line = Line(row);
+        return true;
+    }
+};
+
+// A screen reader finds a list that holds only its count as a list whose
+// children are the lines in view and as a table of the whole count, its
+// selection among the rows; lines that leave the view, or a new count,
+// take their objects with them.
+TEST_F(UiLayer, ANoDataListShowsAScreenReaderTheLinesInViewOfAllItsRows) {
+    constexpr int kDrawn = 905;
+    AddDialogTemplate(DialogTemplate{kDrawn,
+                                     "Drawn",
+                                     120,
+                                     80,
+                                     "MS Sans Serif",
+                                     8,
+                                     kDlgModal,
+                                     {{Kind::ListBox, 60, "Calls", 4, 4, 100, 40, kNoData | kVScroll | kNotify}}});
+    dialogs->Expect(kDrawn, win::IDCANCEL, [](Dialog& d) {
+        NumberedLines source;
+        auto* box = d.Item<ListBox>(60);
+        box->SetLineSource(&source);
+        box->SetCount(1000);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box->Widget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Calls"));
+        QAccessibleTableInterface* table = list->tableInterface();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->rowCount(), 1000);
+        EXPECT_EQ(table->columnCount(), 1);
+        const int inView = list->childCount();
+        ASSERT_GE(inView, 2);
+        ASSERT_LT(inView, 20);
+        for (int i = 0; i < inView; ++i) {
+            QAccessibleInterface* line = list->child(i);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->role(), QAccessible::ListItem);
+            EXPECT_EQ(line->text(QAccessible::Name).toStdString(),
+                      "Caller " + std::to_string(i) + ", 555" + std::to_string(i));
+            EXPECT_EQ(line->parent(), list);
+            EXPECT_EQ(list->indexOfChild(line), i);
+            EXPECT_EQ(table->cellAt(i, 0), line) << "one object a line";
+            EXPECT_TRUE(box->Widget()->rect().contains(box->Widget()->mapFromGlobal(line->rect().center())));
+        }
+        EXPECT_EQ(table->cellAt(999, 0), nullptr) << "a line out of view has no object";
+        EXPECT_TRUE(table->selectedRows().isEmpty());
+
+        // Selected far down: the line is in view, selected, and a child.
+        const QAccessible::Id top = QAccessible::uniqueId(list->child(0));
+        box->SetCurSel(500);
+        EXPECT_EQ(table->selectedRows(), QList<int>{500});
+        QAccessibleInterface* chosen = table->cellAt(500, 0);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(chosen->state().selected);
+        EXPECT_EQ(chosen->tableCellInterface()->rowIndex(), 500);
+        EXPECT_GE(list->indexOfChild(chosen), 0);
+        EXPECT_EQ(QAccessible::accessibleInterface(top), nullptr) << "the line that left the view is gone";
+
+        // A reader selects a row as a user's click does.
+        ASSERT_TRUE(table->selectRow(501));
+        EXPECT_EQ(box->GetCurSel(), 501);
+        EXPECT_FALSE(table->isRowSelected(500));
+        ASSERT_NE(table->cellAt(501, 0), nullptr);
+        EXPECT_TRUE(table->cellAt(501, 0)->state().selected);
+
+        // A new count: every line is another.
+        const QAccessible::Id before = QAccessible::uniqueId(list->child(0));
+        box->SetCount(2);
+        EXPECT_EQ(QAccessible::accessibleInterface(before), nullptr);
+        EXPECT_EQ(table->rowCount(), 2);
+        EXPECT_EQ(list->childCount(), 2);
+        EXPECT_TRUE(table->selectedRows().isEmpty());
+        EXPECT_EQ(list->child(1)->text(QAccessible::Name), QStringLiteral("Caller 1, 5551"));
+        box->SetLineSource(nullptr);
+    });
+    EXPECT_EQ(Dialog(kDrawn).DoModal(), win::IDCANCEL);
+}
+
 TEST_F(UiLayer, AMenuItemIsNamedWithoutItsShortcutWhichIsItsKeyBinding) {
     MakeFrame();
     QMenu* edit = nullptr;
