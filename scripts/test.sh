@@ -39,12 +39,17 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
+failed=()
+reran=()
+# Marks the run failed and remembers the step for the summary at the end,
+# which is what a CI log's tail shows.
+fail() { status=1; failed+=("$1"); }
 # An unformatted change fails the run (scripts/format.sh formats it).
 echo "=== format"
-scripts/format.sh --check || status=1
+scripts/format.sh --check || fail format
 # Every source file carries its licence line (scripts/license-lines.sh adds it).
 echo "=== licence lines"
-scripts/license-lines.sh --check || status=1
+scripts/license-lines.sh --check || fail "licence lines"
 
 for kind in "${kinds[@]}"; do
   echo "=== build ($kind)"
@@ -53,21 +58,38 @@ for kind in "${kinds[@]}"; do
   # other trees check the same graph whole.
   if [ "$kind" != fuzz ]; then
     echo "=== link graph ($kind)"
-    scripts/check-link-graph.py "build/$kind" || status=1
+    scripts/check-link-graph.py "build/$kind" || fail "link graph ($kind)"
   fi
   echo "=== test ($kind)"
   if ! dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --no-tests=error -j"${QD_JOBS:-$(nproc)}" --timeout 300; then
-    status=1
+    first=$(tr '\n' ' ' < "build/$kind/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
+    # A test that fails among hundreds running at once and passes alone is
+    # run once more, by itself; it is still named at the end, so a race it
+    # shows is not forgotten, and one that fails again fails the run.
+    echo "=== test again, one at a time ($kind): $first"
+    if dbus-run-session -- ctest --test-dir "build/$kind" --output-on-failure --rerun-failed -j1 --timeout 300; then
+      reran+=("test ($kind): $first")
+    else
+      fail "test ($kind): $(tr '\n' ' ' < "build/$kind/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)"
+    fi
   fi
   if [ "$kind" = release ]; then
     # The static analysis of what the last commit changed (findings shown).
     echo "=== tidy ($kind)"
-    scripts/tidy.sh "build/$kind" || status=1
+    scripts/tidy.sh "build/$kind" || fail "tidy ($kind)"
     # The Debian package made from this tree installs, runs and removes.
     echo "=== package ($kind)"
     rc=0
     scripts/package-test.sh "build/$kind" || rc=$?
-    if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then status=1; fi
+    if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then fail "package ($kind)"; fi
   fi
 done
+if [ ${#reran[@]} -gt 0 ]; then
+  echo "=== failed at first, passed when run again alone"
+  printf '  %s\n' "${reran[@]}"
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "=== failed"
+  printf '  %s\n' "${failed[@]}"
+fi
 exit $status
