@@ -248,6 +248,25 @@ TEST_F(X11Keys, StarAndPoundHaveTheirKeys) {
     EXPECT_EQ(SelectText("select phnum || '|' || name from calllog"), "6125550123|Ann Smith");
 }
 
+// A call is dialed again from the Call Log by keys alone: Alt+L opens it
+// with the focus on its list, Down selects the newest call, and Return
+// dials it as a double-click does.
+TEST_F(X11Keys, ReturnOnACallLogLineDialsItAgain) {
+    StartConfigured();
+    const line::DWORD call = ConnectedCall();
+    ASSERT_TRUE(sim->FarHangUp(call));
+    ASSERT_TRUE(SpinUntil([&] { return CallLogRows() == 1; }));
+    XKey("alt+l");
+    ASSERT_TRUE(SpinUntil([&] {
+        return QApplication::activeWindow() != nullptr && QApplication::activeWindow()->windowTitle() == "Call Log";
+    }));
+    XKey("Down");
+    XKey("Return");
+    ASSERT_TRUE(SpinUntil([&] { return sim->Calls().size() == 2; })) << "nothing was dialed";
+    EXPECT_FALSE(sim->Calls()[1].incoming);
+    EXPECT_NE(sim->Calls()[1].dialed.find("6125550123"), std::string::npos) << sim->Calls()[1].dialed;
+}
+
 // The id of the control with the keyboard focus (-1: none, or no control).
 int FocusId() {
     ui::Wnd* w = QApplication::focusWidget() ? ui::Wnd::FromWidget(QApplication::focusWidget()) : nullptr;
