@@ -280,7 +280,11 @@ std::vector<int> TabRound(std::size_t expected) {
     std::vector<int> visited{FocusId()};
     while (visited.size() <= expected) {
         const QWidget* before = QApplication::focusWidget();
-        Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        // Not the fixture's xdotool, which waits a while after every key:
+        // the focus moving is what is waited for.
+        QProcess tab;
+        tab.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+        EXPECT_TRUE(tab.waitForFinished(5000));
         SpinUntil([&] { return QApplication::focusWidget() != before; }, 2000);
         visited.push_back(FocusId());
         if (visited.back() == visited.front()) break;
