@@ -48,16 +48,17 @@ bool MakeDatabase(const fs::path& dir) {
     setenv("QD_DATABASES_CONF", "", 1);
     setenv("QD_PWHASH", "min", 1);
     setenv("QD_CONFIG_FILE", "", 1);
-    sqlclient::DbInit(Accept);
+    if (sqlclient::DbInit(Accept) != sqlclient::kDbOk) return false;
     if (sqlclient::CreateDatabase("demo") != sqlclient::kDbOk) return false;
     if (sqlclient::AddAccount("demo", "DEMO", "SECRET") != sqlclient::kDbOk) return false;
     sqlclient::DbHandle h = 0;
     if (sqlclient::DbConnect(&h, "DEMO/DEMO/SECRET", 0) != sqlclient::kDbOk) return false;
     for (const std::string& s : SchemaStatements(SchemaBackend::kSqlite))
         if (sqlclient::DbExecute(h, s.c_str(), 0) != sqlclient::kDbOk) return false;
-    sqlclient::DbCommit(h);
-    sqlclient::DbDisconnect(h);
-    return true;
+    const bool committed = sqlclient::DbCommit(h) == sqlclient::kDbOk;
+    // The tables are there once committed; the connection is not needed.
+    static_cast<void>(sqlclient::DbDisconnect(h));
+    return committed;
 }
 
 }  // namespace

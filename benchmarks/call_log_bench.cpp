@@ -204,7 +204,9 @@ int main(int argc, char** argv) {
         std::ofstream(listScript) << db.prelude << list << ";\n";
     }
 
-    DbInit(DbInitCallback);
+    // As the dialer does, the start is not looked at: a client that did not
+    // start fails the cursor's connect, which says so.
+    static_cast<void>(DbInit(DbInitCallback));
     std::vector<double> opens, bare, ratios, grown, left;
     Opening paged;
     {
@@ -231,7 +233,7 @@ int main(int argc, char** argv) {
             ratios.push_back(Median(mine) / shellMs);
         }
     }
-    DbShutdown();
+    static_cast<void>(DbShutdown());  // the figures are out; nothing left to do
     const char* backend = db.pg ? "PostgreSQL" : "SQLite";
     std::printf(
         "| %s | Call Log opened (%d lines) against its count and first page in the shell | %.1f ms | %.1f ms | "

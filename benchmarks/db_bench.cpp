@@ -154,7 +154,9 @@ int main(int argc, char** argv) {
                                           db.shell.substr(db.shell.find(" -d "))
                                     : db.shell;
 
-    DbInit(DbInitCallback);
+    // As the dialer does, the start is not looked at: a client that did not
+    // start fails the cursor's connect, which says so.
+    static_cast<void>(DbInit(DbInitCallback));
     int code = 0;
     std::mt19937 rng(42);
     std::vector<std::string> numbers;
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
         Print(db, "caller-ID lookup, a caller with " + std::to_string(kFrequentCalls) + " calls",
               Measure(cursor, db, shell, frequent));
     }
-    DbShutdown();
+    static_cast<void>(DbShutdown());  // the figures are out; nothing left to do
     bench::CleanUp(&db, kUser);
     return code;
 }

@@ -2,6 +2,9 @@
 #include "database/schema.h"
 
 #include <iterator>
+#include <string>
+
+#include "telephony/dial_sequence.h"
 
 namespace {
 
@@ -32,24 +35,27 @@ std::string CallLog(SchemaBackend b) {
 
 // The dialer inserts only the calling-card columns; the number-format
 // pieces take their defaults.
-const char* kDfltPhone =
-    "create table dfltphone ("
-    "staff_rep varchar(32) not null primary key, "
-    "ccaccesscode varchar(254) not null default '', "
-    "ccnumber varchar(254) not null default '', "
-    "intlprefix varchar(15) not null default '', "
-    "ldprefix varchar(15) not null default '', "
-    "dialseq integer not null default 11, "
-    "carduse integer not null default 0, "
-    "countrylead varchar(15) not null default '+', "
-    "countrytrail varchar(15) not null default ' ', "
-    "arealead varchar(15) not null default '(', "
-    "areatrail varchar(15) not null default ') ', "
-    "basepunc varchar(15) not null default '-', "
-    "basedigitsoffset integer not null default 3, "
-    "offsetfromleft integer not null default 1, "
-    "extlead varchar(15) not null default 'x', "
-    "desclead varchar(15) not null default '/')";
+std::string DfltPhone() {
+    return "create table dfltphone ("
+           "staff_rep varchar(32) not null primary key, "
+           "ccaccesscode varchar(254) not null default '', "
+           "ccnumber varchar(254) not null default '', "
+           "intlprefix varchar(15) not null default '', "
+           "ldprefix varchar(15) not null default '', "
+           "dialseq integer not null default " +
+           std::to_string(dialseq::kDefault) +
+           ", "
+           "carduse integer not null default 0, "
+           "countrylead varchar(15) not null default '+', "
+           "countrytrail varchar(15) not null default ' ', "
+           "arealead varchar(15) not null default '(', "
+           "areatrail varchar(15) not null default ') ', "
+           "basepunc varchar(15) not null default '-', "
+           "basedigitsoffset integer not null default 3, "
+           "offsetfromleft integer not null default 1, "
+           "extlead varchar(15) not null default 'x', "
+           "desclead varchar(15) not null default '/')";
+}
 
 const char* kPhoneNumbers =
     "create table phonenumbers ("
@@ -120,7 +126,7 @@ const std::vector<std::string>& SchemaTables() {
 }
 
 std::vector<std::string> SchemaStatements(SchemaBackend backend) {
-    std::vector<std::string> out = {CallLog(backend), kDfltPhone, kPhoneNumbers, kPersons, kCompany, kUserSettings};
+    std::vector<std::string> out = {CallLog(backend), DfltPhone(), kPhoneNumbers, kPersons, kCompany, kUserSettings};
     for (const std::string& index : kIndexes) out.push_back(index);
     out.emplace_back(kCallIdStatements[1]);
     return out;

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "platform/win/win.h"
 #include "platform/win/win_text.h"
@@ -82,6 +83,9 @@ void Reached() {
     outage = Outage{};
 }
 
+// A row reads through the same entry points as the cursor.
+constexpr SqlRowCalls kRowCalls = {::DbBindColumn, ::DbFetch, ::DbFormatDate};
+
 constexpr const char* kLockedQuestion =
     "Another user is using the record you are trying to update.  Would you like to try again?";
 
@@ -122,13 +126,16 @@ void CSqlCursor::VerifyAhead(const char* database, const char* user, const char*
     std::string p = Upper(password);
     // The connect text's own limit: a log-in it refuses is never made.
     if (d.size() + u.size() + p.size() + 2 < kConnectTextSize) {
-        sqlclient::VerifyAhead(d.c_str(), u.c_str(), p.c_str());
+        // Only a head start: a check that could not start is made by the
+        // connect itself.
+        static_cast<void>(sqlclient::VerifyAhead(d.c_str(), u.c_str(), p.c_str()));
     }
     explicit_bzero(p.data(), p.size());
 }
 
 CSqlCursor::~CSqlCursor() {
-    if (handle != 0) Disconnect();
+    // A failed disconnect has been traced; there is nothing left to do.
+    if (handle != 0) static_cast<void>(Disconnect());
 }
 
 bool CSqlCursor::Connect(const char* database, const char* user, const char* password) {
@@ -154,13 +161,16 @@ bool CSqlCursor::Connect(const char* database, const char* user, const char* pas
     }
     win::OutputDebugString("Cursor Successfully Connected.\n");
     Reached();
-    ::DbSetCursorMode(handle, 2);
+    // The cursor mode and the connection's name are wishes: the cursor works
+    // without them, so their results are not looked at.
+    static_cast<void>(::DbSetCursorMode(handle, 2));
     status = ::DbSetIsolation(handle, "RL");
     // Cut at 47 characters, never inside one.
     const std::string name(win::FirstChars("QD_" + std::string(user), kConnectionNameSize - 1));
-    ::DbSetParameter(handle, kParamConnectionName, name.c_str(), 0);
+    static_cast<void>(::DbSetParameter(handle, kParamConnectionName, name.c_str(), 0));
+    // An area the library did not fill stays cleared: no special kind.
     char area[kServerKindAreaSize] = {};
-    ::DbGetParameter(handle, kParamServerKind, area, sizeof area);
+    static_cast<void>(::DbGetParameter(handle, kParamServerKind, area, sizeof area));
     if (static_cast<unsigned char>(area[0]) == kServerKindSpecial) {
         status = ::DbExecute(handle, "Set CONCAT_NULL_YIELDS_NULL OFF", 0);
     }
@@ -233,12 +243,22 @@ DbStatus CSqlCursor::CommitWithRetry() {
     }
 }
 
+DbStatus CSqlCursor::Read(const char* text, SqlRow& row) {
+    const DbStatus executed = ExecuteStatement(text);
+    if (executed != kDbOk) return executed;
+    static_cast<void>(CommitWithRetry());  // see the header: the rows are read either way
+    // A failed bind is the row's to report: its Fetch gives the status.
+    static_cast<void>(row.Bind(handle, kRowCalls));
+    return executed;
+}
+
 DbStatus CSqlCursor::ReportError(bool show) {
     char errorText[kErrorTextSize] = {};
     if (ownErrorText != nullptr) {
         std::snprintf(errorText, sizeof errorText, "%s", ownErrorText);
     } else {
-        ::DbErrorText(status, errorText, sizeof errorText);
+        // A text that could not be had stays empty; the number is shown anyway.
+        static_cast<void>(::DbErrorText(status, errorText, sizeof errorText));
         errorText[sizeof errorText - 1] = '\0';
     }
     std::string message;

@@ -8,7 +8,8 @@
 // remembered user name is the staff member's identity (staff_rep).
 //
 // Reading usage: ExecuteStatement; CommitWithRetry; DbBindColumn on Handle()
-// for each select-list column from 1; DbFetch while it returns 0.
+// for each select-list column from 1; DbFetch while it returns 0. Read runs
+// it with a SqlRow (database/sql_row.h), which binds, checks and fetches.
 // Writing usage: ExecuteStatement with the change; CommitWithRetry;
 // ExecuteStatement("commit"); CommitWithRetry.
 // Text values go in by SqlQuoteText (database/sql_text.h).
@@ -18,6 +19,8 @@
 #include <string>
 
 #include "database/sql_library.h"
+
+class SqlRow;
 
 class CSqlCursor {
 public:
@@ -45,26 +48,33 @@ public:
     CSqlCursor(const CSqlCursor&) = delete;
     CSqlCursor& operator=(const CSqlCursor&) = delete;
 
-    bool IsConnected() const { return connected; }
-    DbHandle Handle() const { return handle; }
-    DbStatus Status() const { return status; }
-    const char* Statement() const { return statement; }
+    [[nodiscard]] bool IsConnected() const { return connected; }
+    [[nodiscard]] DbHandle Handle() const { return handle; }
+    [[nodiscard]] DbStatus Status() const { return status; }
+    [[nodiscard]] const char* Statement() const { return statement; }
 
-    bool Connect(const char* database, const char* user, const char* password);
-    bool Disconnect();
+    [[nodiscard]] bool Connect(const char* database, const char* user, const char* password);
+    [[nodiscard]] bool Disconnect();
     // Runs one statement; 1 without calling anything when not connected.
-    DbStatus ExecuteStatement(const char* text);
+    [[nodiscard]] DbStatus ExecuteStatement(const char* text);
     // The same for a statement that holds a secret (a calling-card number):
     // the statement kept for errors and traces, and every message about this
     // statement and its commit, show kHiddenText in place of the secret,
     // as written and as quoted in a literal.
-    DbStatus ExecuteStatement(const char* text, const std::string& secret);
+    [[nodiscard]] DbStatus ExecuteStatement(const char* text, const std::string& secret);
     static constexpr const char* kHiddenText = "****";
     // Commits after a successful statement: a locked record asks whether to
     // try again, a time-out is retried up to four attempts in all.
-    DbStatus CommitWithRetry();
+    [[nodiscard]] DbStatus CommitWithRetry();
+    // The reading usage: the statement, its commit, and the row's columns
+    // bound on this cursor; the result is the statement's status. After a
+    // failed statement (already shown) the row stays unbound and fetches no
+    // rows. The commit's own result does not end the reading: a locked
+    // record answered No still leaves the rows the statement read.
+    [[nodiscard]] DbStatus Read(const char* statement, SqlRow& row);
     // Builds the message for the current status, shows it if asked, traces
-    // it with the statement; returns the status. While the database is out
+    // it with the statement; returns the status (the one it reported, so
+    // callers may drop it). While the database is out
     // of reach (3006, 1805) only the first such message is shown, for every
     // cursor; the rest are traced with their count until a connect,
     // statement or commit succeeds again.
@@ -114,5 +124,5 @@ private:
     // The secret of the last statement, hidden in every report; empty: none.
     std::string hidden;
     // Every occurrence of the secret (and of its quoted form) replaced.
-    std::string Hide(std::string text) const;
+    [[nodiscard]] std::string Hide(std::string text) const;
 };

@@ -59,22 +59,23 @@ struct SqlLibrary {
 // The real library's entry points.
 const SqlLibrary& RealSqlLibrary();
 
-DbStatus DbInit(DbCallback callback);
-DbStatus DbShutdown();
-DbStatus DbConnect(DbHandle* handle, const char* connectText, int length);
-DbStatus DbDisconnect(DbHandle handle);
-DbStatus DbSetCursorMode(DbHandle handle, int mode);
-DbStatus DbSetIsolation(DbHandle handle, const char* level);
-DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int length);
-DbStatus DbGetParameter(DbHandle handle, int parameter, char* area, int areaSize);
-DbStatus DbExecute(DbHandle handle, const char* statement, int length);
-DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize, int scale,
-                      std::int16_t* valueLength, void* reserved);
-DbStatus DbFetch(DbHandle handle);
-DbStatus DbCommit(DbHandle handle);
-DbStatus DbErrorText(DbStatus status, char* area, int areaSize);
-DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture, int reserved);
-DbStatus DbListDatabases(const char* server, char* area, int areaSize);
+[[nodiscard]] DbStatus DbInit(DbCallback callback);
+[[nodiscard]] DbStatus DbShutdown();
+[[nodiscard]] DbStatus DbConnect(DbHandle* handle, const char* connectText, int length);
+[[nodiscard]] DbStatus DbDisconnect(DbHandle handle);
+[[nodiscard]] DbStatus DbSetCursorMode(DbHandle handle, int mode);
+[[nodiscard]] DbStatus DbSetIsolation(DbHandle handle, const char* level);
+[[nodiscard]] DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int length);
+[[nodiscard]] DbStatus DbGetParameter(DbHandle handle, int parameter, char* area, int areaSize);
+[[nodiscard]] DbStatus DbExecute(DbHandle handle, const char* statement, int length);
+[[nodiscard]] DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize, int scale,
+                                    std::int16_t* valueLength, void* reserved);
+[[nodiscard]] DbStatus DbFetch(DbHandle handle);
+[[nodiscard]] DbStatus DbCommit(DbHandle handle);
+[[nodiscard]] DbStatus DbErrorText(DbStatus status, char* area, int areaSize);
+[[nodiscard]] DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture,
+                                    int reserved);
+[[nodiscard]] DbStatus DbListDatabases(const char* server, char* area, int areaSize);
 
 // The callback the dialer gives DbInit: reads nothing, returns 1.
 int DbInitCallback();

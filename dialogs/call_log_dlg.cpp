@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include "database/sql_library.h"
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "platform/win/win_text.h"
 #include "resources/app_messages.h"
@@ -21,12 +22,10 @@ constexpr const char* kNoName = "Name Unavailable";
 // Between a logged number and its extension ("5550100x12").
 constexpr char kExtensionMark = 'x';
 
-// Result buffers of the list statement: the texts hold at most 63
-// characters (of up to four bytes each), the dates and times are the
-// library's date/time values.
+// The list statement's texts are read as at most 63 characters each.
 constexpr std::size_t kTextLimit = 63;
 constexpr int kTextBufferSize = static_cast<int>(win::BufferSizeFor(kTextLimit));
-constexpr int kFormattedDateSize = 16;
+constexpr int kFormattedDateSize = static_cast<int>(SqlRow::kDateTextSize);
 // The name and number columns of a line: 16 characters, cut or padded.
 constexpr int kColumnWidth = 16;
 // Room for the duration "%i:%02i" of any 32-bit number of seconds.
@@ -192,17 +191,17 @@ void CCallLogDlg::RefreshCallList() {
     ui::WaitCursor wait;
 
     const DbHandle h = cursor_.Handle();
+    // An area the library did not fill stays cleared: no special kind.
     char kind[32] = {};
-    DbGetParameter(h, kParamServerKind, kind, sizeof kind);
+    static_cast<void>(DbGetParameter(h, kParamServerKind, kind, sizeof kind));
     floatLength_ = static_cast<unsigned char>(kind[0]) == kServerKindSpecial;
     statement_ = "select name, phnum, calldate, calltime, calllen from calllog " + whereClause_ + " " + orderClause_;
 
     const std::string count = "select count(*) from calllog " + whereClause_;
-    cursor_.ExecuteStatement(count.c_str());
-    cursor_.CommitWithRetry();
-    std::int32_t rows = 0;
-    DbBindColumn(h, 1, kBindInteger, &rows, 0, 0, nullptr, nullptr);
-    if (DbFetch(h) != 0 || rows <= 0) return;
+    SqlRow counted({SqlColumn::Integer()});
+    if (cursor_.Read(count.c_str(), counted) != kDbOk || counted.Fetch() != kDbOk) return;
+    const std::int32_t rows = counted.Integer(1);
+    if (rows <= 0) return;
     count_ = rows;
     if (PageOf(0) == nullptr) count_ = 0;  // the statement failed (and said so): the list stays empty
     list->SetCount(count_);
@@ -234,41 +233,24 @@ const CCallLogDlg::Page* CCallLogDlg::PageOf(int row) {
 // The reading usage for one page: the list statement and its page.
 bool CCallLogDlg::ReadPage(int first, Page* page) {
     *page = Page{};
-    const DbHandle h = cursor_.Handle();
     const std::string statement =
         statement_ + " limit " + std::to_string(kPageRows) + " offset " + std::to_string(first);
-    if (cursor_.ExecuteStatement(statement.c_str()) != kDbOk) {
+    enum { kName = 1, kPhnum, kDate, kTime, kLength };
+    SqlRow row({SqlColumn::Text(kTextLimit), SqlColumn::Text(kTextLimit), SqlColumn::DateTime(), SqlColumn::DateTime(),
+                floatLength_ ? SqlColumn::Float() : SqlColumn::Integer()});
+    if (cursor_.Read(statement.c_str(), row) != kDbOk) {
         readFailed_ = true;
         return false;
     }
-    cursor_.CommitWithRetry();
-
-    char name[kTextBufferSize] = {};
-    char phnum[kTextBufferSize] = {};
-    unsigned char date[kDateTimeSize] = {};
-    unsigned char time[kDateTimeSize] = {};
-    std::int16_t dateLength = 0, timeLength = 0;
-    std::int32_t seconds = 0;
-    float fseconds = 0;
-    DbBindColumn(h, 1, kBindText, name, sizeof name, 0, nullptr, nullptr);
-    DbBindColumn(h, 2, kBindText, phnum, sizeof phnum, 0, nullptr, nullptr);
-    DbBindColumn(h, 3, kBindDateTime, date, sizeof date, 0, &dateLength, nullptr);
-    DbBindColumn(h, 4, kBindDateTime, time, sizeof time, 0, &timeLength, nullptr);
-    if (floatLength_)
-        DbBindColumn(h, 5, kBindFloat, &fseconds, 0, 0, nullptr, nullptr);
-    else
-        DbBindColumn(h, 5, kBindInteger, &seconds, 0, 0, nullptr, nullptr);
 
     page->first = first;
     page->lines.reserve(kPageRows);
     page->calls.reserve(kPageRows);
-    while (DbFetch(h) == 0) {
-        char day[kFormattedDateSize] = {};
-        char clock[kFormattedDateSize] = {};
-        DbFormatDate(day, sizeof day, date, dateLength, "mm/dd/yy", 0);
-        DbFormatDate(clock, sizeof clock, time, timeLength, "hh:mi", 0);
-        Call call{name[0] == '\0' ? std::string(kNoName) : win::BufferText(name, sizeof name, kTextLimit),
-                  win::BufferText(phnum, sizeof phnum, kTextLimit)};
+    while (row.Fetch() == kDbOk) {
+        const std::string day = row.Date(kDate, "mm/dd/yy");
+        const std::string clock = row.Date(kTime, "hh:mi");
+        std::string name = row.Text(kName);
+        Call call{name.empty() ? std::string(kNoName) : std::move(name), row.Text(kPhnum)};
         // "%-16.16s\t%-16.16s\t%s %s\t%s" of name, number, date, time and
         // duration, written directly.
         char line[kLineSize];
@@ -276,20 +258,15 @@ bool CCallLogDlg::ReadPage(int first, Page* page) {
         *p++ = '\t';
         p = PutColumn(p, call.number);
         *p++ = '\t';
-        p = PutText(p, day);
+        p = PutText(p, day.c_str());
         *p++ = ' ';
-        p = PutText(p, clock);
+        p = PutText(p, clock.c_str());
         *p++ = '\t';
         // A floating-point length is truncated toward zero.
-        p = PutDuration(p, floatLength_ ? static_cast<int>(fseconds) : static_cast<int>(seconds));
+        p = PutDuration(p,
+                        floatLength_ ? static_cast<int>(row.Float(kLength)) : static_cast<int>(row.Integer(kLength)));
         page->lines.emplace_back(line, static_cast<std::size_t>(p - line));
         page->calls.push_back(std::move(call));
-        std::memset(name, 0, sizeof name);
-        std::memset(phnum, 0, sizeof phnum);
-        std::memset(date, 0, sizeof date);
-        std::memset(time, 0, sizeof time);
-        seconds = 0;
-        fseconds = 0;
     }
     return true;
 }

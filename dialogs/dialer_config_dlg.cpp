@@ -5,18 +5,30 @@
 #include <string>
 
 #include "database/sql_library.h"
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "dialogs/device_combo.h"
 #include "settings/settings_session.h"
 #include "telephony/basic_tapi.h"
+#include "telephony/dial_sequence.h"
 
 namespace {
 
 constexpr const char* kUpdateFailed = "There was an error updating the Configuration.";
 
-// The user's dfltphone row is looked up by its key, read into a text as wide
+// The user's dfltphone row is looked up by its key, read as a text as wide
 // as the column.
-constexpr int kStaffRepBufferSize = 32;
+constexpr std::size_t kStaffRepLimit = 31;
+
+// The writing usage for a change whose statuses the dialog does not use:
+// the cursor has shown every failure itself, and the dialog closes either
+// way.
+void Write(CSqlCursor& cursor, const std::string& change, const std::string& secret) {
+    static_cast<void>(cursor.ExecuteStatement(change.c_str(), secret));
+    static_cast<void>(cursor.CommitWithRetry());
+    static_cast<void>(cursor.ExecuteStatement("commit"));
+    static_cast<void>(cursor.CommitWithRetry());
+}
 
 // Every control of the calling card, disabled without a database
 // connection: the radio group, the four fields, both sequence lists, their
@@ -28,8 +40,8 @@ constexpr int kCardControls[] = {
     IDC_LABEL_ACCESS_NUMBER, IDC_LABEL_CARD_NUMBER, IDC_LABEL_LD_PREFIX,  IDC_LABEL_INTL_PREFIX,  IDC_GROUP_CARD_USE,
 };
 
-// A sequence list's entry for one digit of the sequence code (1 to 3).
-int SequenceIndex(int digit) { return digit >= 1 && digit <= 3 ? digit - 1 : 0; }
+// A sequence list's entry for one digit of the sequence code.
+int SequenceIndex(int digit) { return dialseq::IsChoice(digit) ? digit - dialseq::kNothing : 0; }
 
 }  // namespace
 
@@ -94,14 +106,14 @@ bool CDialerConfigDlg::OnInitDialog() {
 
     // Steps 2 and 3 of the dialing sequence: the tens and the units digit of
     // its code; a code without a meaning shows "Nothing" in both.
-    const int code = tapi_ != nullptr ? tapi_->dialSequence : 11;
-    const bool known = code >= 11 && code <= 33 && code / 10 >= 1 && code / 10 <= 3 && code % 10 >= 1 && code % 10 <= 3;
+    const int code = tapi_ != nullptr ? tapi_->dialSequence : dialseq::kDefault;
+    const bool known = dialseq::IsKnown(code);
     for (int id : {IDC_SEQUENCE_2, IDC_SEQUENCE_3}) {
         auto* list = Item<ui::ComboBox>(id);
         if (list == nullptr) continue;
         list->ResetContent();
         for (const char* choice : kSequenceChoices) list->AddString(choice);
-        const int digit = id == IDC_SEQUENCE_2 ? code / 10 : code % 10;
+        const int digit = id == IDC_SEQUENCE_2 ? dialseq::Step2(code) : dialseq::Step3(code);
         list->SetCurSel(known ? SequenceIndex(digit) : 0);
     }
 
@@ -148,7 +160,7 @@ int CDialerConfigDlg::SequenceCode() const {
     auto* step3 = Item<ui::ComboBox>(IDC_SEQUENCE_3);
     const int tens = step2 ? step2->GetCurSel() : -1;
     const int units = step3 ? step3->GetCurSel() : -1;
-    return 10 * (tens + 1) + (units + 1);
+    return dialseq::Code(tens + 1, units + 1);
 }
 
 bool CDialerConfigDlg::StoreSettings(int device) {
@@ -179,11 +191,9 @@ void CDialerConfigDlg::StoreCallingCard(int sequence) {
     const std::string lookup = "select staff_rep from dfltphone where staff_rep = '" + user + "'";
     // A lookup that failed says nothing about the row (its error has been
     // shown): an insert could meet a row that is there.
-    if (cursor_.ExecuteStatement(lookup.c_str()) != 0) return;
-    cursor_.CommitWithRetry();
-    char found[kStaffRepBufferSize] = {};
-    DbBindColumn(cursor_.Handle(), 1, kBindText, found, sizeof found, 0, nullptr, nullptr);
-    const DbStatus fetched = DbFetch(cursor_.Handle());
+    SqlRow found({SqlColumn::Text(kStaffRepLimit)});
+    if (cursor_.Read(lookup.c_str(), found) != kDbOk) return;
+    const DbStatus fetched = found.Fetch();
     if (fetched != 0 && fetched != kDbNoMoreRows) return;
     const bool exists = fetched == 0;
 
@@ -201,10 +211,7 @@ void CDialerConfigDlg::StoreCallingCard(int sequence) {
                  "values ('" +
                      user + "', '" + access + "', '" + number + "', '" + intl + "', '" + ld + "', " + seq + ", " + use +
                      ")";
-    cursor_.ExecuteStatement(change.c_str(), cardNumber);
-    cursor_.CommitWithRetry();
-    cursor_.ExecuteStatement("commit");
-    cursor_.CommitWithRetry();
+    Write(cursor_, change, cardNumber);
 }
 
 void CDialerConfigDlg::OnOK() {

@@ -24,7 +24,7 @@ std::string Joined(const std::string& first, const std::string& second, const ch
 
 }  // namespace
 
-CallNotices::CallNotices(std::function<void(std::uint32_t call)> answer) : answer_(std::move(answer)) {}
+CallNotices::CallNotices(std::function<void(line::HCALL call)> answer) : answer_(std::move(answer)) {}
 
 CallNotices::~CallNotices() = default;
 
@@ -48,7 +48,7 @@ void CallNotices::Picked(const std::string& key) {
     if (call_ == 0) return;
     if (key == kAnswerKey) {
         // The notice may go away with the call while it is answered.
-        const std::uint32_t call = call_;
+        const line::HCALL call = call_;
         if (answer_) answer_(call);
     } else if (key == kDismissKey) {
         // Only the notice goes; the call rings on.
@@ -68,7 +68,7 @@ void CallNotices::ShowRinging(bool sound) {
     Ring().Show(notice);
 }
 
-void CallNotices::Ringing(std::uint32_t call, const std::string& name, const std::string& shownNumber, bool sound) {
+void CallNotices::Ringing(line::HCALL call, const std::string& name, const std::string& shownNumber, bool sound) {
     call_ = call;
     dismissed_ = false;
     name_ = name;
@@ -76,7 +76,7 @@ void CallNotices::Ringing(std::uint32_t call, const std::string& name, const std
     ShowRinging(sound);
 }
 
-void CallNotices::Identified(std::uint32_t call, const std::string& name, const std::string& shownNumber) {
+void CallNotices::Identified(line::HCALL call, const std::string& name, const std::string& shownNumber) {
     if (call_ == 0 || call != call_) return;
     name_ = name;
     shownNumber_ = shownNumber;
@@ -116,13 +116,13 @@ void CallNotices::Missed(const std::string& name, const std::string& shownNumber
 }
 
 CallNotices& CMainFrame::Notices() {
-    if (!notices) notices = std::make_unique<CallNotices>([this](std::uint32_t call) { AnswerFromNotice(call); });
+    if (!notices) notices = std::make_unique<CallNotices>([this](line::HCALL call) { AnswerFromNotice(call); });
     return *notices;
 }
 
 // Answer on the notice does what the console's Answer does, for the call
 // the notice is about while it still rings on the console.
-void CMainFrame::AnswerFromNotice(std::uint32_t call) {
+void CMainFrame::AnswerFromNotice(line::HCALL call) {
     if (!ringing || currentCall != 0 || calls.offeredCall != call) return;
     if (COperView* console = Console()) console->OnAnswer();
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/line/line.h"
+
 namespace bus {
 class Notifications;
 }
@@ -20,16 +22,16 @@ class CallNotices {
 public:
     // answer(call) runs on the UI thread when the user picks Answer on the
     // notice of that call.
-    explicit CallNotices(std::function<void(std::uint32_t call)> answer);
+    explicit CallNotices(std::function<void(line::HCALL call)> answer);
     ~CallNotices();
     CallNotices(const CallNotices&) = delete;
     CallNotices& operator=(const CallNotices&) = delete;
 
     // A call rings on the console (with what is known of the caller so
     // far); sound: Audible Alert is on.
-    void Ringing(std::uint32_t call, const std::string& name, const std::string& shownNumber, bool sound);
+    void Ringing(line::HCALL call, const std::string& name, const std::string& shownNumber, bool sound);
     // The caller ID of the ringing call: the notice says who calls.
-    void Identified(std::uint32_t call, const std::string& name, const std::string& shownNumber);
+    void Identified(line::HCALL call, const std::string& name, const std::string& shownNumber);
     // The call the console shows was answered, or the operator ended it:
     // the notice goes, and no missed call is left.
     void Withdraw();
@@ -48,10 +50,10 @@ private:
     void ShowRinging(bool sound);
     bus::Notifications& Ring();
 
-    std::function<void(std::uint32_t)> answer_;
+    std::function<void(line::HCALL)> answer_;
     std::unique_ptr<bus::Notifications> ring_;    // the ringing call's notice, made at the first ring
     std::unique_ptr<bus::Notifications> missed_;  // missed calls of waiting callers
-    std::uint32_t call_ = 0;                      // the call the ringing notice is about; 0: none
+    line::HCALL call_ = 0;                        // the call the ringing notice is about; 0: none
     bool dismissed_ = false;
     std::string name_;
     std::string shownNumber_;

@@ -20,7 +20,9 @@ namespace {
 constexpr int kAlertTimes = 3;
 constexpr int kAlertPauseCount = 100000;
 
-std::uint32_t CallOf(win::LPARAM lParam) { return static_cast<std::uint32_t>(lParam); }
+// The engine sends the call handle in the second message parameter.
+line::HCALL CallOf(win::LPARAM lParam) { return line::HCALL{lParam}; }
+win::LPARAM CallParam(line::HCALL call) { return static_cast<win::LPARAM>(call.Value()); }
 
 // The pause between two alerts: counted, with no timer and no messages.
 void AlertPause() {
@@ -73,14 +75,14 @@ records::NumberFormat CMainFrame::Format() const {
 // the operator has just hung up is not the end of the one now ringing.
 // The late messages of a waiting call that has ended count for nothing.
 bool CMainFrame::FollowsCall(win::LPARAM call) const {
-    const std::uint32_t c = CallOf(call);
+    const line::HCALL c = CallOf(call);
     if (calls.Ended(c)) return false;
     if (currentCall != 0) return currentCall == c;
     if (ringing && calls.offeredCall != 0 && c != 0) return c == calls.offeredCall;
     return true;
 }
 
-bool CMainFrame::ConsoleBusyWith(std::uint32_t call) const {
+bool CMainFrame::ConsoleBusyWith(line::HCALL call) const {
     if (call == 0) return false;
     if (currentCall != 0) return currentCall != call;
     return ringing && calls.offeredCall != 0 && calls.offeredCall != call;
@@ -99,7 +101,7 @@ void CMainFrame::TakeConsoleParty() {
 }
 
 win::LRESULT CMainFrame::OnCallOffering(win::WPARAM, win::LPARAM lParam) {
-    const std::uint32_t call = CallOf(lParam);
+    const line::HCALL call = CallOf(lParam);
     // Someone else calls while the console shows a call, or while others
     // wait already: the caller waits in turn.
     if (ConsoleBusyWith(call) || calls.Find(call) != nullptr || (!calls.Waiting().empty() && call != 0)) {
@@ -124,7 +126,7 @@ win::LRESULT CMainFrame::OnCallOffering(win::WPARAM, win::LPARAM lParam) {
 }
 
 win::LRESULT CMainFrame::OnCallerId(win::WPARAM wParam, win::LPARAM lParam) {
-    const std::uint32_t call = CallOf(lParam);
+    const line::HCALL call = CallOf(lParam);
     records::WaitingCall* waiting = calls.Find(call);
     // A caller ID is the first word of a call the console does not show.
     if (waiting == nullptr && ConsoleBusyWith(call) && !calls.Ended(call)) waiting = &calls.Add(call);
@@ -245,7 +247,7 @@ win::LRESULT CMainFrame::OnCallIdle(win::WPARAM, win::LPARAM lParam) {
 // A call that waited while the console showed another one and ended before
 // it rang there is logged as an unanswered incoming call.
 bool CMainFrame::EndWaitingCall(win::LPARAM lParam) {
-    const std::uint32_t call = CallOf(lParam);
+    const line::HCALL call = CallOf(lParam);
     if (call == currentCall) return false;
     records::WaitingCall waiting;
     if (!calls.End(call, &waiting)) return false;
@@ -276,8 +278,8 @@ void CMainFrame::PresentWaitingCall() {
 
 void CMainFrame::EndCallAtExit() {
     // The line goes down without reporting the end of its calls.
-    while (!calls.Waiting().empty() && EndWaitingCall(calls.Waiting().front().call)) {}
-    if (currentCall != 0 || ringing) OnCallIdle(0, currentCall != 0 ? currentCall : calls.offeredCall);
+    while (!calls.Waiting().empty() && EndWaitingCall(CallParam(calls.Waiting().front().call))) {}
+    if (currentCall != 0 || ringing) OnCallIdle(0, CallParam(currentCall != 0 ? currentCall : calls.offeredCall));
 }
 
 void CMainFrame::LogRow(const records::CallLogRow& row) {
@@ -393,8 +395,10 @@ bool CMainFrame::SwitchLogin(const std::string& database, const std::string& use
         if (owned != nullptr) win::DestroyWindow(owned->Handle());
     const CSqlCursor::KeptLogin previous;
     cursor.reset();
-    DbShutdown();
-    DbInit(DbInitCallback);
+    // The client library's end and new start are not looked at, as at the
+    // frame's construction: the connect below says whether it works.
+    static_cast<void>(DbShutdown());
+    static_cast<void>(DbInit(DbInitCallback));
     // The frame's cursor even when it did not connect (its error was shown).
     cursor = std::make_unique<CSqlCursor>(database.c_str(), user.c_str(), password.c_str());
     const bool connected = cursor->IsConnected();

@@ -6,12 +6,14 @@
 
 #include "database/sql_cursor.h"
 #include "database/sql_library.h"
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "frame/main_frame.h"
 #include "platform/win/win.h"
 #include "platform/win/win_memory.h"
 #include "platform/win/win_text.h"
 #include "telephony/basic_tapi.h"
+#include "telephony/dial_sequence.h"
 
 namespace {
 
@@ -19,13 +21,6 @@ namespace {
 // card numbers, and its prefixes and the number-format pieces.
 constexpr std::size_t kCardNumberLimit = 254;
 constexpr std::size_t kPieceLimit = 15;
-
-// A text column read into a buffer of that many characters.
-template <std::size_t Limit>
-struct TextColumn {
-    char buffer[win::BufferSizeFor(Limit)] = {};
-    std::string Text() const { return win::BufferText(buffer, sizeof buffer, Limit); }
-};
 
 }  // namespace
 
@@ -42,7 +37,7 @@ void CMainFrame::DefaultNumberFormat() {
 }
 
 int CMainFrame::LoadDialingConfig() {
-    tapi->SetCallingCard("", "", "", "", 11, 0);
+    tapi->SetCallingCard("", "", "", "", dialseq::kDefault, 0);
     DefaultNumberFormat();
     if (!cursor) return 0;
 
@@ -52,64 +47,52 @@ int CMainFrame::LoadDialingConfig() {
                                 "countrylead, countrytrail, arealead, areatrail, basepunc, basedigitsoffset, "
                                 "offsetfromleft, extlead, desclead from dfltphone where staff_rep = %s",
                                 SqlQuoteText(CSqlCursor::GetLoginUser()).c_str());
-    // The reading usage: after the statement, bind and fetch whatever the
-    // commit gave (a lock answered No still leaves the row that was read).
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof statement && cursor->ExecuteStatement(statement) == kDbOk) {
-        cursor->CommitWithRetry();
-        TextColumn<kCardNumberLimit> accessCode, cardNumber;
-        TextColumn<kPieceLimit> intlPrefix, ldPrefix;
-        std::int32_t dialSeq = 0, cardUse = 0, digitsOffset = 0, fromLeft = 0;
-        TextColumn<kPieceLimit> cLead, cTrail, aLead, aTrail, punc, eLead, dLead;
-        const DbHandle h = cursor->Handle();
-        int column = 1;
-        // A column that could not be bound would be fetched as zeros: then
-        // nothing of the row is taken.
-        bool bound = true;
-        auto check = [&](DbStatus status) {
-            if (status != kDbOk && bound) {
-                win::TraceF("Dialing configuration not read: column %i not bound (%i).\n", column, status);
-                bound = false;
-            }
-            ++column;
-        };
-        auto text = [&](auto& c) {
-            check(DbBindColumn(h, column, kBindText, c.buffer, static_cast<int>(sizeof c.buffer), 0, nullptr, nullptr));
-        };
-        auto integer = [&](std::int32_t* value) {
-            check(DbBindColumn(h, column, kBindInteger, value, 0, 0, nullptr, nullptr));
-        };
-        text(accessCode);
-        text(cardNumber);
-        text(intlPrefix);
-        text(ldPrefix);
-        integer(&dialSeq);
-        integer(&cardUse);
-        text(cLead);
-        text(cTrail);
-        text(aLead);
-        text(aTrail);
-        text(punc);
-        integer(&digitsOffset);
-        integer(&fromLeft);
-        text(eLead);
-        text(dLead);
-        if (bound && DbFetch(h) == kDbOk) {
-            std::string access = accessCode.Text(), card = cardNumber.Text();
-            tapi->SetCallingCard(access, card, intlPrefix.Text(), ldPrefix.Text(), dialSeq, cardUse);
+    // The select list's columns, in order.
+    enum {
+        kAccessCode = 1,
+        kCardNumber,
+        kIntlPrefix,
+        kLdPrefix,
+        kDialSeq,
+        kCardUse,
+        kCountryLead,
+        kCountryTrail,
+        kAreaLead,
+        kAreaTrail,
+        kBasePunc,
+        kDigitsOffset,
+        kFromLeft,
+        kExtLead,
+        kDescLead
+    };
+    const SqlColumn card = SqlColumn::Text(kCardNumberLimit), piece = SqlColumn::Text(kPieceLimit),
+                    integer = SqlColumn::Integer();
+    // The row wipes its buffers, the calling card's with them, when it goes.
+    SqlRow row({card, card, piece, piece, integer, integer, piece, piece, piece, piece, piece, integer, integer, piece,
+                piece});
+    // The reading usage; a lock answered No at the commit still leaves the
+    // row that was read. A column that could not be bound would be fetched
+    // as zeros: then nothing of the row is taken.
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof statement && cursor->Read(statement, row) == kDbOk) {
+        if (row.FailedColumn() != 0) {
+            win::TraceF("Dialing configuration not read: column %i not bound (%i).\n", row.FailedColumn(),
+                        row.BindStatus());
+        } else if (row.Fetch() == kDbOk) {
+            std::string access = row.Text(kAccessCode), number = row.Text(kCardNumber);
+            tapi->SetCallingCard(access, number, row.Text(kIntlPrefix), row.Text(kLdPrefix), row.Integer(kDialSeq),
+                                 row.Integer(kCardUse));
             win::SecureZeroText(access);
-            win::SecureZeroText(card);
-            countrylead = cLead.Text();
-            countrytrail = cTrail.Text();
-            arealead = aLead.Text();
-            areatrail = aTrail.Text();
-            basepunc = punc.Text();
-            basedigitsoffset = digitsOffset;
-            offsetfromleft = fromLeft;
-            extlead = eLead.Text();
-            desclead = dLead.Text();
+            win::SecureZeroText(number);
+            countrylead = row.Text(kCountryLead);
+            countrytrail = row.Text(kCountryTrail);
+            arealead = row.Text(kAreaLead);
+            areatrail = row.Text(kAreaTrail);
+            basepunc = row.Text(kBasePunc);
+            basedigitsoffset = row.Integer(kDigitsOffset);
+            offsetfromleft = row.Integer(kFromLeft);
+            extlead = row.Text(kExtLead);
+            desclead = row.Text(kDescLead);
         }
-        win::SecureZeroMemory(accessCode.buffer, sizeof accessCode.buffer);
-        win::SecureZeroMemory(cardNumber.buffer, sizeof cardNumber.buffer);
     }
     LoadProfileSettings();
     return 1;

@@ -38,7 +38,9 @@ CMainFrame::CMainFrame() {
     // Initialises the line and tries to open one; the user's settings cannot
     // be read yet (the store opens at window creation).
     tapi = std::make_unique<cBasicTapi>();
-    DbInit(DbInitCallback);
+    // The client library's start and end are not looked at: a library that
+    // did not start fails each connect, which says so.
+    static_cast<void>(DbInit(DbInitCallback));
     // The number-format pieces stay empty until a log-in loads them or a
     // cancelled one resets them to their defaults.
     Settings().librariesLoaded = LoadSiblingLibraries();
@@ -47,7 +49,7 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
     // WM_DESTROY must reach this class's handler while it still exists.
     DestroyFromDestructor();
-    DbShutdown();
+    static_cast<void>(DbShutdown());  // see DbInit above
     tapi.reset();
 }
 
@@ -156,7 +158,7 @@ void CMainFrame::InitialUpdateFrame(bool makeVisible) {
     win::ReleaseRemoteMessages();
     // A waiting exit request may have closed the frame already.
     if (Handle() == 0) return;
-    NotifyMainApplication(UWM_DIALER_WINDOW, Handle(), 1);
+    NotifyMainApplication(UWM_DIALER_WINDOW, Handle().Value(), 1);
 }
 
 void CMainFrame::CheckConfiguration() {
@@ -358,8 +360,8 @@ void CMainFrame::OnDestroy() {
     } else {
         if (cursor) cursor->KeepStatisticsCurrent();
         cursor.reset();
-        DbShutdown();
-        win::SendMessage(win::HWND_BROADCAST, UWM_DIALER_CLOSING, Handle(), 0);
+        static_cast<void>(DbShutdown());  // its result is not looked at, as at construction
+        win::SendMessage(win::HWND_BROADCAST, UWM_DIALER_CLOSING, Handle().Value(), 0);
     }
     ui::FrameWnd::OnDestroy();
 }

@@ -118,7 +118,7 @@ public:
     std::uint32_t ringing = 0;
     std::uint32_t wasConnected = 0;
     std::unique_ptr<cBasicTapi> tapi;
-    std::uint32_t currentCall = 0;
+    line::HCALL currentCall = 0;
     win::HWND registeredWindows[kRegisteredWindows] = {};
     std::uint32_t loggedIn = 0;
     std::int32_t audibleRing = 0;
@@ -200,7 +200,7 @@ public:
     void WriteWaitingCalls();
     CallNotices& Notices();
     // Answer picked on the desktop notice of a call.
-    void AnswerFromNotice(std::uint32_t call);
+    void AnswerFromNotice(line::HCALL call);
 
     // Titled and shown (or, started hidden, made): only now are other
     // programs' messages taken and the dialer announced.
@@ -249,7 +249,7 @@ private:
     bool FollowsCall(win::LPARAM call) const;
     // Is the console showing a call other than this one (connected, or an
     // incoming call ringing)?
-    bool ConsoleBusyWith(std::uint32_t call) const;
+    bool ConsoleBusyWith(line::HCALL call) const;
     // The end of a call that waited while the console showed another one;
     // false when the message is about any other call.
     bool EndWaitingCall(win::LPARAM call);

@@ -207,7 +207,7 @@ void CMainFrame::RegisterOutsideWindow(win::HWND w) {
         }
     }
     if (placed) {
-        win::SendMessage(w, UWM_DIALER_WINDOW, Handle(), 0);
+        win::SendMessage(w, UWM_DIALER_WINDOW, Handle().Value(), 0);
     } else {
         win::MessageBox(Handle(), "Window Not Registered", "", win::MB_OK);
     }
@@ -227,7 +227,7 @@ int CMainFrame::UnregisterOutsideWindows(win::HWND w) {
 
 win::LRESULT CMainFrame::NotifyMainApplication(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     // A handle is 32 bits, traced as eight upper-case hexadecimal digits.
-    win::TraceF("Call Handle: %08X\n", static_cast<unsigned>(currentCall));
+    win::TraceF("Call Handle: %08X\n", currentCall.Value());
     const win::HWND main = Switches().parentWindow;
     if (win::IsIconic(main) && lParam != 0) {
         win::ShowWindow(main, win::SW_SHOWMAXIMIZED);

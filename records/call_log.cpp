@@ -44,7 +44,8 @@ std::map<std::string, bool> callIdColumns;
 // user's.
 DbStatus Quietly(CSqlCursor& cursor, const std::string& statement) {
     const DbStatus status = DbExecute(cursor.Handle(), statement.c_str(), 0);
-    DbCommit(cursor.Handle());
+    // Only ends the check's transaction: the statement's status is the answer.
+    static_cast<void>(DbCommit(cursor.Handle()));
     return status;
 }
 

@@ -34,14 +34,14 @@ std::string LogNumber(const std::string& number, const std::string& extension) {
     return digits + "x" + extensionDigits;
 }
 
-WaitingCall* CallTracker::Find(std::uint32_t call) {
+WaitingCall* CallTracker::Find(line::HCALL call) {
     if (call == 0) return nullptr;
     for (WaitingCall& w : waiting_)
         if (w.call == call) return &w;
     return nullptr;
 }
 
-WaitingCall& CallTracker::Add(std::uint32_t call) {
+WaitingCall& CallTracker::Add(line::HCALL call) {
     if (WaitingCall* w = Find(call)) return *w;
     Forget(call);
     WaitingCall w;
@@ -50,7 +50,7 @@ WaitingCall& CallTracker::Add(std::uint32_t call) {
     return waiting_.back();
 }
 
-bool CallTracker::End(std::uint32_t call, WaitingCall* out) {
+bool CallTracker::End(line::HCALL call, WaitingCall* out) {
     const auto it =
         std::find_if(waiting_.begin(), waiting_.end(), [call](const WaitingCall& w) { return w.call == call; });
     if (call == 0 || it == waiting_.end()) return false;
@@ -68,11 +68,11 @@ bool CallTracker::Next(WaitingCall* out) {
     return true;
 }
 
-bool CallTracker::Ended(std::uint32_t call) const {
+bool CallTracker::Ended(line::HCALL call) const {
     return call != 0 && std::find(ended_.begin(), ended_.end(), call) != ended_.end();
 }
 
-void CallTracker::Forget(std::uint32_t call) {
+void CallTracker::Forget(line::HCALL call) {
     ended_.erase(std::remove(ended_.begin(), ended_.end(), call), ended_.end());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/sql_cursor.h"
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "platform/win/win_text.h"
 #include "records/records.h"
@@ -27,7 +28,9 @@ InteractiveWait::InteractiveWait(CSqlCursor& cursor) : cursor_(cursor) {
 InteractiveWait::~InteractiveWait() {
     --interactiveWaits;
     // The cursor may have been replaced meanwhile; a handle gone is no harm.
-    if (set_ && cursor_.IsConnected()) DbSetParameter(cursor_.Handle(), kParamAnswerWait, "0", 0);
+    // Back to the configured time-outs; a cursor that refuses keeps the
+    // short wait, which only shortens its next waits.
+    if (set_ && cursor_.IsConnected()) static_cast<void>(DbSetParameter(cursor_.Handle(), kParamAnswerWait, "0", 0));
 }
 
 // The engine keeps "~" out of the number and the name it puts together.
@@ -57,12 +60,11 @@ bool LookUpCallerName(CSqlCursor& cursor, const std::string& number, std::string
     if (number.empty()) return false;  // a caller without a number is nobody's logged call
     const std::string statement = CallerNameStatement(number, CSqlCursor::GetLoginUser());
     const InteractiveWait wait(cursor);
-    cursor.ExecuteStatement(statement.c_str());
-    cursor.CommitWithRetry();
-    char found[win::BufferSizeFor(kLogNameLimit)] = {};
-    DbBindColumn(cursor.Handle(), 1, kBindText, found, sizeof found, 0, nullptr, nullptr);
-    if (DbFetch(cursor.Handle()) != 0 || found[0] == '\0') return false;
-    *name = win::BufferText(found, sizeof found, kLogNameLimit);
+    SqlRow row({SqlColumn::Text(kLogNameLimit)});
+    if (cursor.Read(statement.c_str(), row) != kDbOk || row.Fetch() != kDbOk) return false;
+    std::string found = row.Text(1);
+    if (found.empty()) return false;
+    *name = std::move(found);
     return true;
 }
 

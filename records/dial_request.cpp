@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "database/sql_cursor.h"
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "platform/win/win_text.h"
 #include "records/records.h"
@@ -17,23 +18,6 @@ namespace {
 constexpr int kDialFields = 9;
 // The number type of the number to dial first.
 constexpr int kFirstChoiceNumber = 2;
-
-// The reading usage up to the binding.
-void Run(CSqlCursor& cursor, const std::string& statement) {
-    cursor.ExecuteStatement(statement.c_str());
-    cursor.CommitWithRetry();
-}
-
-// A text column read into a buffer of that many characters.
-template <std::size_t Limit>
-struct TextColumn {
-    char buffer[win::BufferSizeFor(Limit)] = {};
-    void Bind(CSqlCursor& cursor, int column) {
-        DbBindColumn(cursor.Handle(), column, kBindText, buffer, static_cast<int>(sizeof buffer), 0, nullptr, nullptr);
-    }
-    std::string Text() const { return win::BufferText(buffer, sizeof buffer, Limit); }
-    bool Empty() const { return buffer[0] == '\0'; }
-};
 
 }  // namespace
 
@@ -79,45 +63,44 @@ Entity LookUpEntity(CSqlCursor* cursor, const std::string& entityId, const std::
     char id[32];
     std::snprintf(id, sizeof id, "%" PRId64, LeadingNumber(entityId));
 
+    // Each statement's failure has been shown by the cursor; its row then
+    // fetches nothing.
     if (entityType == kCompanyType) {
-        TextColumn<kEntityNameLimit> name;
-        Run(*cursor, std::string("select name from company where id = ") + id);
-        name.Bind(*cursor, 1);
-        if (DbFetch(cursor->Handle()) == 0) e.name = name.Text();
+        SqlRow name({SqlColumn::Text(kEntityNameLimit)});
+        const std::string statement = std::string("select name from company where id = ") + id;
+        if (cursor->Read(statement.c_str(), name) == kDbOk && name.Fetch() == kDbOk) e.name = name.Text(1);
     } else {
-        TextColumn<kEntityNameLimit> first, last, middle;
-        TextColumn<kHonorificLimit> honorific;
-        Run(*cursor, std::string("select firstname, lastname,middle, honorific from persons where id = ") + id);
-        first.Bind(*cursor, 1);
-        last.Bind(*cursor, 2);
-        middle.Bind(*cursor, 3);
-        honorific.Bind(*cursor, 4);
-        if (DbFetch(cursor->Handle()) == 0)
-            e.name = last.Text() + ", " + first.Text() + " " + middle.Text() + ", " + honorific.Text();
+        enum { kFirst = 1, kLast, kMiddle, kHonorific };
+        SqlRow person({SqlColumn::Text(kEntityNameLimit), SqlColumn::Text(kEntityNameLimit),
+                       SqlColumn::Text(kEntityNameLimit), SqlColumn::Text(kHonorificLimit)});
+        const std::string statement =
+            std::string("select firstname, lastname,middle, honorific from persons where id = ") + id;
+        if (cursor->Read(statement.c_str(), person) == kDbOk && person.Fetch() == kDbOk)
+            e.name = person.Text(kLast) + ", " + person.Text(kFirst) + " " + person.Text(kMiddle) + ", " +
+                     person.Text(kHonorific);
     }
 
-    std::int32_t numberType = 0;
-    TextColumn<kAreaCodeLimit> area, ext;
-    TextColumn<kLocalNumberLimit> local, description;
-    Run(*cursor, std::string("select numbertype, areacode, localnumber, extension, description from phonenumbers "
-                             "where id = ") +
-                     id + " and entitytype = " + SqlQuoteText(CleanUtf8(entityType)));
-    DbBindColumn(cursor->Handle(), 1, kBindInteger, &numberType, 0, 0, nullptr, nullptr);
-    area.Bind(*cursor, 2);
-    local.Bind(*cursor, 3);
-    ext.Bind(*cursor, 4);
-    description.Bind(*cursor, 5);
+    enum { kNumberType = 1, kArea, kLocal, kExtension, kDescription };
+    SqlRow phone({SqlColumn::Integer(), SqlColumn::Text(kAreaCodeLimit), SqlColumn::Text(kLocalNumberLimit),
+                  SqlColumn::Text(kExtensionLimit), SqlColumn::Text(kDescriptionLimit)});
+    const std::string numbers =
+        std::string(
+            "select numbertype, areacode, localnumber, extension, description from phonenumbers "
+            "where id = ") +
+        id + " and entitytype = " + SqlQuoteText(CleanUtf8(entityType));
+    const bool read = cursor->Read(numbers.c_str(), phone) == kDbOk;
     e.listed = true;
     bool first = true;
-    while (DbFetch(cursor->Handle()) == 0) {
-        const std::string part = "(" + area.Text() + ") " + ExchangeAndLine(local.Text());
+    while (read && phone.Fetch() == kDbOk) {
+        const std::string part = "(" + phone.Text(kArea) + ") " + ExchangeAndLine(phone.Text(kLocal));
+        const std::string ext = phone.Text(kExtension);
         std::string line = part;
-        if (!ext.Empty()) line += " x" + ext.Text();
-        line += "  " + description.Text();
+        if (!ext.empty()) line += " x" + ext;
+        line += "  " + phone.Text(kDescription);
         e.lines.push_back(line);
-        if (first || numberType == kFirstChoiceNumber) {
+        if (first || phone.Integer(kNumberType) == kFirstChoiceNumber) {
             e.number = part;
-            e.extension = ext.Text();
+            e.extension = ext;
         }
         first = false;
     }

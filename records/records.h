@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line/line.h"
 #include "platform/win/win.h"
 
 class CSqlCursor;
@@ -37,6 +38,8 @@ inline constexpr std::size_t kEntityNameLimit = 81;
 inline constexpr std::size_t kHonorificLimit = 21;
 inline constexpr std::size_t kAreaCodeLimit = 11;
 inline constexpr std::size_t kLocalNumberLimit = 61;
+inline constexpr std::size_t kExtensionLimit = 11;
+inline constexpr std::size_t kDescriptionLimit = 61;
 // A caller's number of this many characters is punctuated.
 inline constexpr std::size_t kPunctuatedLength = 10;
 // Origins of a logged call.
@@ -216,13 +219,13 @@ std::vector<CallLogRow> WaitingRows();
 struct DialRequest {
     bool fielded = false;   // the text begins with "~": fields 1 to 9 were taken
     std::string field[10];  // field[1] to field[9]
-    const std::string& CountryCode() const { return field[1]; }
-    const std::string& AreaCode() const { return field[2]; }
-    const std::string& LocalNumber() const { return field[3]; }
-    const std::string& Extension() const { return field[4]; }
-    const std::string& Name() const { return field[6]; }
-    const std::string& EntityId() const { return field[7]; }
-    const std::string& EntityType() const { return field[8]; }
+    [[nodiscard]] const std::string& CountryCode() const { return field[1]; }
+    [[nodiscard]] const std::string& AreaCode() const { return field[2]; }
+    [[nodiscard]] const std::string& LocalNumber() const { return field[3]; }
+    [[nodiscard]] const std::string& Extension() const { return field[4]; }
+    [[nodiscard]] const std::string& Name() const { return field[6]; }
+    [[nodiscard]] const std::string& EntityId() const { return field[7]; }
+    [[nodiscard]] const std::string& EntityType() const { return field[8]; }
 };
 DialRequest ParseDialRequest(std::string_view text);
 // "+cc " unless the country code is empty or the local one, "(area)", " local ".
@@ -258,7 +261,7 @@ LoginSwitch ParseLoginSwitch(std::string_view text);
 
 // A call that rings while the console shows another one.
 struct WaitingCall {
-    std::uint32_t call = 0;
+    line::HCALL call = 0;
     std::string number;  // as received
     std::string shownNumber;
     std::string name;
@@ -273,26 +276,26 @@ public:
     static constexpr std::size_t kEndedRemembered = 16;
 
     // The incoming call that rings on the console (0: none).
-    std::uint32_t offeredCall = 0;
+    line::HCALL offeredCall = 0;
 
     // The waiting caller of a call, or null.
-    WaitingCall* Find(std::uint32_t call);
+    WaitingCall* Find(line::HCALL call);
     // The call joins the end of the queue (unless it waits already).
-    WaitingCall& Add(std::uint32_t call);
+    WaitingCall& Add(line::HCALL call);
     // Takes the call out of the queue; false when it did not wait. It is
     // remembered as ended.
-    bool End(std::uint32_t call, WaitingCall* out);
+    bool End(line::HCALL call, WaitingCall* out);
     // Takes the first caller out of the queue to ring on the console;
     // false when nobody waits.
     bool Next(WaitingCall* out);
-    bool Ended(std::uint32_t call) const;
+    [[nodiscard]] bool Ended(line::HCALL call) const;
     // A call offered again is no longer an ended one.
-    void Forget(std::uint32_t call);
-    const std::deque<WaitingCall>& Waiting() const { return waiting_; }
+    void Forget(line::HCALL call);
+    [[nodiscard]] const std::deque<WaitingCall>& Waiting() const { return waiting_; }
 
 private:
     std::deque<WaitingCall> waiting_;  // in arrival order
-    std::deque<std::uint32_t> ended_;
+    std::deque<line::HCALL> ended_;
 };
 
 }  // namespace records

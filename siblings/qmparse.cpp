@@ -19,6 +19,7 @@
 #include <string>
 #include <type_traits>
 
+#include "database/sql_row.h"
 #include "platform/sqlclient/sqlclient.h"
 #include "settings/settings_api.h"
 #include "siblings/sql_text.h"
@@ -64,7 +65,9 @@ struct Store {
 Store store;
 
 void Close() {
-    if (store.handle != 0) sqlclient::DbDisconnect(store.handle);
+    // A connection that will not close is given up on all the same: the
+    // store counts as closed, and DbShutdown ends it at the latest.
+    if (store.handle != 0) static_cast<void>(sqlclient::DbDisconnect(store.handle));
     store.handle = 0;
 }
 
@@ -75,7 +78,9 @@ void Forget(DbStatus status) {
         store.handle = 0;
         return;
     }
-    sqlclient::DbCommit(store.handle);
+    // Only ends the transaction the statement left; the statement's own
+    // failure is the one reported.
+    static_cast<void>(sqlclient::DbCommit(store.handle));
 }
 
 // One field of the log-in record; false when it has no terminating zero
@@ -110,14 +115,14 @@ Lookup ReadValue(const char* user, const char* key, std::string& value) {
         Forget(s);
         return Lookup::kError;
     }
-    char area[kMaxValue + 1] = {};
-    std::int16_t length = 0;
-    sqlclient::DbBindColumn(store.handle, 1, sqlclient::kBindText, area, sizeof area, 0, &length, nullptr);
-    const DbStatus fetched = sqlclient::DbFetch(store.handle);
-    sqlclient::DbCommit(store.handle);
+    SqlRow row({SqlColumn::Text(kMaxValue)});
+    const DbStatus fetched = row.Bind(store.handle) == sqlclient::kDbOk ? row.Fetch() : row.BindStatus();
+    // Ends the reading's transaction; the value read stands whatever the
+    // commit answers.
+    static_cast<void>(sqlclient::DbCommit(store.handle));
     if (fetched == sqlclient::kDbNoMoreRows) return Lookup::kAbsent;
     if (fetched != sqlclient::kDbOk) return Lookup::kError;
-    value.assign(area, strnlen(area, sizeof area));
+    value = row.Text(1);
     return Lookup::kFound;
 }
 
@@ -212,7 +217,9 @@ int QMParseLogin(char* loginRecord) {
         return kFailed;
     }
     if (!store.clientReady) {
-        sqlclient::DbInit(AcceptAll);
+        // Calling it again is harmless, and a client that did not start
+        // fails the connect below.
+        static_cast<void>(sqlclient::DbInit(AcceptAll));
         store.clientReady = true;
     }
     std::string connectText = database + "/" + user + "/" + password;
@@ -224,9 +231,11 @@ int QMParseLogin(char* loginRecord) {
 
     // The store counts as open only when its table can be read.
     const DbStatus probed = sqlclient::DbExecute(handle, "select setting_value from usersettings where 1 = 0", 0);
-    sqlclient::DbCommit(handle);
+    // The probe's transaction ends here; only the probe's answer counts.
+    static_cast<void>(sqlclient::DbCommit(handle));
     if (probed != sqlclient::kDbOk) {
-        sqlclient::DbDisconnect(handle);
+        // Refused either way: a disconnect that fails leaves nothing to do.
+        static_cast<void>(sqlclient::DbDisconnect(handle));
         return kFailed;
     }
     store.handle = handle;

@@ -139,6 +139,40 @@ const char* CallInfoFailureText(LONG r) {
     }
 }
 
+// What the engine does on each call state: the trace, and the message the
+// frame gets (0: none).
+struct CallStateAction {
+    DWORD state;
+    const char* trace;
+    win::UINT message;
+};
+constexpr CallStateAction kCallStateActions[] = {
+    {LINECALLSTATE_IDLE, "Call Idle.\n", UWM_CALL_IDLE},
+    {LINECALLSTATE_OFFERING, "Offering.\n", UWM_CALL_OFFERING},
+    {LINECALLSTATE_ACCEPTED, "Accepted.\n", 0},
+    {LINECALLSTATE_DIALTONE, "Dialtone.\n", UWM_CALL_DIALTONE},
+    {LINECALLSTATE_DIALING, "Dialing.\n", 0},
+    {LINECALLSTATE_RINGBACK, "Ringback.\n", 0},
+    {LINECALLSTATE_BUSY, "Busy.\n", 0},
+    {LINECALLSTATE_SPECIALINFO, "Special Info.\n", 0},
+    {LINECALLSTATE_CONNECTED, "Connected.\n", UWM_CALL_CONNECTED},
+    {LINECALLSTATE_PROCEEDING, "Proceeding.\n", UWM_CALL_PROCEEDING},
+    {LINECALLSTATE_ONHOLD, "Onhold.\n", 0},
+    {LINECALLSTATE_CONFERENCED, "Conferenced.\n", 0},
+    {LINECALLSTATE_ONHOLDPENDCONF, "Onhold Pend Conf.\n", 0},
+    {LINECALLSTATE_ONHOLDPENDTRANSFER, "Onhold Pend Transfer.\n", 0},
+    {LINECALLSTATE_DISCONNECTED, "Disconnected.\n", UWM_CALL_DISCONNECTED},
+    {LINECALLSTATE_UNKNOWN, "Unknown.\n", 0},
+};
+// The trace of a state the table does not know.
+constexpr const char* kUnknownCallStateTrace = "Default.\n";
+
+const CallStateAction* FindCallState(DWORD state) {
+    for (const CallStateAction& a : kCallStateActions)
+        if (a.state == state) return &a;
+    return nullptr;
+}
+
 void TraceText(const char* text) {
     if (text) win::OutputDebugString(text);
 }
@@ -171,7 +205,7 @@ int cBasicTapi::InitTapi() {
 LONG cBasicTapi::InitializeLine() {
     LONG r = lineInitialize(&hLineApp, hInstance, &cBasicTapi::LineCallback, "VUZivaz", &numDevs);
     win::TraceF("There are %i TAPI devices.\n", static_cast<int>(numDevs));
-    win::TraceF("This app is  %x.\n", hLineApp);
+    win::TraceF("This app is  %x.\n", hLineApp.Value());
     if (r != 0) win::OutputDebugString("lineInitialize Error.\n");
     return r;
 }
@@ -314,52 +348,19 @@ void cBasicTapi::LineCallback(DWORD hDevice, DWORD dwMsg, DWORD dwCallbackInstan
 }
 
 void cBasicTapi::OnCallState(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD, DWORD) {
-    hCall = hDevice;
-    switch (dwParam1) {
-    case LINECALLSTATE_IDLE:
-        win::OutputDebugString("Call Idle.\n");
-        NotifyWindow(UWM_CALL_IDLE, 0, 0);
-        if (hCall != 0) {
-            lineDeallocateCall(hCall);
-            hCall = 0;
-        }
-        break;
-    case LINECALLSTATE_OFFERING:
-        win::OutputDebugString("Offering.\n");
-        NotifyWindow(UWM_CALL_OFFERING, 0, 0);
-        break;
-    case LINECALLSTATE_ACCEPTED: win::OutputDebugString("Accepted.\n"); break;
-    case LINECALLSTATE_DIALTONE:
-        win::OutputDebugString("Dialtone.\n");
-        NotifyWindow(UWM_CALL_DIALTONE, 0, 0);
-        break;
-    case LINECALLSTATE_DIALING: win::OutputDebugString("Dialing.\n"); break;
-    case LINECALLSTATE_RINGBACK: win::OutputDebugString("Ringback.\n"); break;
-    case LINECALLSTATE_BUSY: win::OutputDebugString("Busy.\n"); break;
-    case LINECALLSTATE_SPECIALINFO: win::OutputDebugString("Special Info.\n"); break;
-    case LINECALLSTATE_CONNECTED:
-        win::OutputDebugString("Connected.\n");
-        NotifyWindow(UWM_CALL_CONNECTED, 0, 0);
-        break;
-    case LINECALLSTATE_PROCEEDING:
-        win::OutputDebugString("Proceeding.\n");
-        NotifyWindow(UWM_CALL_PROCEEDING, 0, 0);
-        break;
-    case LINECALLSTATE_ONHOLD: win::OutputDebugString("Onhold.\n"); break;
-    case LINECALLSTATE_CONFERENCED: win::OutputDebugString("Conferenced.\n"); break;
-    case LINECALLSTATE_ONHOLDPENDCONF: win::OutputDebugString("Onhold Pend Conf.\n"); break;
-    case LINECALLSTATE_ONHOLDPENDTRANSFER: win::OutputDebugString("Onhold Pend Transfer.\n"); break;
-    case LINECALLSTATE_DISCONNECTED:
-        win::OutputDebugString("Disconnected.\n");
-        NotifyWindow(UWM_CALL_DISCONNECTED, 0, 0);
-        break;
-    case LINECALLSTATE_UNKNOWN: win::OutputDebugString("Unknown.\n"); break;
-    default: win::OutputDebugString("Default.\n"); break;
+    hCall = HCALL{hDevice};
+    const CallStateAction* action = FindCallState(dwParam1);
+    win::OutputDebugString(action != nullptr ? action->trace : kUnknownCallStateTrace);
+    if (action != nullptr && action->message != 0) NotifyWindow(action->message, 0, 0);
+    // An idle call is done with once the frame has been told.
+    if (dwParam1 == LINECALLSTATE_IDLE && hCall != 0) {
+        lineDeallocateCall(hCall);
+        hCall = 0;
     }
 }
 
 void cBasicTapi::OnCallInfo(DWORD hDevice, DWORD, DWORD, DWORD dwParam1, DWORD, DWORD) {
-    hCall = hDevice;
+    hCall = HCALL{hDevice};
     if (dwParam1 & LINECALLINFOSTATE_ORIGIN) {
         win::OutputDebugString("Call Origin Info.\n, ");
         NotifyWindow(UWM_CALL_ORIGIN, 0, 0);
@@ -390,9 +391,9 @@ win::LRESULT cBasicTapi::NotifyWindow(win::UINT msg, win::WPARAM wParam, win::LP
         atom = win::GlobalAddAtom(std::string(win::WithinBytes(full, kCallerIdTextSize - 1)).c_str());
         wParam = atom;
     }
-    if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall);
+    if (lParam == 0) lParam = static_cast<win::LPARAM>(hCall.Value());
     // A handle is 32 bits, traced as eight upper-case hexadecimal digits.
-    win::TraceF("Call Handle: %08X\n", static_cast<unsigned>(hCall));
+    win::TraceF("Call Handle: %08X\n", hCall.Value());
     win::LRESULT result = win::SendMessage(notifyWnd, msg, wParam, lParam);
     if (atom) win::GlobalDeleteAtom(atom);
     return result;
@@ -553,15 +554,14 @@ void cBasicTapi::ComposeDialString(std::string& number) {
             base = (kind == kLongDistance ? cardLdPrefix : cardIntlPrefix) + base;
             head = cardAccessCode;
             auto append = [&](int choice) {
-                if (choice == 2)
+                if (choice == dialseq::kPhoneNumber)
                     head += base;
-                else if (choice == 3)
+                else if (choice == dialseq::kCardNumber)
                     head += cardNumber;
             };
-            const int tens = dialSequence / 10, units = dialSequence % 10;
-            if (dialSequence >= 11 && dialSequence <= 33 && tens >= 1 && tens <= 3 && units >= 1 && units <= 3) {
-                append(tens);
-                append(units);
+            if (dialseq::IsKnown(dialSequence)) {
+                append(dialseq::Step2(dialSequence));
+                append(dialseq::Step3(dialSequence));
             }
         }
     }

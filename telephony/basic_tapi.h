@@ -9,6 +9,7 @@
 
 #include "platform/line/line.h"
 #include "platform/win/win.h"
+#include "telephony/dial_sequence.h"
 
 // The four call-control operations are published by the executable (it is
 // linked with its symbols exported) for other programs that load it.
@@ -124,7 +125,7 @@ public:
     std::string cardNumber;
     std::string cardIntlPrefix;
     std::string cardLdPrefix;
-    int dialSequence = 11;
+    int dialSequence = dialseq::kDefault;
     int cardUse = 0;
     int privilege = 0;
     int mediaMode = 0;

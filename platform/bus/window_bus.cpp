@@ -60,13 +60,18 @@ bool TimedOut(const QDBusError& e, qint64 elapsedMs, int timeoutMs) {
 
 WindowBus* g_bus = nullptr;
 
+// Window handles cross the bus as their 32-bit numbers (the interface's
+// "u"): a handle becomes its wire form, and back, only here.
+uint ToWire(win::HWND hwnd) { return hwnd.Value(); }
+win::HWND FromWire(uint window) { return win::HWND{window}; }
+
 // The window another process names is one of this process's top-level
 // windows; a child window is refused with a trace (what names no window is
 // only not one).
 bool Reachable(win::HWND window, const char* operation) {
     if (!win::IsLocalWindow(window)) return false;
     if (win::GetParent(window) == 0) return true;
-    win::TraceF("Window bus: %s on window %08X from another program refused.\n", operation, window);
+    win::TraceF("Window bus: %s on window %08X from another program refused.\n", operation, window.Value());
     return false;
 }
 
@@ -80,7 +85,7 @@ QString ServiceName(std::uint16_t tag) {
 
 WindowService::WindowService(WindowBus* bus) : bus_(bus) { new WindowsAdaptor(this); }
 
-bool WindowService::IsWindow(uint window) { return Reachable(window, "IsWindow"); }
+bool WindowService::IsWindow(uint window) { return Reachable(FromWire(window), "IsWindow"); }
 
 uint WindowService::FindWindow(const QString& className, const QString& title) {
     const std::string c = className.toStdString();
@@ -88,60 +93,64 @@ uint WindowService::FindWindow(const QString& className, const QString& title) {
     for (win::HWND h : win::TopLevelWindows()) {
         if (!c.empty() && win::GetClassName(h) != c) continue;
         if (!t.empty() && win::GetWindowText(h) != t) continue;
-        return h;
+        return ToWire(h);
     }
     return 0;
 }
 
 QString WindowService::GetWindowText(uint window) {
-    return Reachable(window, "GetWindowText") ? QString::fromStdString(win::GetWindowText(window)) : QString();
+    return Reachable(FromWire(window), "GetWindowText") ? QString::fromStdString(win::GetWindowText(FromWire(window)))
+                                                        : QString();
 }
 
 QString WindowService::GetClassName(uint window) {
-    return Reachable(window, "GetClassName") ? QString::fromStdString(win::GetClassName(window)) : QString();
+    return Reachable(FromWire(window), "GetClassName") ? QString::fromStdString(win::GetClassName(FromWire(window)))
+                                                       : QString();
 }
 
 bool WindowService::SetWindowText(uint window, const QString& title) {
-    return Reachable(window, "SetWindowText") && win::SetWindowText(window, title.toStdString());
+    return Reachable(FromWire(window), "SetWindowText") && win::SetWindowText(FromWire(window), title.toStdString());
 }
 
 // Each operation touches this process's top-level windows only: a handle
 // of a third process is never passed on.
 bool WindowService::ShowWindow(uint window, int command) {
-    return Reachable(window, "ShowWindow") && win::ShowWindow(window, command);
+    return Reachable(FromWire(window), "ShowWindow") && win::ShowWindow(FromWire(window), command);
 }
 
 bool WindowService::IsWindowVisible(uint window) {
-    return Reachable(window, "IsWindowVisible") && win::IsWindowVisible(window);
+    return Reachable(FromWire(window), "IsWindowVisible") && win::IsWindowVisible(FromWire(window));
 }
 
-bool WindowService::IsIconic(uint window) { return Reachable(window, "IsIconic") && win::IsIconic(window); }
+bool WindowService::IsIconic(uint window) {
+    return Reachable(FromWire(window), "IsIconic") && win::IsIconic(FromWire(window));
+}
 
 bool WindowService::BringWindowToTop(uint window) {
-    return Reachable(window, "BringWindowToTop") && win::BringWindowToTop(window);
+    return Reachable(FromWire(window), "BringWindowToTop") && win::BringWindowToTop(FromWire(window));
 }
 
 bool WindowService::SetActiveWindow(uint window) {
-    if (!Reachable(window, "SetActiveWindow")) return false;
-    win::SetActiveWindow(window);
+    if (!Reachable(FromWire(window), "SetActiveWindow")) return false;
+    win::SetActiveWindow(FromWire(window));
     return true;
 }
 
 bool WindowService::SetFocus(uint window) {
-    if (!Reachable(window, "SetFocus")) return false;
-    win::SetFocus(window);
+    if (!Reachable(FromWire(window), "SetFocus")) return false;
+    win::SetFocus(FromWire(window));
     return true;
 }
 
 bool WindowService::FlashWindow(uint window, bool invert) {
-    return Reachable(window, "FlashWindow") && win::FlashWindow(window, invert);
+    return Reachable(FromWire(window), "FlashWindow") && win::FlashWindow(FromWire(window), invert);
 }
 
 qlonglong WindowService::SendMessage(uint window, uint msg, qulonglong wParam, qlonglong lParam) {
     if (!calledFromDBus()) return 0;
     setDelayedReply(true);
-    bus_->Take(WindowBus::Incoming{connection(), message(), false, window, msg, static_cast<win::WPARAM>(wParam),
-                                   static_cast<win::LPARAM>(lParam)});
+    bus_->Take(WindowBus::Incoming{connection(), message(), false, FromWire(window), msg,
+                                   static_cast<win::WPARAM>(wParam), static_cast<win::LPARAM>(lParam)});
     return 0;
 }
 
@@ -160,7 +169,7 @@ QString WindowService::GetAtomName(ushort atom) {
 qulonglong WindowService::NativeWindow(uint window) {
     // Only X11 ids mean anything to another process.
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
-    ui::Wnd* w = Reachable(window, "NativeWindow") ? ui::Wnd::FromHandle(window) : nullptr;
+    ui::Wnd* w = Reachable(FromWire(window), "NativeWindow") ? ui::Wnd::FromHandle(FromWire(window)) : nullptr;
     QWidget* widget = w ? w->Widget() : nullptr;
     if (!widget || !widget->isWindow()) return 0;
     return static_cast<qulonglong>(widget->winId());
@@ -263,7 +272,7 @@ std::vector<QString> WindowBus::Peers() {
 }
 
 bool WindowBus::IsWindow(win::HWND hwnd) {
-    QDBusPendingReply<bool> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->IsWindow(hwnd);
+    QDBusPendingReply<bool> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->IsWindow(ToWire(hwnd));
     return Wait(reply) && reply.value();
 }
 
@@ -273,13 +282,13 @@ bool WindowBus::Send(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPA
     elapsed.start();
     QDBusPendingReply<qlonglong> reply =
         ProxyFor(ServiceName(win::TagOf(hwnd)))
-            ->SendMessage(hwnd, msg, static_cast<qulonglong>(wParam), static_cast<qlonglong>(lParam));
+            ->SendMessage(ToWire(hwnd), msg, static_cast<qulonglong>(wParam), static_cast<qlonglong>(lParam));
     if (!Wait(reply)) {
         if (!reply.isFinished()) return true;  // the program is ending
         if (TimedOut(reply.error(), elapsed.elapsed(), timeoutMs_))
-            win::TraceF("Window bus: window %08X did not answer message %u in time.\n", hwnd, msg);
+            win::TraceF("Window bus: window %08X did not answer message %u in time.\n", hwnd.Value(), msg);
         else
-            win::TraceF("Window bus: window %08X is gone; message %u was not delivered.\n", hwnd, msg);
+            win::TraceF("Window bus: window %08X is gone; message %u was not delivered.\n", hwnd.Value(), msg);
         return true;
     }
     *result = static_cast<win::LRESULT>(reply.value());
@@ -303,7 +312,7 @@ win::HWND WindowBus::FindWindow(const char* className, const char* title) {
     const QString t = title ? QString::fromUtf8(title) : QString();
     for (const QString& peer : Peers()) {
         QDBusPendingReply<uint> reply = ProxyFor(peer)->FindWindow(c, t);
-        if (Wait(reply) && reply.value() != 0) return reply.value();
+        if (Wait(reply) && reply.value() != 0) return FromWire(reply.value());
     }
     return 0;
 }
@@ -312,32 +321,32 @@ bool WindowBus::Control(win::HWND hwnd, int op, int arg) {
     WindowsProxy* p = ProxyFor(ServiceName(win::TagOf(hwnd)));
     QDBusPendingReply<bool> reply;
     switch (op) {
-    case win::kRemoteShow: reply = p->ShowWindow(hwnd, arg); break;
-    case win::kRemoteIsIconic: reply = p->IsIconic(hwnd); break;
-    case win::kRemoteRaise: reply = p->BringWindowToTop(hwnd); break;
-    case win::kRemoteActivate: reply = p->SetActiveWindow(hwnd); break;
-    case win::kRemoteFlash: reply = p->FlashWindow(hwnd, arg != 0); break;
-    case win::kRemoteFocus: reply = p->SetFocus(hwnd); break;
-    case win::kRemoteIsVisible: reply = p->IsWindowVisible(hwnd); break;
+    case win::kRemoteShow: reply = p->ShowWindow(ToWire(hwnd), arg); break;
+    case win::kRemoteIsIconic: reply = p->IsIconic(ToWire(hwnd)); break;
+    case win::kRemoteRaise: reply = p->BringWindowToTop(ToWire(hwnd)); break;
+    case win::kRemoteActivate: reply = p->SetActiveWindow(ToWire(hwnd)); break;
+    case win::kRemoteFlash: reply = p->FlashWindow(ToWire(hwnd), arg != 0); break;
+    case win::kRemoteFocus: reply = p->SetFocus(ToWire(hwnd)); break;
+    case win::kRemoteIsVisible: reply = p->IsWindowVisible(ToWire(hwnd)); break;
     default: return false;
     }
     return Wait(reply) && reply.value();
 }
 
 std::uint64_t WindowBus::NativeWindow(win::HWND hwnd) {
-    QDBusPendingReply<qulonglong> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->NativeWindow(hwnd);
+    QDBusPendingReply<qulonglong> reply = ProxyFor(ServiceName(win::TagOf(hwnd)))->NativeWindow(ToWire(hwnd));
     return Wait(reply) ? reply.value() : 0;
 }
 
 std::string WindowBus::GetText(win::HWND hwnd, bool className) {
     WindowsProxy* p = ProxyFor(ServiceName(win::TagOf(hwnd)));
-    QDBusPendingReply<QString> reply = className ? p->GetClassName(hwnd) : p->GetWindowText(hwnd);
+    QDBusPendingReply<QString> reply = className ? p->GetClassName(ToWire(hwnd)) : p->GetWindowText(ToWire(hwnd));
     return Wait(reply) ? reply.value().toStdString() : std::string();
 }
 
 bool WindowBus::SetText(win::HWND hwnd, const std::string& text) {
     QDBusPendingReply<bool> reply =
-        ProxyFor(ServiceName(win::TagOf(hwnd)))->SetWindowText(hwnd, QString::fromStdString(text));
+        ProxyFor(ServiceName(win::TagOf(hwnd)))->SetWindowText(ToWire(hwnd), QString::fromStdString(text));
     return Wait(reply) && reply.value();
 }
 
@@ -456,7 +465,7 @@ void WindowBus::Deliver(const Incoming& in) {
     auto answer = std::make_shared<Answer>(Answer{in.connection, in.call});
     win::LRESULT result = 0;
     if (!Accepts(in.msg)) {
-        win::TraceF("Window bus: message %u to window %08X from another program refused.\n", in.msg, in.window);
+        win::TraceF("Window bus: message %u to window %08X from another program refused.\n", in.msg, in.window.Value());
     } else if (Reachable(in.window, "SendMessage")) {
         PushSender(in.call.service());
         result = win::DeliverFromRemote(in.window, in.msg, in.wParam, in.lParam,

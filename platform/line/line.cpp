@@ -48,6 +48,8 @@ struct Slot {
     std::unique_ptr<ProviderSink> sink;
 };
 
+// The line layer's state: the providers in use, the usage, line and call
+// handles given out, and the line messages waiting for their application.
 class Layer {
 public:
     std::vector<Slot> slots;
@@ -55,9 +57,10 @@ public:
     std::map<HLINEAPP, App> apps;
     std::map<HLINE, Line> lines;
     std::map<HCALL, Call> calls;
-    HLINEAPP nextApp = 0x00A00001;
-    HLINE nextLine = 0x00B00001;
-    HCALL nextCall = 0x00C00001;
+    // The numbers the next handles of each kind get.
+    DWORD nextApp = 0x00A00001;
+    DWORD nextLine = 0x00B00001;
+    DWORD nextCall = 0x00C00001;
     LONG nextRequest = 1;
 
     // Line messages waiting for delivery, oldest first. Each entry finds its
@@ -152,7 +155,7 @@ public:
         return 0;
     }
     HCALL AddCall(HLINE hLine, DWORD device, std::size_t slot, DWORD providerCall) {
-        HCALL h = nextCall++;
+        const HCALL h{nextCall++};
         Call& c = calls[h];
         c.line = hLine;
         c.device = device;
@@ -185,13 +188,13 @@ public:
         c.state = state;
         DWORD privilege =
             (lines[c.line].privileges & LINECALLPRIVILEGE_OWNER) ? LINECALLPRIVILEGE_OWNER : LINECALLPRIVILEGE_MONITOR;
-        Invoke(c.line, h, LINE_CALLSTATE, state, detail, privilege);
+        Invoke(c.line, h.Value(), LINE_CALLSTATE, state, detail, privilege);
     }
 
     void DeliverCallMessage(std::size_t slot, DWORD providerCall, DWORD msg, DWORD p1) {
         HCALL h = CallOf(slot, providerCall);
         if (!h) return;
-        Invoke(calls[h].line, h, msg, p1, 0, 0);
+        Invoke(calls[h].line, h.Value(), msg, p1, 0, 0);
     }
 
     void ReleaseCall(HCALL h) {
@@ -281,13 +284,14 @@ LONG Layer::EnsureProvider() {
     return 0;
 }
 
-Layer& L() {
+// The one line layer of the process.
+Layer& LineLayer() {
     static Layer layer;
     return layer;
 }
 
 void Layer::Pump() {
-    Layer& l = L();
+    Layer& l = LineLayer();
     // One message at a time: a message that arrives while a callback runs
     // (a nested event loop) waits until that callback has returned, unless
     // the callback has opened a modal loop since (a message box, a modal
@@ -366,20 +370,20 @@ void PutCallParties(LINECALLINFO* info, const CallParties& parties) {
 
 bool SelectProvider(const char* name) {
     if (!name || !IsProviderRegistered(name)) return false;
-    L().selected = name;
+    LineLayer().selected = name;
     return true;
 }
 
-Provider* CurrentProvider() { return L().slots.empty() ? nullptr : L().slots.front().provider.get(); }
+Provider* CurrentProvider() { return LineLayer().slots.empty() ? nullptr : LineLayer().slots.front().provider.get(); }
 
 Provider* ProviderInUse(const std::string& name) {
-    for (const Slot& s : L().slots)
+    for (const Slot& s : LineLayer().slots)
         if (s.name == name) return s.provider.get();
     return nullptr;
 }
 
 void ResetForTests() {
-    Layer& l = L();
+    Layer& l = LineLayer();
     l.pending.clear();
     l.calls.clear();
     l.lines.clear();
@@ -397,12 +401,12 @@ LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE /*hInstance*/, LINECALLBACK 
     if (!lphLineApp || !lpdwNumDevs) return LINEERR_INVALPOINTER;
     *lphLineApp = 0;
     if (!lpfnCallback) return LINEERR_INVALPOINTER;
-    Layer& l = L();
+    Layer& l = LineLayer();
     if (LONG r = l.EnsureProvider(); r != 0) {
         *lpdwNumDevs = 0;
         return r;
     }
-    HLINEAPP h = l.nextApp++;
+    const HLINEAPP h{l.nextApp++};
     l.apps[h].callback = lpfnCallback;
     *lphLineApp = h;
     *lpdwNumDevs = l.DeviceCount();
@@ -411,7 +415,7 @@ LONG lineInitialize(HLINEAPP* lphLineApp, HINSTANCE /*hInstance*/, LINECALLBACK 
 
 LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion, DWORD dwAPIHighVersion,
                              DWORD* lpdwAPIVersion, LINEEXTENSIONID* lpExtensionID) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
     if (!lpdwAPIVersion) return LINEERR_INVALPOINTER;
     if (dwDeviceID >= l.DeviceCount()) return LINEERR_BADDEVICEID;
@@ -426,7 +430,7 @@ LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILow
 LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVersion, DWORD dwExtVersion,
               DWORD dwCallbackInstance, DWORD dwPrivileges, DWORD dwMediaModes,
               const LINECALLPARAMS* /*lpCallParams*/) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
     if (!lphLine) return LINEERR_INVALPOINTER;
     std::size_t slot = 0;
@@ -439,7 +443,7 @@ LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVe
         return LINEERR_INVALMEDIAMODE;
     if (l.LineOnDevice(dwDeviceID)) return LINEERR_ALLOCATED;
     if (LONG r = l.slots[slot].provider->Open(local, dwMediaModes); r != 0) return r;
-    HLINE h = l.nextLine++;
+    const HLINE h{l.nextLine++};
     Line& line = l.lines[h];
     line.app = hLineApp;
     line.device = dwDeviceID;
@@ -450,14 +454,14 @@ LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, HLINE* lphLine, DWORD dwAPIVe
 }
 
 LONG lineClose(HLINE hLine) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     if (!l.lines.count(hLine)) return LINEERR_INVALLINEHANDLE;
     l.CloseLine(hLine);
     return 0;
 }
 
 LONG lineShutdown(HLINEAPP hLineApp) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
     std::vector<HLINE> gone;
     for (const auto& [h, line] : l.lines)
@@ -469,7 +473,7 @@ LONG lineShutdown(HLINEAPP hLineApp) {
 
 LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWORD /*dwCountryCode*/,
                   const LINECALLPARAMS* /*lpCallParams*/) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     auto it = l.lines.find(hLine);
     if (it == l.lines.end()) return LINEERR_INVALLINEHANDLE;
     if (!lphCall || !lpszDestAddress) return LINEERR_INVALPOINTER;
@@ -496,7 +500,7 @@ LONG lineMakeCall(HLINE hLine, HCALL* lphCall, const char* lpszDestAddress, DWOR
 }
 
 LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     auto it = l.calls.find(hCall);
     if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
     if (it->second.state != LINECALLSTATE_OFFERING && it->second.state != LINECALLSTATE_ACCEPTED)
@@ -507,7 +511,7 @@ LONG lineAnswer(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) 
 }
 
 LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     auto it = l.calls.find(hCall);
     if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
     if (it->second.state == LINECALLSTATE_IDLE) return LINEERR_INVALCALLSTATE;
@@ -518,7 +522,7 @@ LONG lineDrop(HCALL hCall, const char* /*lpsUserUserInfo*/, DWORD /*dwSize*/) {
 }
 
 LONG lineDeallocateCall(HCALL hCall) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     auto it = l.calls.find(hCall);
     if (it == l.calls.end()) return LINEERR_INVALCALLHANDLE;
     // The owner of a call keeps it until the application has seen it go
@@ -532,7 +536,7 @@ LONG lineDeallocateCall(HCALL hCall) {
 }
 
 LONG lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, const char* lpszDigits, DWORD /*dwDuration*/) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     auto it = l.calls.find(hCall);
     if (it == l.calls.end() || it->second.dropped) return LINEERR_INVALCALLHANDLE;
     if (dwDigitMode != LINEDIGITMODE_DTMF && dwDigitMode != LINEDIGITMODE_PULSE) return LINEERR_INVALDIGITMODE;
@@ -547,7 +551,7 @@ LONG lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, const char* lpszDigits, 
 }
 
 LONG lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     const Call* c = l.FindCall(hCall);
     if (!c) return LINEERR_INVALCALLHANDLE;
     if (!lpCallInfo) return LINEERR_INVALPOINTER;
@@ -564,7 +568,7 @@ LONG lineGetCallInfo(HCALL hCall, LINECALLINFO* lpCallInfo) {
 
 LONG lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion, DWORD dwExtVersion,
                     LINEDEVCAPS* lpLineDevCaps) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     if (!l.apps.count(hLineApp)) return LINEERR_INVALAPPHANDLE;
     std::size_t slot = 0;
     DWORD local = 0;
@@ -581,7 +585,7 @@ LONG lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion, DWO
 }
 
 LONG lineConfigDialog(DWORD dwDeviceID, win::HWND hwndOwner, const char* lpszDeviceClass) {
-    Layer& l = L();
+    Layer& l = LineLayer();
     if (l.apps.empty() || l.slots.empty()) return LINEERR_UNINITIALIZED;
     if (lpszDeviceClass && std::strcmp(lpszDeviceClass, "tapi/line") != 0) return LINEERR_INVALDEVICECLASS;
     std::size_t slot = 0;

@@ -37,9 +37,9 @@ namespace line {
 
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
-using HLINEAPP = std::uint32_t;
-using HLINE = std::uint32_t;
-using HCALL = std::uint32_t;
+using HLINEAPP = win::Handle<struct LineAppHandleTag>;
+using HLINE = win::Handle<struct LineHandleTag>;
+using HCALL = win::Handle<struct CallHandleTag>;
 using HINSTANCE = std::uintptr_t;
 
 // hDevice is the call handle for call messages, the line handle for line

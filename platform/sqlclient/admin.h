@@ -71,7 +71,7 @@ std::string DatabaseFilePath(const std::string& name);
 // private (kDbIoError when it cannot), and a new file (0600) with the
 // accounts table. kDbDatabaseExists when the file is there already. A create
 // that fails (a full disk) removes the file and its journals again.
-DbStatus CreateDatabase(const std::string& name);
+[[nodiscard]] DbStatus CreateDatabase(const std::string& name);
 // Staff account names, the one rule for the library and the administration
 // tool: a letter, then letters, digits or "_", 2 to 31 characters in all
 // (ASCII only: the dialer sends the name in upper case, and a log-in's
@@ -79,10 +79,10 @@ DbStatus CreateDatabase(const std::string& name);
 bool IsValidAccountName(const std::string& name);
 // kDbAccountExists, kDbBadArgument for a user name out of the rule above or
 // an empty password.
-DbStatus AddAccount(const std::string& database, const std::string& user, const std::string& password);
-DbStatus RemoveAccount(const std::string& database, const std::string& user);
+[[nodiscard]] DbStatus AddAccount(const std::string& database, const std::string& user, const std::string& password);
+[[nodiscard]] DbStatus RemoveAccount(const std::string& database, const std::string& user);
 // The upper-case user names of a file.
-DbStatus ListAccounts(const std::string& database, std::vector<std::string>* users);
+[[nodiscard]] DbStatus ListAccounts(const std::string& database, std::vector<std::string>* users);
 
 // Password hashes are Argon2id. Interactive (the default) uses the
 // parameters recommended for interactive log-ins: 19 MiB, 2 passes, 1 lane.

@@ -96,12 +96,12 @@ void DbTrace(const char* text);
 
 // DbInit must come before any other call; calling it again is harmless.
 // DbShutdown disconnects every cursor, discarding uncommitted work.
-DbStatus DbInit(DbCallback callback);
-DbStatus DbShutdown();
+[[nodiscard]] DbStatus DbInit(DbCallback callback);
+[[nodiscard]] DbStatus DbShutdown();
 // connectText is "database/user/password" (the password is the rest of the
 // text, so it may hold "/"). The database name goes to the backend the
 // service configuration names for it, else to the SQLite file of that name.
-DbStatus DbConnect(DbHandle* handle, const char* connectText, int length);
+[[nodiscard]] DbStatus DbConnect(DbHandle* handle, const char* connectText, int length);
 // Starts checking a log-in's password on a worker thread, so that the hash
 // is checked while the program starts up rather than inside the connect:
 // a later DbConnect with the same database, user and password waits for
@@ -115,43 +115,44 @@ DbStatus DbConnect(DbHandle* handle, const char* connectText, int length);
 // process, waits for it. DbInit is not needed first. 0: the check runs;
 // kDbBadArgument: a text is missing; kDbIoError: no thread could be made
 // (the connect checks the log-in itself).
-DbStatus VerifyAhead(const char* database, const char* user, const char* password);
-DbStatus DbDisconnect(DbHandle handle);
-DbStatus DbSetCursorMode(DbHandle handle, int mode);
+[[nodiscard]] DbStatus VerifyAhead(const char* database, const char* user, const char* password);
+[[nodiscard]] DbStatus DbDisconnect(DbHandle handle);
+[[nodiscard]] DbStatus DbSetCursorMode(DbHandle handle, int mode);
 // "RL" (read locks; read committed on a server) is the level the product
 // uses; "RR" and "CS" are accepted as well.
-DbStatus DbSetIsolation(DbHandle handle, const char* level);
-DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int length);
+[[nodiscard]] DbStatus DbSetIsolation(DbHandle handle, const char* level);
+[[nodiscard]] DbStatus DbSetParameter(DbHandle handle, int parameter, const char* text, int length);
 // areaSize must be at least 1: the kind byte, then a NUL when there is room.
-DbStatus DbGetParameter(DbHandle handle, int parameter, char* area, int areaSize);
+[[nodiscard]] DbStatus DbGetParameter(DbHandle handle, int parameter, char* area, int areaSize);
 // Runs one statement in the cursor's transaction, which begins with the
 // first statement after a commit and ends with DbCommit. The statement
 // "commit" commits too. A failing statement rolls the transaction back. The
 // rows of a query are read at once, so they stay readable after DbCommit.
 // Bindings of the previous statement are dropped.
-DbStatus DbExecute(DbHandle handle, const char* statement, int length);
+[[nodiscard]] DbStatus DbExecute(DbHandle handle, const char* statement, int length);
 // type is kBindText (bufferSize >= 1), kBindInteger or kBindFloat (bufferSize
 // 0 or 4), kBindDateTime (bufferSize 0 or >= 12). valueLength, if given,
 // receives the bytes stored by each fetch (0 for NULL).
-DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize, int scale,
-                      std::int16_t* valueLength, void* reserved);
+[[nodiscard]] DbStatus DbBindColumn(DbHandle handle, int column, int type, void* buffer, int bufferSize, int scale,
+                                    std::int16_t* valueLength, void* reserved);
 // 0: the next row is in the bound buffers (NULL as empty text, 0, or a
 // DbDateTime with parts 0); 1: no more rows (also after a statement without
 // rows or a failed one).
-DbStatus DbFetch(DbHandle handle);
+[[nodiscard]] DbStatus DbFetch(DbHandle handle);
 // Commits the open transaction; 0 when none is open. A commit that fails
 // because another user holds the record (1801) keeps the transaction, so
 // DbCommit may be tried again.
-DbStatus DbCommit(DbHandle handle);
+[[nodiscard]] DbStatus DbCommit(DbHandle handle);
 // The text of a status (the backend's message for the latest failure with
 // that status, when there was one); never contains a password.
-DbStatus DbErrorText(DbStatus status, char* area, int areaSize);
+[[nodiscard]] DbStatus DbErrorText(DbStatus status, char* area, int areaSize);
 // Writes a bind-type-12 value by a picture of "yyyy", "yy", "mm", "dd",
 // "hh", "mi", "ss" and literal characters ("mm/dd/yy", "hh:mi"). A NULL
 // value gives an empty text.
-DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture, int reserved);
+[[nodiscard]] DbStatus DbFormatDate(char* area, int areaSize, const void* value, int valueLength, const char* picture,
+                                    int reserved);
 // The databases of a server: names one after another, each NUL-terminated,
 // ended by an empty name, all within areaSize bytes.
-DbStatus DbListDatabases(const char* server, char* area, int areaSize);
+[[nodiscard]] DbStatus DbListDatabases(const char* server, char* area, int areaSize);
 
 }  // namespace sqlclient

@@ -131,7 +131,7 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     QWidget* w = nullptr;
     QWidget* pw = parent->Widget();
     switch (t.kind) {
-    case Kind::GroupBox: w = new QGroupBox(Q(t.text), pw); break;
+    case Kind::GroupBox: w = new QGroupBox(ToQString(t.text), pw); break;
     case Kind::BlackFrame:
     case Kind::WhiteFrame:
     case Kind::GrayFrame:
@@ -159,7 +159,7 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
         break;
     }
     default: {
-        auto* l = new QLabel(Q(t.text), pw);
+        auto* l = new QLabel(ToQString(t.text), pw);
         l->setTextFormat(Qt::PlainText);
         Qt::Alignment a = (t.flags & kRight) ? Qt::AlignRight : (t.flags & kCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
         l->setAlignment(a | Qt::AlignTop);
@@ -188,9 +188,9 @@ bool Static::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
 
 void Static::HostSetTitle(const std::string& title) {
     if (auto* l = qobject_cast<QLabel*>(Widget())) {
-        if (l->pixmap().isNull()) l->setText(Q(title));
+        if (l->pixmap().isNull()) l->setText(ToQString(title));
     } else if (auto* g = qobject_cast<QGroupBox*>(Widget())) {
-        g->setTitle(Q(title));
+        g->setTitle(ToQString(title));
     }
 }
 
@@ -204,11 +204,11 @@ bool Edit::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     if (t.flags & kReadOnly) e->setReadOnly(true);
     if (t.flags & kRight) e->setAlignment(Qt::AlignRight);
     e->setMaxLength(32767);
-    e->setText(Q(t.text));
+    e->setText(ToQString(t.text));
     QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
         Wnd* w = OwnerOf(e);
         if (!w) return;
-        win::SetWindowText(w->Handle(), S(text));  // keeps the window text in step
+        win::SetWindowText(w->Handle(), ToStdString(text));  // keeps the window text in step
         Notify(e, EN_CHANGE);
     });
     if (CreateWithWidget(e, kEditClass, t.text, parent->Handle(), 0, t.id) == 0) return false;
@@ -219,7 +219,7 @@ bool Edit::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
 static QLineEdit* LineEdit(const Wnd* w) { return qobject_cast<QLineEdit*>(w->Widget()); }
 
 std::string Edit::GetText() const {
-    if (QLineEdit* e = LineEdit(this)) return S(e->text());
+    if (QLineEdit* e = LineEdit(this)) return ToStdString(e->text());
     return GetWindowText();
 }
 
@@ -227,7 +227,7 @@ void Edit::SetText(const std::string& text) { SetWindowText(text); }
 
 void Edit::HostSetTitle(const std::string& title) {
     QLineEdit* e = LineEdit(this);
-    if (e && e->text() != Q(title)) e->setText(Q(title));
+    if (e && e->text() != ToQString(title)) e->setText(ToQString(title));
 }
 
 void Edit::SetSel(int start, int end) {
@@ -264,7 +264,7 @@ void Edit::GetSel(int* start, int* end) const {
 }
 
 void Edit::ReplaceSel(const std::string& text) {
-    if (QLineEdit* e = LineEdit(this)) e->insert(Q(text));
+    if (QLineEdit* e = LineEdit(this)) e->insert(ToQString(text));
 }
 
 void Edit::LimitText(int characters) {
@@ -292,13 +292,13 @@ void Edit::Paste() {
 
 std::string Edit::SelectedText() const {
     QLineEdit* e = LineEdit(this);
-    return e ? S(e->selectedText()) : std::string();
+    return e ? ToStdString(e->selectedText()) : std::string();
 }
 
 void Edit::SetCueBanner(const std::string& hint) {
     QLineEdit* e = LineEdit(this);
     if (!e) return;
-    e->setPlaceholderText(Q(hint));
+    e->setPlaceholderText(ToQString(hint));
     FitText(hint);
 }
 
@@ -337,7 +337,7 @@ void Edit::FitText(const std::string& text) {
     QLineEdit* e = LineEdit(this);
     if (!e) return;
     const int needed =
-        static_cast<int>(std::ceil(QFontMetricsF(e->font()).horizontalAdvance(Q(text)))) + LineEditChrome(*e);
+        static_cast<int>(std::ceil(QFontMetricsF(e->font()).horizontalAdvance(ToQString(text)))) + LineEditChrome(*e);
     const int grow = needed - e->width();
     if (grow <= 0) return;
     QWidget* parent = e->parentWidget();
@@ -419,23 +419,23 @@ protected:
 QWidget* Button::MakeWidget(Kind kind, const std::string& text, QWidget* parent) {
     QAbstractButton* b = nullptr;
     switch (kind) {
-    case Kind::CheckBox: b = new QCheckBox(Q(text), parent); break;
-    case Kind::Radio: b = new QRadioButton(Q(text), parent); break;
+    case Kind::CheckBox: b = new QCheckBox(ToQString(text), parent); break;
+    case Kind::Radio: b = new QRadioButton(ToQString(text), parent); break;
     default: {
-        auto* pb = new QPushButton(Q(text), parent);
+        auto* pb = new QPushButton(ToQString(text), parent);
         if (kind == Kind::DefButton) pb->setDefault(true);
         b = pb;
         break;
     }
     }
-    b->setAccessibleName(Q(WithoutMnemonics(text)));
+    b->setAccessibleName(ToQString(WithoutMnemonics(text)));
     return b;
 }
 
 QWidget* BitmapButton::MakeWidget(Kind, const std::string& text, QWidget* parent) {
     auto* b = new BitmapButtonWidgetImpl(parent);
     // Its text is never drawn: it names the button to a screen reader.
-    b->setAccessibleName(Q(text));
+    b->setAccessibleName(ToQString(text));
     b->setFocusPolicy(Qt::ClickFocus);
     return b;
 }
@@ -469,7 +469,7 @@ bool BitmapButton::CreateOwnerDrawn(const Rect& px, Wnd* parent, int id, unsigne
 static QAbstractButton* AbstractButton(const Wnd* w) { return qobject_cast<QAbstractButton*>(w->Widget()); }
 
 void Button::SetAccessibleName(const std::string& name) {
-    if (QAbstractButton* b = AbstractButton(this)) b->setAccessibleName(Q(name));
+    if (QAbstractButton* b = AbstractButton(this)) b->setAccessibleName(ToQString(name));
 }
 
 void Button::SetState(bool pushed) {
@@ -512,10 +512,10 @@ void Button::HostSetTitle(const std::string& title) {
     QAbstractButton* b = AbstractButton(this);
     if (b == nullptr) return;
     if (kind_ == Kind::BitmapButton) {
-        b->setAccessibleName(Q(title));
+        b->setAccessibleName(ToQString(title));
     } else {
-        b->setText(Q(title));
-        b->setAccessibleName(Q(WithoutMnemonics(title)));
+        b->setText(ToQString(title));
+        b->setAccessibleName(ToQString(WithoutMnemonics(title)));
     }
 }
 
@@ -560,7 +560,7 @@ namespace {
 int FindPrefix(const QStringList& items, int startAfter, const std::string& prefix, bool exact) {
     int n = static_cast<int>(items.size());
     if (n == 0) return -1;
-    QString p = Q(prefix);
+    QString p = ToQString(prefix);
     int start = startAfter < 0 || startAfter >= n ? 0 : startAfter + 1;
     for (int k = 0; k < n; ++k) {
         int i = (start + k) % n;
@@ -655,7 +655,7 @@ protected:
             const bool highlighted = selected_ && row == current_;
             if (highlighted) painter.fillRect(r, palette().color(QPalette::Highlight));
             painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-            painter.drawText(r.adjusted(kTextMargin, 0, 0, 0), Q(line), option);
+            painter.drawText(r.adjusted(kTextMargin, 0, 0, 0), ToQString(line), option);
         }
     }
     void resizeEvent(QResizeEvent* e) override {
@@ -815,7 +815,7 @@ Rect ListBox::GetItemRect(int index) const {
 int ListBox::AddString(const std::string& text) {
     QListWidget* l = List(this);
     if (!l) return static_cast<int>(LB_ERR);  // also a no-data list
-    int at = sorted_ ? SortedPosition(Items(l), Q(text)) : l->count();
+    int at = sorted_ ? SortedPosition(Items(l), ToQString(text)) : l->count();
     return InsertString(at, text);
 }
 
@@ -828,7 +828,7 @@ int ListBox::AddStrings(const std::vector<std::string>& lines) {
     }
     QStringList items;
     items.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines) items.append(Q(line));
+    for (const std::string& line : lines) items.append(ToQString(line));
     quiet_ = true;
     l->addItems(items);
     quiet_ = false;
@@ -840,7 +840,7 @@ int ListBox::InsertString(int index, const std::string& text) {
     if (!l) return static_cast<int>(LB_ERR);
     if (index < 0 || index > l->count()) index = l->count();
     quiet_ = true;
-    l->insertItem(index, Q(text));
+    l->insertItem(index, ToQString(text));
     quiet_ = false;
     return index;
 }
@@ -919,7 +919,7 @@ std::string ListBox::GetText(int index) const {
     }
     QListWidget* l = List(this);
     if (!l || index < 0 || index >= l->count()) return std::string();
-    return S(l->item(index)->text());
+    return ToStdString(l->item(index)->text());
 }
 
 int ListBox::FindString(int startAfter, const std::string& prefix) const {
@@ -1011,28 +1011,72 @@ void ListBox::UserDoubleClick(int index) {
     emit l->itemDoubleClicked(l->item(index));
 }
 
+namespace {
+
+// The messages of a list of lines that a list box and a combo box share:
+// each box's numbers for them, and its error result.
+struct ListMessages {
+    UINT add, insert, remove, reset, setCurSel, getCurSel, getCount, textLength, text, find, select;
+    LRESULT error;
+};
+constexpr ListMessages kListBoxMessages{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
+                                        LB_SETCURSEL, LB_GETCURSEL,    LB_GETCOUNT,     LB_GETTEXTLEN,
+                                        LB_GETTEXT,   LB_FINDSTRING,   LB_SELECTSTRING, LB_ERR};
+constexpr ListMessages kComboBoxMessages{CB_ADDSTRING, CB_INSERTSTRING,    CB_DELETESTRING, CB_RESETCONTENT,
+                                         CB_SETCURSEL, CB_GETCURSEL,       CB_GETCOUNT,     CB_GETLBTEXTLEN,
+                                         CB_GETLBTEXT, CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_ERR};
+
+// A line of the list, and the search its find message makes: a list box
+// finds a line by its beginning, a combo box the line that is the text.
+std::string LineOf(const ListBox& box, int index) { return box.GetText(index); }
+std::string LineOf(const ComboBox& box, int index) { return box.GetLBText(index); }
+int FindLine(const ListBox& box, int startAfter, const std::string& text) { return box.FindString(startAfter, text); }
+int FindLine(const ComboBox& box, int startAfter, const std::string& text) {
+    return box.FindStringExact(startAfter, text);
+}
+
+// Answers one of the shared messages into *result; false when msg is none
+// of them.
+template <class Box>
+bool AnswerListMessage(Box& box, const ListMessages& m, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const char* given = lParam ? Text(lParam) : "";
+    if (msg == m.add) {
+        *result = box.AddString(given);
+    } else if (msg == m.insert) {
+        *result = box.InsertString(Index(wParam), given);
+    } else if (msg == m.remove) {
+        *result = box.DeleteString(Index(wParam));
+    } else if (msg == m.reset) {
+        box.ResetContent();
+        *result = 0;
+    } else if (msg == m.setCurSel) {
+        *result = box.SetCurSel(Index(wParam));
+    } else if (msg == m.getCurSel) {
+        *result = box.GetCurSel();
+    } else if (msg == m.getCount) {
+        *result = box.GetCount();
+    } else if (msg == m.textLength) {
+        const int i = Index(wParam);
+        *result = i < 0 || i >= box.GetCount() ? m.error : static_cast<LRESULT>(LineOf(box, i).size());
+    } else if (msg == m.text) {
+        const int i = win::LOWORD(wParam);
+        const std::size_t size = win::HIWORD(wParam);
+        *result = i >= box.GetCount() || lParam == 0 || size == 0 ? m.error : CopyOut(LineOf(box, i), lParam, size);
+    } else if (msg == m.find) {
+        *result = FindLine(box, Index(wParam), given);
+    } else if (msg == m.select) {
+        *result = box.SelectString(Index(wParam), given);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 LRESULT ListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; AnswerListMessage(*this, kListBoxMessages, msg, wParam, lParam, &result)) return result;
     switch (msg) {
-    case LB_ADDSTRING: return AddString(lParam ? Text(lParam) : "");
-    case LB_INSERTSTRING: return InsertString(Index(wParam), lParam ? Text(lParam) : "");
-    case LB_DELETESTRING: return DeleteString(Index(wParam));
-    case LB_RESETCONTENT: ResetContent(); return 0;
-    case LB_SETCURSEL: return SetCurSel(Index(wParam));
-    case LB_GETCURSEL: return GetCurSel();
-    case LB_GETCOUNT: return GetCount();
-    case LB_GETTEXTLEN: {
-        int i = Index(wParam);
-        if (i < 0 || i >= GetCount()) return LB_ERR;
-        return static_cast<LRESULT>(GetText(i).size());
-    }
-    case LB_GETTEXT: {
-        int i = win::LOWORD(wParam);
-        std::size_t size = win::HIWORD(wParam);
-        if (i >= GetCount() || lParam == 0 || size == 0) return LB_ERR;
-        return CopyOut(GetText(i), lParam, size);
-    }
-    case LB_FINDSTRING: return FindString(Index(wParam), lParam ? Text(lParam) : "");
-    case LB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
     case LB_SETCOUNT: return SetCount(Index(wParam));
     case LB_SETTABSTOPS: {
         std::vector<int> stops;
@@ -1075,7 +1119,7 @@ bool ComboBox::Create(const ControlTemplate& t, Wnd* parent, const Rect& px) {
     sorted_ = (t.flags & kSort) != 0;
     QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [c](int) { Notify(c, CBN_SELCHANGE); });
     QObject::connect(c, &QComboBox::currentTextChanged, c, [c](const QString& text) {
-        if (Wnd* w = OwnerOf(c)) win::SetWindowText(w->Handle(), S(text));
+        if (Wnd* w = OwnerOf(c)) win::SetWindowText(w->Handle(), ToStdString(text));
     });
     if (editable) {
         QObject::connect(c, &QComboBox::editTextChanged, c, [this, c](const QString&) {
@@ -1096,7 +1140,7 @@ bool ComboBox::IsEditable() const {
 int ComboBox::AddString(const std::string& text) {
     QComboBox* c = Combo(this);
     if (!c) return static_cast<int>(CB_ERR);
-    int at = sorted_ ? SortedPosition(Items(c), Q(text)) : c->count();
+    int at = sorted_ ? SortedPosition(Items(c), ToQString(text)) : c->count();
     return InsertString(at, text);
 }
 
@@ -1109,7 +1153,7 @@ int ComboBox::InsertString(int index, const std::string& text) {
     QString edit = c->isEditable() ? c->currentText() : QString();
     quiet_ = true;
     c->blockSignals(true);
-    c->insertItem(index, Q(text));
+    c->insertItem(index, ToQString(text));
     if (cur < 0) {
         c->setCurrentIndex(-1);
         if (c->isEditable()) c->setEditText(edit);
@@ -1166,7 +1210,7 @@ int ComboBox::SetCurSel(int index) {
 std::string ComboBox::GetLBText(int index) const {
     QComboBox* c = Combo(this);
     if (!c || index < 0 || index >= c->count()) return std::string();
-    return S(c->itemText(index));
+    return ToStdString(c->itemText(index));
 }
 
 int ComboBox::FindStringExact(int startAfter, const std::string& text) const {
@@ -1181,7 +1225,7 @@ int ComboBox::SelectString(int startAfter, const std::string& prefix) {
 
 std::string ComboBox::GetText() const {
     QComboBox* c = Combo(this);
-    return c ? S(c->currentText()) : std::string();
+    return c ? ToStdString(c->currentText()) : std::string();
 }
 
 void ComboBox::SetText(const std::string& text) {
@@ -1189,7 +1233,7 @@ void ComboBox::SetText(const std::string& text) {
     if (!c) return;
     if (c->isEditable()) {
         quiet_ = true;
-        if (c->currentText() != Q(text)) c->setEditText(Q(text));
+        if (c->currentText() != ToQString(text)) c->setEditText(ToQString(text));
         quiet_ = false;
     } else {
         int i = FindStringExact(-1, text);
@@ -1199,7 +1243,7 @@ void ComboBox::SetText(const std::string& text) {
 
 void ComboBox::HostSetTitle(const std::string& title) {
     QComboBox* c = Combo(this);
-    if (c && c->currentText() != Q(title)) SetText(title);
+    if (c && c->currentText() != ToQString(title)) SetText(title);
 }
 
 void ComboBox::UserSelect(int index) {
@@ -1210,27 +1254,8 @@ void ComboBox::UserSelect(int index) {
 }
 
 LRESULT ComboBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; AnswerListMessage(*this, kComboBoxMessages, msg, wParam, lParam, &result)) return result;
     switch (msg) {
-    case CB_ADDSTRING: return AddString(lParam ? Text(lParam) : "");
-    case CB_INSERTSTRING: return InsertString(Index(wParam), lParam ? Text(lParam) : "");
-    case CB_DELETESTRING: return DeleteString(Index(wParam));
-    case CB_RESETCONTENT: ResetContent(); return 0;
-    case CB_SETCURSEL: return SetCurSel(Index(wParam));
-    case CB_GETCURSEL: return GetCurSel();
-    case CB_GETCOUNT: return GetCount();
-    case CB_GETLBTEXTLEN: {
-        int i = Index(wParam);
-        if (i < 0 || i >= GetCount()) return CB_ERR;
-        return static_cast<LRESULT>(GetLBText(i).size());
-    }
-    case CB_GETLBTEXT: {
-        int i = win::LOWORD(wParam);
-        std::size_t size = win::HIWORD(wParam);
-        if (i >= GetCount() || lParam == 0 || size == 0) return CB_ERR;
-        return CopyOut(GetLBText(i), lParam, size);
-    }
-    case CB_FINDSTRINGEXACT: return FindStringExact(Index(wParam), lParam ? Text(lParam) : "");
-    case CB_SELECTSTRING: return SelectString(Index(wParam), lParam ? Text(lParam) : "");
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
         // The window text of a combo box is its current text.

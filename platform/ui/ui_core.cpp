@@ -1,154 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Resources, dialog units, the window object, hooks, document, view,
-// document template and application.
+// The window object: a win::Window with a Qt widget, the widget's owner
+// lookups, the mirroring of the window layer's state onto the widget, and
+// the focus kept the same on both sides.
 #include <QApplication>
-#include <QCursor>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QImage>
-#include <QMessageBox>
-#include <QPixmap>
-#include <QPointer>
-#include <QSpacerItem>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <map>
+#include <memory>
+#include <string>
 #include <unordered_map>
-#include <utility>
 
 #include "platform/ui/ui_internal.h"
 
 namespace ui {
 
 using namespace detail;
-
-// ---------------------------------------------------------------- resources
-
-namespace {
-
-struct ImageEntry {
-    std::string path;
-    std::function<QImage()> draw;
-};
-
-struct Resources {
-    std::map<int, std::string> strings;
-    std::map<int, MenuTemplate> menus;
-    std::map<int, AccelTable> accels;
-    std::map<int, DialogTemplate> dialogs;
-    std::map<int, ImageEntry> images;
-    std::map<int, QPixmap> imageCache;
-};
-
-Resources& Res() {
-    static Resources r;
-    return r;
-}
-
-}  // namespace
-
-void AddString(int id, const std::string& text) { Res().strings[id] = text; }
-
-std::string LoadString(int id) {
-    auto it = Res().strings.find(id);
-    return it == Res().strings.end() ? std::string() : it->second;
-}
-
-void AddMenu(const MenuTemplate& menu) { Res().menus[menu.id] = menu; }
-
-const MenuTemplate* FindMenu(int id) {
-    auto it = Res().menus.find(id);
-    return it == Res().menus.end() ? nullptr : &it->second;
-}
-
-void AddAccelerators(const AccelTable& table) { Res().accels[table.id] = table; }
-
-const AccelTable* FindAccelerators(int id) {
-    auto it = Res().accels.find(id);
-    return it == Res().accels.end() ? nullptr : &it->second;
-}
-
-void AddDialogTemplate(const DialogTemplate& tmpl) { Res().dialogs[tmpl.id] = tmpl; }
-
-const DialogTemplate* FindDialogTemplate(int id) {
-    auto it = Res().dialogs.find(id);
-    return it == Res().dialogs.end() ? nullptr : &it->second;
-}
-
-void AddImage(int id, const std::string& path) {
-    Res().images[id] = ImageEntry{path, nullptr};
-    Res().imageCache.erase(id);
-}
-
-void AddImage(int id, std::function<QImage()> draw) {
-    Res().images[id] = ImageEntry{std::string(), std::move(draw)};
-    Res().imageCache.erase(id);
-}
-
-bool HasImage(int id) { return Res().images.count(id) != 0; }
-
-QPixmap LoadImage(int id) {
-    Resources& r = Res();
-    auto cached = r.imageCache.find(id);
-    if (cached != r.imageCache.end()) return cached->second;
-    auto it = r.images.find(id);
-    if (it == r.images.end()) return QPixmap();
-    QPixmap pixmap = it->second.draw ? QPixmap::fromImage(it->second.draw()) : QPixmap(Q(it->second.path));
-    r.imageCache[id] = pixmap;
-    return pixmap;
-}
-
-int LoadIcon(int id) { return HasImage(id) ? id : 0; }
-
-// ---------------------------------------------------------------- dialog units
-
-int MulDiv(int number, int numerator, int denominator) {
-    if (denominator == 0) return -1;
-    long long p = static_cast<long long>(number) * numerator;
-    long long half = (denominator > 0 ? denominator : -denominator) / 2;
-    long long q = (p >= 0) == (denominator > 0) ? (p + (p >= 0 ? half : -half)) / denominator
-                                                : (p - (p >= 0 ? half : -half)) / denominator;
-    return static_cast<int>(q);
-}
-
-namespace detail {
-
-QFont TemplateFont(int pointSize) {
-    QFont font = QApplication::font();
-    if (pointSize > 0) font.setPointSize(pointSize);
-    return font;
-}
-
-BaseUnits UnitsOf(const QFont& font) {
-    QFontMetrics fm(font);
-    int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return BaseUnits{(width / 26 + 1) / 2, fm.height()};
-}
-
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
-
-LRESULT CopyOut(const std::string& text, LPARAM buffer, std::size_t size) {
-    if (buffer == 0 || size == 0) return 0;
-    char* out = reinterpret_cast<char*>(buffer);
-    std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-    return static_cast<LRESULT>(n);
-}
-
-}  // namespace detail
-
-BaseUnits DialogBaseUnits(int pointSize) { return UnitsOf(TemplateFont(pointSize)); }
-
-Rect DialogToPixels(const Rect& d, BaseUnits base) {
-    return Rect{MulDiv(d.left, base.x, 4), MulDiv(d.top, base.y, 8), MulDiv(d.right, base.x, 4),
-                MulDiv(d.bottom, base.y, 8)};
-}
-
-// ---------------------------------------------------------------- window objects
 
 namespace {
 
@@ -172,7 +40,7 @@ void Notify(const QWidget* control, UINT code) {
     HWND parent = win::GetParent(w->Handle());
     if (parent == 0) return;
     win::SendMessage(parent, win::WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(w->GetDlgCtrlID()), code),
-                     static_cast<LPARAM>(w->Handle()));
+                     static_cast<LPARAM>(w->Handle().Value()));
 }
 
 }  // namespace detail
@@ -381,7 +249,7 @@ void Wnd::HostShow(int cmd) {
 }
 
 void Wnd::HostSetTitle(const std::string& title) {
-    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(Q(title));
+    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(ToQString(title));
 }
 
 void Wnd::HostRaise() {
@@ -397,13 +265,23 @@ void Wnd::HostActivate() {
 }
 
 namespace {
+// The focus is being mirrored between the window layer and the widgets:
+// the change that mirroring makes is not mirrored back.
 bool g_inFocusSync = false;
-}
+}  // namespace
 
 void Wnd::HostFocus() {
     if (!widget_ || g_inFocusSync) return;
     g_inFocusSync = true;
     widget_->setFocus(Qt::OtherFocusReason);
+    g_inFocusSync = false;
+}
+
+void detail::TrackFocus(QWidget* now) {
+    if (g_inFocusSync) return;
+    Wnd* w = now ? Wnd::FromWidget(now) : nullptr;
+    g_inFocusSync = true;
+    win::SetFocus(w ? w->Handle() : 0);
     g_inFocusSync = false;
 }
 
@@ -425,301 +303,6 @@ void EnableWindow(HWND hwnd, bool enable) {
 bool IsWindowEnabled(HWND hwnd) {
     Wnd* w = Wnd::FromHandle(hwnd);
     return w && w->IsWindowEnabled();
-}
-
-// ---------------------------------------------------------------- hooks
-
-namespace {
-
-// Message boxes on screen. On the offscreen platform nobody could answer,
-// so the box is written to the trace sink and answered with its first
-// button, as the window layer does without a prompter.
-class QtPrompter : public win::Prompter {
-    // Room in the title bar for the whole caption: the box sizes itself to
-    // its text, and a short text would leave the caption cut by the title
-    // bar's buttons. The width is held by an empty item across the box's
-    // layout, which the box takes into its own size.
-    static constexpr int kTitleBarButtons = 120;
-    static void FitCaption(QMessageBox& box) {
-        auto* grid = qobject_cast<QGridLayout*>(box.layout());
-        if (!grid) return;
-        QFont title = QApplication::font("QMdiSubWindowTitleBar");
-        title.setBold(true);
-        const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
-    }
-
-public:
-    int Ask(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
-        bool yesNo = (type & win::MB_TYPEMASK) == win::MB_YESNO;
-        bool okCancel = (type & win::MB_TYPEMASK) == win::MB_OKCANCEL;
-        if (Offscreen()) {
-            win::TraceF("message box \"%s\": %s\n", caption.c_str(), text.c_str());
-            return yesNo ? win::IDYES : win::IDOK;
-        }
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        switch (type & win::MB_ICONMASK) {
-        case win::MB_ICONHAND: icon = QMessageBox::Critical; break;
-        case win::MB_ICONQUESTION: icon = QMessageBox::Question; break;
-        case win::MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-        case win::MB_ICONASTERISK: icon = QMessageBox::Information; break;
-        default:
-            // Without an icon of its own a box gets its buttons' one, as the
-            // application's message boxes did on the old platform: a
-            // question for Yes and No, a warning for OK (and Cancel).
-            icon = yesNo ? QMessageBox::Question : QMessageBox::Warning;
-            break;
-        }
-        QMessageBox::StandardButtons buttons = yesNo      ? (QMessageBox::Yes | QMessageBox::No)
-                                               : okCancel ? (QMessageBox::Ok | QMessageBox::Cancel)
-                                                          : QMessageBox::StandardButtons(QMessageBox::Ok);
-        Wnd* w = Wnd::FromHandle(owner);
-        QWidget* parent = w && w->Widget() ? w->Widget()->window() : nullptr;
-        if (parent && !parent->isVisible()) parent = nullptr;
-        QMessageBox box(icon, Q(caption), Q(text), buttons, parent);
-        FitCaption(box);
-        // Return presses the default button (OK or Yes), Esc answers Cancel
-        // or No, or closes a box that has only OK.
-        box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
-        box.setEscapeButton(yesNo ? QMessageBox::No : okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
-        switch (box.exec()) {
-        case QMessageBox::Yes: return win::IDYES;
-        case QMessageBox::No: return win::IDNO;
-        case QMessageBox::Cancel: return win::IDCANCEL;
-        default: return win::IDOK;
-        }
-    }
-};
-
-QtPrompter& ThePrompter() {
-    static QtPrompter p;
-    return p;
-}
-
-void TrackFocus(QWidget* now) {
-    if (g_inFocusSync) return;
-    Wnd* w = now ? Wnd::FromWidget(now) : nullptr;
-    g_inFocusSync = true;
-    win::SetFocus(w ? w->Handle() : 0);
-    g_inFocusSync = false;
-}
-
-ModalHook* g_modalHook = nullptr;
-int g_waitDepth = 0;
-
-}  // namespace
-
-void InstallAcceleratorFilter();  // ui_frame.cpp
-
-void InstallHooks(bool prompter) {
-    if (!qApp) return;
-    win::SetTaskPoster([](win::Task task) {
-        QMetaObject::invokeMethod(
-            qApp, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
-    });
-    // Work queued before the poster existed runs from the loop as well.
-    QMetaObject::invokeMethod(
-        qApp, [] { win::RunPending(); }, Qt::QueuedConnection);
-    // A prompter set before (a test's script) keeps answering.
-    if (prompter && win::GetPrompter() == nullptr) win::SetPrompter(&ThePrompter());
-    static QPointer<QApplication> hooked;
-    if (hooked != qApp) {
-        hooked = qobject_cast<QApplication*>(qApp);
-        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) { TrackFocus(now); });
-        InstallAcceleratorFilter();
-    }
-}
-
-void FlushDeletes() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void UseStableFont() {
-    if (!qApp) return;
-    if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
-        QFont font(QStringLiteral("DejaVu Sans"), 9);
-        QApplication::setFont(font);
-    }
-}
-
-void SetModalHook(ModalHook* hook) { g_modalHook = hook; }
-ModalHook* GetModalHook() { return g_modalHook; }
-
-void BeginWaitCursor() {
-    if (g_waitDepth++ == 0 && qApp) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-}
-
-void EndWaitCursor() {
-    if (g_waitDepth == 0) return;
-    if (--g_waitDepth == 0 && qApp) QApplication::restoreOverrideCursor();
-}
-
-int WaitCursorDepth() { return g_waitDepth; }
-
-bool RegisterWindowClass(const win::WindowClass& cls) {
-    if (win::GetClassInfo(cls.name, nullptr)) return true;
-    return win::RegisterClass(cls) != 0;
-}
-
-void InitCommonControls() {}
-
-// ---------------------------------------------------------------- document, view
-
-void Document::SetTitle(const std::string& title) {
-    title_ = title;
-    if (frame_) frame_->OnUpdateFrameTitle();
-}
-
-bool View::CreateView(FrameWnd* frame, Document* document) {
-    frame_ = frame;
-    document_ = document;
-    auto* w = new QWidget(frame->Widget());
-    w->setAutoFillBackground(true);
-    return CreateWithWidget(w, "View", "", frame->Handle(), 0, 0xE900) != 0;
-}
-
-// ---------------------------------------------------------------- document template
-
-SingleDocTemplate::SingleDocTemplate(int resourceId, DocFactory doc, FrameFactory frame, ViewFactory view)
-    : resourceId_(resourceId), makeDoc_(std::move(doc)), makeFrame_(std::move(frame)), makeView_(std::move(view)) {}
-
-SingleDocTemplate::~SingleDocTemplate() { CloseAll(); }
-
-void SingleDocTemplate::CloseAll() {
-    if (frame_ && GetApp() && GetApp()->MainWnd() == frame_.get()) GetApp()->SetMainWnd(nullptr);
-    frame_.reset();
-    document_.reset();
-}
-
-std::string SingleDocTemplate::GetDocString(int n) const {
-    std::string s = LoadString(resourceId_);
-    std::size_t start = 0;
-    for (int i = 0; i < n; ++i) {
-        std::size_t nl = s.find('\n', start);
-        if (nl == std::string::npos) return std::string();
-        start = nl + 1;
-    }
-    std::size_t end = s.find('\n', start);
-    return s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-Document* SingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
-    if (path) return nullptr;  // the single document is never read from a file
-    if (document_) {
-        // One document, one frame: a new document re-initialises it.
-        return document_->OnNewDocument() ? document_.get() : nullptr;
-    }
-    document_ = makeDoc_();
-    frame_ = makeFrame_();
-    if (!document_ || !frame_) {
-        CloseAll();
-        return nullptr;
-    }
-    document_->frame_ = frame_.get();
-    App* app = GetApp();
-    bool first = app && !app->MainWnd();
-    if (first) app->SetMainWnd(frame_.get());
-    if (!frame_->LoadFrame(resourceId_, document_.get(), makeView_)) {
-        CloseAll();
-        return nullptr;
-    }
-    if (document_->GetTitle().empty()) document_->title_ = GetDocString(1);
-    if (!document_->OnNewDocument()) {
-        CloseAll();
-        return nullptr;
-    }
-    frame_->InitialUpdateFrame(makeVisible);
-    return document_.get();
-}
-
-// ---------------------------------------------------------------- application
-
-namespace {
-App* g_app = nullptr;
-}
-
-App* GetApp() { return g_app; }
-
-App::App() {
-    if (!g_app) g_app = this;
-}
-
-App::~App() {
-    template_.reset();
-    if (g_app == this) g_app = nullptr;
-}
-
-void App::AddDocTemplate(std::unique_ptr<SingleDocTemplate> tmpl) { template_ = std::move(tmpl); }
-
-void App::OnFileNew() {
-    if (template_) template_->OpenDocumentFile(nullptr, true);
-}
-
-// There are no document files: opening one does nothing.
-void App::OnFileOpen() {}
-
-bool App::OnCmdMsg(UINT id) {
-    switch (id) {
-    case ID_FILE_NEW: OnFileNew(); return true;
-    case ID_FILE_OPEN: OnFileOpen(); return true;
-    default: return false;
-    }
-}
-
-void App::MainWindowDestroyed(FrameWnd* frame) {
-    if (frame != mainWnd_) return;
-    mainWnd_ = nullptr;
-    // exit, not quit: quit first asks every open window to close, and the
-    // frame's widget, still on screen while its window is destroyed, would
-    // send the frame WM_CLOSE again from inside its own WM_DESTROY.
-    QCoreApplication::exit(0);
-}
-
-int App::Start(const std::string& commandLine) {
-    commandLine_ = commandLine;
-    InstallHooks(false);  // a test's scripted prompter stays in place
-    if (!InitApplication()) return -1;
-    if (appName_.empty()) appName_ = LoadString(AFX_IDS_APP_TITLE);
-    if (!appName_.empty()) win::SetApplicationTitle(appName_);
-    if (!InitInstance()) return 1;
-    return mainWnd_ ? 0 : 1;
-}
-
-int App::Shutdown() {
-    if (template_) template_->CloseAll();
-    mainWnd_ = nullptr;
-    int code = ExitInstance();
-    FlushDeletes();
-    return code;
-}
-
-int App::Run(int argc, char** argv) {
-    std::unique_ptr<QApplication> own;
-    if (!qApp) own = std::make_unique<QApplication>(argc, argv);
-    // The program ends when its main window is destroyed, never because the
-    // last window on screen closed: a frame owned by another program's
-    // window is no main window to the toolkit, and closing a box over it
-    // would otherwise end the program.
-    QApplication::setQuitOnLastWindowClosed(false);
-    UseStableFont();
-    InstallHooks(true);
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (!line.empty()) line += ' ';
-        line += argv[i];
-    }
-    int rc = Start(line);
-    if (rc == -1) {
-        template_.reset();
-        FlushDeletes();
-        return -1;
-    }
-    if (rc == 0) exitCode_ = detail::ExecLoop();
-    int code = Shutdown();
-    template_.reset();
-    FlushDeletes();
-    return code;
 }
 
 }  // namespace ui

@@ -128,7 +128,7 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
         if (pendingBuddy && (pendingMnemonic || NamedByLabel(t.kind))) {
             pendingBuddy->setBuddy(c->Widget());
             if (NamedByLabel(t.kind) && t.text.empty())
-                c->Widget()->setAccessibleName(Q(WithoutMnemonics(S(pendingBuddy->text()))));
+                c->Widget()->setAccessibleName(ToQString(WithoutMnemonics(ToStdString(pendingBuddy->text()))));
         }
         pendingBuddy = nullptr;
         if (t.kind == Kind::Static && !t.text.empty()) {
@@ -138,7 +138,7 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
         }
         // A list shows no text of its own: the template's names it (in
         // place of the label before it, which may head one of its columns).
-        if (t.kind == Kind::ListBox && !t.text.empty()) c->Widget()->setAccessibleName(Q(t.text));
+        if (t.kind == Kind::ListBox && !t.text.empty()) c->Widget()->setAccessibleName(ToQString(t.text));
         wnd.Adopt(std::move(c));
     }
     FitLabels(wnd, tmpl);
@@ -351,7 +351,7 @@ bool Dialog::Build(Wnd* parent) {
     if (tmpl->flags & kDlgSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     auto* w = new DialogWidget(DialogParentWidget(parent_), flags);
     w->setFont(TemplateFont(tmpl->pointSize));
-    w->setWindowTitle(Q(tmpl->title));
+    w->setWindowTitle(ToQString(tmpl->title));
     Rect size = MapDialogRect(Rect{0, 0, tmpl->cx, tmpl->cy});
     w->setFixedSize(size.Width(), size.Height());
     ended_ = false;
@@ -441,7 +441,7 @@ void Dialog::PressButton(int id) {
         return;
     }
     win::SendMessage(Handle(), win::WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
-                     b ? static_cast<LPARAM>(b->Handle()) : 0);
+                     b ? static_cast<LPARAM>(b->Handle().Value()) : 0);
 }
 
 bool Dialog::OnInitDialog() {

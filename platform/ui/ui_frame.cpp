@@ -166,7 +166,7 @@ constexpr int kSecondsPerMinute = 60;
 // The status text of a menu command: the first line of its string.
 QString CommandPrompt(UINT id) {
     const std::string text = LoadString(static_cast<int>(id));
-    return Q(text.substr(0, text.find('\n')));
+    return ToQString(text.substr(0, text.find('\n')));
 }
 
 }  // namespace
@@ -344,16 +344,16 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
                 if (item.IsSeparator()) {
                     m->addSeparator();
                 } else if (!item.items.empty()) {
-                    fill(m->addMenu(Q(item.text)), item.items);
+                    fill(m->addMenu(ToQString(item.text)), item.items);
                 } else {
                     // "Cut\tCtrl+X": the item is "Cut", and the shortcut it
                     // shows is its key binding. The accelerator table carries
                     // the key out; the item's own shortcut is live only while
                     // its menu has the keyboard.
                     const std::size_t tab = item.text.find('\t');
-                    QAction* a = m->addAction(Q(item.text.substr(0, tab)));
+                    QAction* a = m->addAction(ToQString(item.text.substr(0, tab)));
                     if (tab != std::string::npos) {
-                        a->setShortcut(QKeySequence(Q(item.text.substr(tab + 1)), QKeySequence::PortableText));
+                        a->setShortcut(QKeySequence(ToQString(item.text.substr(tab + 1)), QKeySequence::PortableText));
                         a->setShortcutContext(Qt::WidgetShortcut);
                     }
                     UINT id = item.id;
@@ -365,7 +365,7 @@ bool FrameWnd::LoadFrame(int resourceId, Document* document, std::function<std::
             }
             QObject::connect(m, &QMenu::aboutToShow, w, [this] { UpdateMenus(); });
         };
-        for (const MenuItem& popup : menu->popups) fill(bar->addMenu(Q(popup.text)), popup.items);
+        for (const MenuItem& popup : menu->popups) fill(bar->addMenu(ToQString(popup.text)), popup.items);
     }
     impl_->accel = FindAccelerators(resourceId);
 
@@ -466,7 +466,7 @@ void FrameWnd::SetStatusCounter(const std::string& prefix, std::int64_t start, c
     RefreshStatusLine();
 }
 
-std::string FrameWnd::StatusText() const { return impl_->status ? S(impl_->status->text()) : std::string(); }
+std::string FrameWnd::StatusText() const { return impl_->status ? ToStdString(impl_->status->text()) : std::string(); }
 
 void FrameWnd::RefreshStatusLine() {
     Impl& d = *impl_;
@@ -485,7 +485,7 @@ void FrameWnd::RefreshStatusLine() {
         text += clock + d.countSuffix;
     }
     // The label announces a change of its text to screen readers itself.
-    if (d.status->text() != Q(text)) d.status->setText(Q(text));
+    if (d.status->text() != ToQString(text)) d.status->setText(ToQString(text));
     const bool ticking = d.counting || d.holdUntil != 0;
     if (ticking && !d.tick->isActive()) d.tick->start();
     if (!ticking && d.tick->isActive()) d.tick->stop();
@@ -547,7 +547,7 @@ bool FrameWnd::TranslateAccelerator(unsigned vk, unsigned flags) {
 std::vector<std::string> FrameWnd::MenuTitles() const {
     std::vector<std::string> out;
     if (!impl_->widget) return out;
-    for (QAction* a : impl_->widget->menuBar()->actions()) out.push_back(S(a->text()));
+    for (QAction* a : impl_->widget->menuBar()->actions()) out.push_back(ToStdString(a->text()));
     return out;
 }
 

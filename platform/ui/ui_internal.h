@@ -13,8 +13,9 @@
 
 namespace ui::detail {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string S(const QString& s) { return s.toStdString(); }
+// Texts cross between the layer's UTF-8 strings and Qt's as they are.
+inline QString ToQString(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ToStdString(const QString& s) { return s.toStdString(); }
 
 // Qt's event loop as App::Run runs it, watched for an exit made inside it
 // (ui_session.h).
@@ -22,6 +23,8 @@ int ExecLoop();
 
 // The window object that owns exactly this widget (no walk to parents).
 Wnd* OwnerOf(const QWidget* widget);
+// The widgets' focus moved to now: the window layer's focus follows.
+void TrackFocus(QWidget* now);
 // Sends WM_COMMAND (id, code, control) from a control to its parent window.
 void Notify(const QWidget* control, UINT code);
 // The font of a template: the application's family at the given size.

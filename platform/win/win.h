@@ -23,7 +23,9 @@
 //   win_clock.h    the clock
 //   win_task.h     COM start/stop, work posted to the UI thread
 //   win_module.h   the program's own folder
-// Test hooks are in win_testing.h.
+// Test hooks are in win_testing.h. The implementation keeps each concern's
+// state in a file of its own (win_windows.cpp, win_messages.cpp, ...); what
+// those files share is in the private win_internal.h.
 #pragma once
 
 #include <cstdint>

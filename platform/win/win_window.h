@@ -58,7 +58,6 @@ protected:
     void DestroyFromDestructor();
 
 private:
-    friend struct Registry;
     HWND hwnd_ = 0;
     bool inDestructor_ = false;
 };

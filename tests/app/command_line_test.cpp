@@ -10,7 +10,7 @@ namespace {
 struct Case {
     const char* line;
     int hidden;
-    win::HWND parent;
+    std::uint32_t parent;  // the window handle's number
 };
 
 // Only a token's second character picks its switch; the last /P wins.

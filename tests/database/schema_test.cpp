@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/sql_cursor.h"
+#include "database/sql_row.h"
 #include "database/sql_text.h"
 #include "records/records.h"
 #include "tests/support/backend_database.h"
@@ -27,7 +28,7 @@ protected:
     // The planner's plan of a statement, one line per step.
     std::string Plan(const std::string& statement);
 
-    std::string User() const { return CSqlCursor::GetLoginUser(); }
+    [[nodiscard]] std::string User() const { return CSqlCursor::GetLoginUser(); }
 
     // The dialer's calllog insert.
     void LogCall(const std::string& name, const std::string& phnum, const std::string& date, const std::string& time,
@@ -59,31 +60,26 @@ TEST_P(SchemaTest, CallingCardRowIsInsertedReadWithDefaultsAndUpdated) {
         "countrytrail, arealead, areatrail, basepunc, basedigitsoffset, offsetfromleft, extlead, "
         "desclead from dfltphone where staff_rep = '" +
         u + "'";
+    // The widths the dialer reads the row with: the card's numbers, then
+    // its prefixes and the number-format pieces.
+    const SqlColumn card = SqlColumn::Text(254), piece = SqlColumn::Text(15), integer = SqlColumn::Integer();
+    SqlRow row({card, card, piece, piece, integer, integer, piece, piece, piece, piece, piece, integer, integer, piece,
+                piece});
     ASSERT_EQ(cursor->ExecuteStatement(read.c_str()), 0);
     ASSERT_EQ(cursor->CommitWithRetry(), 0);
-    char access[255] = {}, number[255] = {}, texts[9][16] = {};
-    int ints[4] = {-1, -1, -1, -1};
-    DbHandle h = cursor->Handle();
-    DbBindColumn(h, 1, kBindText, access, 255, 0, nullptr, nullptr);
-    DbBindColumn(h, 2, kBindText, number, 255, 0, nullptr, nullptr);
-    DbBindColumn(h, 3, kBindText, texts[0], 16, 0, nullptr, nullptr);
-    DbBindColumn(h, 4, kBindText, texts[1], 16, 0, nullptr, nullptr);
-    DbBindColumn(h, 5, kBindInteger, &ints[0], 0, 0, nullptr, nullptr);
-    DbBindColumn(h, 6, kBindInteger, &ints[1], 0, 0, nullptr, nullptr);
-    for (int i = 0; i < 5; ++i) DbBindColumn(h, 7 + i, kBindText, texts[2 + i], 16, 0, nullptr, nullptr);
-    DbBindColumn(h, 12, kBindInteger, &ints[2], 0, 0, nullptr, nullptr);
-    DbBindColumn(h, 13, kBindInteger, &ints[3], 0, 0, nullptr, nullptr);
-    DbBindColumn(h, 14, kBindText, texts[7], 16, 0, nullptr, nullptr);
-    DbBindColumn(h, 15, kBindText, texts[8], 16, 0, nullptr, nullptr);
-    ASSERT_EQ(DbFetch(h), 0);
-    EXPECT_STREQ(access, "18005550000");
-    EXPECT_STREQ(number, "4111");
-    const char* expected[9] = {"01", "1", "+", " ", "(", ") ", "-", "x", "/"};
-    for (int i = 0; i < 9; ++i) EXPECT_STREQ(texts[i], expected[i]) << "text column " << i;
-    EXPECT_EQ(ints[0], 12);
-    EXPECT_EQ(ints[1], 1);
-    EXPECT_EQ(ints[2], 3);
-    EXPECT_EQ(ints[3], 1);
+    ASSERT_EQ(row.Bind(cursor->Handle()), 0);
+    ASSERT_EQ(row.Fetch(), 0);
+    EXPECT_EQ(row.Text(1), "18005550000");
+    EXPECT_EQ(row.Text(2), "4111");
+    const struct {
+        int column;
+        const char* text;
+    } kTexts[] = {{3, "01"}, {4, "1"}, {7, "+"}, {8, " "}, {9, "("}, {10, ") "}, {11, "-"}, {14, "x"}, {15, "/"}};
+    for (const auto& t : kTexts) EXPECT_EQ(row.Text(t.column), t.text) << "text column " << t.column;
+    EXPECT_EQ(row.Integer(5), 12);
+    EXPECT_EQ(row.Integer(6), 1);
+    EXPECT_EQ(row.Integer(12), 3);
+    EXPECT_EQ(row.Integer(13), 1);
 
     std::snprintf(sql, sizeof sql,
                   "update dfltphone set ccaccesscode = '%s', ccnumber = '%s', intlprefix = '%s', ldprefix = '%s', "
@@ -155,24 +151,15 @@ TEST_P(SchemaTest, CallListSortsAndFiltersByDateAndTime) {
     std::string where = " where staff_rep = '" + SqlEscapeText(User()) + "'";
     std::string statement = "select name, phnum, calldate, calltime, calllen from calllog " + where +
                             " order by calldate desc, calltime desc";
+    SqlRow row({SqlColumn::Text(records::kLogNameLimit), SqlColumn::Text(records::kLogNameLimit), SqlColumn::DateTime(),
+                SqlColumn::DateTime(), SqlColumn::Integer()});
     ASSERT_EQ(cursor->ExecuteStatement(statement.c_str()), 0);
     ASSERT_EQ(cursor->CommitWithRetry(), 0);
-    char name[64] = {}, phnum[64] = {};
-    unsigned char date[12] = {}, time[12] = {};
-    std::int16_t dateLen = 0, timeLen = 0;
-    int seconds = 0;
-    DbHandle h = cursor->Handle();
-    DbBindColumn(h, 1, kBindText, name, 64, 0, nullptr, nullptr);
-    DbBindColumn(h, 2, kBindText, phnum, 64, 0, nullptr, nullptr);
-    DbBindColumn(h, 3, kBindDateTime, date, 12, 0, &dateLen, nullptr);
-    DbBindColumn(h, 4, kBindDateTime, time, 12, 0, &timeLen, nullptr);
-    DbBindColumn(h, 5, kBindInteger, &seconds, 0, 0, nullptr, nullptr);
+    ASSERT_EQ(row.Bind(cursor->Handle()), 0);
     std::vector<std::string> lines;
-    while (DbFetch(h) == 0) {
-        char d[16] = {}, t[16] = {};
-        DbFormatDate(d, 16, date, dateLen, "mm/dd/yy", 0);
-        DbFormatDate(t, 16, time, timeLen, "hh:mi", 0);
-        lines.push_back(std::string(name) + " " + d + " " + t + " " + std::to_string(seconds));
+    while (row.Fetch() == 0) {
+        lines.push_back(row.Text(1) + " " + row.Date(3, "mm/dd/yy") + " " + row.Date(4, "hh:mi") + " " +
+                        std::to_string(row.Integer(5)));
     }
     std::vector<std::string> expected = {"Late 10/01/07 09:05 125", "Middle noon 03/05/07 10:30 3600",
                                          "Middle morning 03/05/07 09:05 61", "Early 12/31/06 23:59 0"};

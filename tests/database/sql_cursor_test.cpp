@@ -93,7 +93,7 @@ protected:
         S = nullptr;
         WinTest::TearDown();
     }
-    std::vector<std::string> Connects() const {
+    [[nodiscard]] std::vector<std::string> Connects() const {
         std::vector<std::string> out;
         for (const auto& c : script.calls)
             if (c.rfind("connect ", 0) == 0) out.push_back(c.substr(8));
@@ -283,11 +283,11 @@ TEST_F(SqlCursorTest, ASecretOfAStatementRunsAsWrittenAndIsHiddenInEveryReport) 
     EXPECT_EQ(script.calls.back(), "execute " + statement);
     script.executeResult = 3001;
     boxes->Expect("Database Error #3001\nrow (****) refused\n");
-    c.ExecuteStatement(statement.c_str(), "41'11");
+    EXPECT_EQ(c.ExecuteStatement(statement.c_str(), "41'11"), 3001);
     for (const std::string& line : trace->Lines()) EXPECT_EQ(line.find("41'"), std::string::npos) << line;
     // The next statement without a secret is reported as it is.
     boxes->Expect("Database Error #3001\nrow (41'11) refused\n");
-    c.ExecuteStatement("select 1");
+    EXPECT_EQ(c.ExecuteStatement("select 1"), 3001);
 }
 
 TEST_F(SqlCursorTest, CommitRetries) {

@@ -44,10 +44,10 @@ protected:
         ASSERT_EQ(sqlclient::CreateDatabase("qdtest"), 0);
         // The cursor sends the log-in in upper case.
         ASSERT_EQ(sqlclient::AddAccount("qdtest", "TESTER", "SECRET"), 0);
-        DbInit(DbInitCallback);
+        ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     }
     void TearDown() override {
-        DbShutdown();
+        EXPECT_EQ(DbShutdown(), kDbOk);
         sqlclient::SetDataDirectory("");
         ::unsetenv("QD_DATABASES_CONF");
         std::error_code ec;

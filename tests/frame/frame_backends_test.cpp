@@ -24,6 +24,7 @@
 #include "database/sql_cursor_testing.h"
 #include "database/sql_library.h"
 #include "database/sql_library_testing.h"
+#include "database/sql_row.h"
 #include "dialogs/device_select_dlg.h"
 #include "dialogs/login_dlg.h"
 #include "frame/main_frame.h"
@@ -205,16 +206,17 @@ protected:
     }
     // The names of a user's calllog rows, read as that user, in name order.
     std::vector<std::string> Logged(const std::string& user) {
-        sqlclient::DbInit(Accept);
+        EXPECT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
         sqlclient::DbHandle h = 0;
         EXPECT_EQ(sqlclient::DbConnect(&h, ("DEMO/" + user + "/SECRET").c_str(), 0), sqlclient::kDbOk);
         const std::string s = "select name from calllog where staff_rep = '" + user + "' order by name";
         EXPECT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk);
-        char name[256] = {};
-        sqlclient::DbBindColumn(h, 1, sqlclient::kBindText, name, sizeof name, 0, nullptr, nullptr);
+        constexpr std::size_t kNameLimit = 255;  // wider than any name a test logs
+        SqlRow row({SqlColumn::Text(kNameLimit)});
+        EXPECT_EQ(row.Bind(h), sqlclient::kDbOk);
         std::vector<std::string> names;
-        while (sqlclient::DbFetch(h) == sqlclient::kDbOk) names.push_back(name);
-        sqlclient::DbDisconnect(h);
+        while (row.Fetch() == sqlclient::kDbOk) names.push_back(row.Text(1));
+        EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
         return names;
     }
     // Which of the two users a text names: "first", "other", "both" or "none".
@@ -451,7 +453,7 @@ TEST_P(FrameBackendTest, ARefusedSaveIsReportedOncePerAction) {
     f->ShowDeviceSelection();
     EXPECT_TRUE(boxes->Done());
 
-    sqlclient::DbDisconnect(holder);
+    EXPECT_EQ(sqlclient::DbDisconnect(holder), sqlclient::kDbOk);
     EXPECT_EQ(Stored("AudibleRing"), "<none>");
     EXPECT_EQ(Stored("SpeedDial0"), "<none>");
     EXPECT_EQ(Stored("ID"), "0");

@@ -185,8 +185,8 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
     // The followed call's handle is traced as eight upper-case hex digits.
     EXPECT_TRUE(trace->Contains("Call Handle: 00000000\n"));
     trace->Clear();
-    f->currentCall = 0xC00001;
-    f->NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow(), 0);
+    f->currentCall = line::HCALL{0xC00001};
+    f->NotifyMainApplication(UWM_DIALER_WINDOW, FrameWindow().Value(), 0);
     EXPECT_TRUE(trace->Contains("Call Handle: 00C00001\n"));
     f->currentCall = 0;
 }
@@ -195,7 +195,7 @@ TEST_F(MainFrameTest, LogInFromTheCommandLineAsksNothingAndShowsTheUser) {
 // process, which checks the password's hash once.
 TEST_F(MainFrameTest, StartingLoggedInChecksThePasswordOnce) {
     // An account nothing has logged in with yet in this process.
-    sqlclient::AddAccount("demo", "ONCE", "SECRET");
+    ASSERT_EQ(sqlclient::AddAccount("demo", "ONCE", "SECRET"), sqlclient::kDbOk);
     Sql({"delete from usersettings where staff_rep = 'ONCE'",
          "insert into usersettings (staff_rep, setting_key, setting_value) values ('ONCE', 'ID', '0')"});
     const int before = sqlclient::PasswordVerifications();
@@ -225,7 +225,7 @@ TEST_F(MainFrameTest, TheStartLogInCheckedAheadIsNotCheckedAgain) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.user);
-        sqlclient::AddAccount("demo", c.user, "SECRET");
+        ASSERT_EQ(sqlclient::AddAccount("demo", c.user, "SECRET"), sqlclient::kDbOk);
         const std::string user = c.user;
         Sql({"delete from usersettings where staff_rep = '" + user + "'",
              "insert into usersettings (staff_rep, setting_key, setting_value) values ('" + user + "', 'ID', '0')"});
@@ -517,7 +517,7 @@ TEST_F(MainFrameTest, DialingWhenNotConfiguredAsksFirst) {
     Observer main;
     ASSERT_NE(main.Create("Main", "main"), 0u);
     // With a main window there is no message at start; the first dial asks.
-    ASSERT_EQ(Start(std::string(kLogin) + " /P" + std::to_string(main.Handle())), 0);
+    ASSERT_EQ(Start(std::string(kLogin) + " /P" + std::to_string(main.Handle().Value())), 0);
     CMainFrame* f = Frame();
     EXPECT_EQ(f->parentWnd, main.Handle());
     EXPECT_EQ(f->configured, 0u);
@@ -638,7 +638,7 @@ TEST_F(MainFrameTest, SixteenLiveWindowsRegisterTheSeventeenthIsRefused) {
         ASSERT_NE(windows.back()->Create("Outside", "outside"), 0u);
     }
     trace->Clear();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[i]->Handle()), 1);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[i]->Handle().Value()), 1);
     EXPECT_EQ(trace->Count("Window Registered.\n"), 16);
     for (int i = 0; i < 16; ++i) {
         ASSERT_EQ(windows[i]->Count(UWM_DIALER_WINDOW), 1);
@@ -649,7 +649,7 @@ TEST_F(MainFrameTest, SixteenLiveWindowsRegisterTheSeventeenthIsRefused) {
         // The sender has its answer before the refusal is shown.
         ReleaseWatch watch(boxes);
         boxes->Expect("Window Not Registered");
-        EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle()), 1);
+        EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle().Value()), 1);
         EXPECT_EQ(windows[16]->Count(UWM_DIALER_WINDOW), 0);
         boxes->Expect("Window Not Registered");
         EXPECT_EQ(Send(UWM_REGISTER_WINDOW, 0x12345), 1);
@@ -659,11 +659,11 @@ TEST_F(MainFrameTest, SixteenLiveWindowsRegisterTheSeventeenthIsRefused) {
     // A dead entry's place goes to the next registration.
     const win::HWND dead = windows[5]->Handle();
     windows[5].reset();
-    EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle()), 1);
+    EXPECT_EQ(Send(UWM_REGISTER_WINDOW, windows[16]->Handle().Value()), 1);
     EXPECT_EQ(Frame()->registeredWindows[5], windows[16]->Handle());
     EXPECT_NE(Frame()->registeredWindows[5], dead);
 
-    EXPECT_EQ(Send(UWM_UNREGISTER_WINDOW, windows[0]->Handle()), 1);
+    EXPECT_EQ(Send(UWM_UNREGISTER_WINDOW, windows[0]->Handle().Value()), 1);
     EXPECT_EQ(Frame()->registeredWindows[0], 0u);
     windows[1].reset();
     EXPECT_EQ(Frame()->UnregisterOutsideWindows(0), 1) << "only the dead one";
@@ -675,7 +675,7 @@ TEST_F(MainFrameTest, ClosingWithoutACallShutsDownAndTellsEveryone) {
     StartConfigured();
     Observer registered;
     ASSERT_NE(registered.Create("Outside", "outside"), 0u);
-    Send(UWM_REGISTER_WINDOW, registered.Handle());
+    Send(UWM_REGISTER_WINDOW, registered.Handle().Value());
     const win::HWND frame = FrameWindow();
     registered.got.clear();
     win::SendMessage(frame, win::WM_CLOSE, 0, 0);
@@ -716,7 +716,7 @@ TEST_F(MainFrameTest, ClosingDuringACallAsksFirst) {
 TEST_F(MainFrameTest, StartedHiddenClosingOnlyHidesUntilTheMainApplicationSaysExit) {
     Observer main;
     ASSERT_NE(main.Create("Main", "main"), 0u);
-    StartConfigured(" /H /P" + std::to_string(main.Handle()));
+    StartConfigured(" /H /P" + std::to_string(main.Handle().Value()));
     EXPECT_FALSE(win::IsWindowVisible(FrameWindow()));
     EXPECT_EQ(Send(UWM_SHOW_DIALER), 1);
     EXPECT_TRUE(win::IsWindowVisible(FrameWindow()));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/sql_cursor.h"
+#include "database/sql_row.h"
 #include "platform/sqlclient/sqlclient_testing.h"
 #include "records/records.h"
 #include "records/spool_testing.h"
@@ -21,6 +22,9 @@
 namespace {
 
 using qdtest::Backend;
+
+// Wider than any name a test logs.
+constexpr std::size_t kNameLimit = 255;
 
 class CallLogDbTest : public qdtest::BackendCursorTest {
 protected:
@@ -60,11 +64,9 @@ protected:
     // The names logged, in the order of their time.
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        cursor->ExecuteStatement("select name from calllog order by calldate, calltime, name");
-        cursor->CommitWithRetry();
-        char name[256] = {};
-        DbBindColumn(cursor->Handle(), 1, kBindText, name, sizeof name, 0, nullptr, nullptr);
-        while (DbFetch(cursor->Handle()) == 0) names.push_back(name);
+        SqlRow row({SqlColumn::Text(kNameLimit)});
+        EXPECT_EQ(cursor->Read("select name from calllog order by calldate, calltime, name", row), kDbOk);
+        while (row.Fetch() == kDbOk) names.push_back(row.Text(1));
         return names;
     }
 };
@@ -229,12 +231,12 @@ TEST_P(CallLogDbTest, ARowCommittedByADialerKilledBeforeItLeftTheSpoolIsWrittenO
     row.callId = records::NewCallId();
     // No connection is open across the fork: each process makes its own.
     cursor.reset();
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         records::SetSpoolRemoveHook([] { ::kill(::getpid(), SIGKILL); });
-        DbInit(DbInitCallback);
+        if (DbInit(DbInitCallback) != kDbOk) ::_exit(1);
         CSqlCursor own(db.c_str(), user.c_str(), password.c_str());
         if (own.IsConnected()) records::LogCall(own, row);
         ::_exit(1);
@@ -242,7 +244,7 @@ TEST_P(CallLogDbTest, ARowCommittedByADialerKilledBeforeItLeftTheSpoolIsWrittenO
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     cursor = std::make_unique<CSqlCursor>();
     ASSERT_TRUE(cursor->IsConnected());
     ASSERT_EQ(records::WaitingRows().size(), 1u);

@@ -50,7 +50,7 @@ struct Row {
 
 // The calllog rows, in the order they were written.
 std::vector<Row> CallLog() {
-    sqlclient::DbInit(Accept);
+    EXPECT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
     sqlclient::DbHandle h = 0;
     EXPECT_EQ(sqlclient::DbConnect(&h, qdtest::kDemoConnect, 0), sqlclient::kDbOk);
     const char* s =
@@ -58,10 +58,12 @@ std::vector<Row> CallLog() {
         "where staff_rep = 'DEMO' order by rowid";
     EXPECT_EQ(sqlclient::DbExecute(h, s, 0), sqlclient::kDbOk);
     char v[8][256] = {};
-    for (int i = 0; i < 8; ++i) sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr),
+                  sqlclient::kDbOk);
     std::vector<Row> rows;
     while (sqlclient::DbFetch(h) == sqlclient::kDbOk) rows.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
-    sqlclient::DbDisconnect(h);
+    EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
     return rows;
 }
 
@@ -158,7 +160,7 @@ protected:
 
     // Starts logged in and configured, beside the main application.
     void Start() {
-        ASSERT_EQ(DemoDialerTest::Start(std::string(kLogin) + " /P" + std::to_string(main_->Handle())), 0);
+        ASSERT_EQ(DemoDialerTest::Start(std::string(kLogin) + " /P" + std::to_string(main_->Handle().Value())), 0);
         ASSERT_NE(sim, nullptr);
         ASSERT_NE(Frame(), nullptr);
         ASSERT_NE(Console(), nullptr);

@@ -128,13 +128,14 @@ protected:
         EXPECT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk);
         char v[6][256] = {};
         for (int i = 0; i < 6; ++i)
-            sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr);
+            EXPECT_EQ(sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr),
+                      sqlclient::kDbOk);
         std::vector<Row> rows;
         while (sqlclient::DbFetch(h) == sqlclient::kDbOk) {
             rows.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
             for (auto& column : v) column[0] = '\0';
         }
-        sqlclient::DbDisconnect(h);
+        EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
         std::sort(rows.begin(), rows.end());
         return rows;
     }
@@ -432,7 +433,9 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
     EXPECT_EQ(sim->FindCall(call)->state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(shown.size(), 1u) << "one error for the one call";
     // Let go: the insert is rolled back, the lock given up.
-    if (holder != 0) sqlclient::DbDisconnect(holder);
+    if (holder != 0) {
+        EXPECT_EQ(sqlclient::DbDisconnect(holder), sqlclient::kDbOk);
+    }
     owner.reset();
 
     // The next call brings the waiting row along.

@@ -23,6 +23,7 @@
 #include "database/sql_cursor.h"
 #include "database/sql_cursor_testing.h"
 #include "database/sql_library.h"
+#include "database/sql_row.h"
 #include "platform/sqlclient/sqlclient_testing.h"
 #include "records/records.h"
 #include "records/spool_testing.h"
@@ -32,6 +33,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Wider than any name a test logs.
+constexpr std::size_t kNameLimit = 255;
 
 constexpr const char* kRefused = "Database Error #3006\nconnection lost\n";
 
@@ -43,7 +47,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("qd-spool-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
         ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.string()));
         ForgetCursorLoginForTests();
-        DbInit(DbInitCallback);
+        ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
         cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
         ASSERT_TRUE(cursor_->IsConnected());
         // Looked at before a test counts the calls it makes fail.
@@ -52,7 +56,7 @@ protected:
     }
     void TearDown() override {
         cursor_.reset();
-        DbShutdown();
+        EXPECT_EQ(DbShutdown(), kDbOk);
         records::FailSpoolRewrites(0);
         records::FailSpoolAppends(0);
         records::SetSpoolRemoveHook({});
@@ -85,11 +89,9 @@ protected:
     // How many times each name is in calllog.
     std::map<std::string, int> Logged() {
         std::map<std::string, int> logged;
-        cursor_->ExecuteStatement("select name from calllog");
-        cursor_->CommitWithRetry();
-        char name[256] = {};
-        DbBindColumn(cursor_->Handle(), 1, kBindText, name, sizeof name, 0, nullptr, nullptr);
-        while (DbFetch(cursor_->Handle()) == 0) ++logged[name];
+        SqlRow row({SqlColumn::Text(kNameLimit)});
+        EXPECT_EQ(cursor_->Read("select name from calllog", row), kDbOk);
+        while (row.Fetch() == kDbOk) ++logged[row.Text(1)];
         return logged;
     }
 
@@ -127,8 +129,8 @@ TEST_F(SpoolTest, ARowNeitherWrittenNorSpooledIsHeldUntilItCanBeWritten) {
         EXPECT_EQ(Logged(), once);
         EXPECT_TRUE(records::WaitingRows().empty());
         records::FailSpoolAppends(0);
-        cursor_->ExecuteStatement("delete from calllog");
-        cursor_->CommitWithRetry();
+        EXPECT_EQ(cursor_->ExecuteStatement("delete from calllog"), kDbOk);
+        EXPECT_EQ(cursor_->CommitWithRetry(), kDbOk);
     }
 }
 
@@ -178,8 +180,8 @@ TEST_F(SpoolTest, ARowWrittenWhileTheSpoolCannotBeRewrittenIsNotWrittenAgain) {
         EXPECT_FALSE(fs::exists(records::SpoolPath()));
         ASSERT_EQ(Logged().size(), 5u);
         for (const auto& [name, times] : Logged()) EXPECT_EQ(times, 1) << name;
-        cursor_->ExecuteStatement("delete from calllog");
-        cursor_->CommitWithRetry();
+        EXPECT_EQ(cursor_->ExecuteStatement("delete from calllog"), kDbOk);
+        EXPECT_EQ(cursor_->CommitWithRetry(), kDbOk);
     }
 }
 
@@ -223,8 +225,8 @@ TEST_F(SpoolTest, ASpoolThatIsNotTheUsersOwnPrivateFileIsNotRead) {
             EXPECT_TRUE(trace->Contains("MF: " + spool + " is not a private file of the user; not used.\n"));
         }
         fs::remove(spool);
-        cursor_->ExecuteStatement("delete from calllog");
-        cursor_->CommitWithRetry();
+        EXPECT_EQ(cursor_->ExecuteStatement("delete from calllog"), kDbOk);
+        EXPECT_EQ(cursor_->CommitWithRetry(), kDbOk);
     }
 }
 
@@ -253,8 +255,8 @@ TEST_F(SpoolTest, AFifoInPlaceOfASpoolFileHoldsNothingUp) {
         EXPECT_LE(Logged()["Waiting"], 1);
         fs::remove(fifo, ec);
         for (const char* left : {"calllog.spool", "calllog.rejected"}) fs::remove(dir_ / left, ec);
-        cursor_->ExecuteStatement("delete from calllog");
-        cursor_->CommitWithRetry();
+        EXPECT_EQ(cursor_->ExecuteStatement("delete from calllog"), kDbOk);
+        EXPECT_EQ(cursor_->CommitWithRetry(), kDbOk);
     }
     ::alarm(0);
 }
@@ -270,7 +272,7 @@ TEST_F(SpoolTest, TwoDialersOfOneUserWriteEachRowOnce) {
     Refuse("Waiting");
     // No connection is open across the fork: each process makes its own.
     cursor_.reset();
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
     int inserted[2];  // the child has written its row and not yet taken it out
     int done[2];      // the parent has written the waiting rows
     ASSERT_EQ(::pipe(inserted), 0);
@@ -287,14 +289,14 @@ TEST_F(SpoolTest, TwoDialersOfOneUserWriteEachRowOnce) {
             (void)!::write(toParent, "i", 1);
             WaitForByte(fromParent, 500);
         });
-        DbInit(DbInitCallback);
+        if (DbInit(DbInitCallback) != kDbOk) ::_exit(1);
         CSqlCursor cursor("demo", "demo", "secret");
         const int logged = cursor.IsConnected() ? records::LogCall(cursor, Row("Child")) : 0;
         ::_exit(logged == 1 ? 0 : 1);
     }
     // The second dialer writes the waiting rows meanwhile.
     ASSERT_TRUE(WaitForByte(inserted[0], 10000));
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     cursor_ = std::make_unique<CSqlCursor>("demo", "demo", "secret");
     records::WriteWaitingRows(*cursor_);
     (void)!::write(done[1], "d", 1);

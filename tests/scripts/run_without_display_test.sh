@@ -10,7 +10,7 @@ root=$1
 build=$2
 skip=77
 [ -n "${CI:-}" ] && skip=1
-for tool in Xvfb xdotool import dbus-daemon busctl; do
+for tool in Xvfb xdotool import dbus-daemon busctl ss; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
     exit $skip
@@ -69,6 +69,12 @@ if command -v x11vnc >/dev/null 2>&1; then
   grep -rqs -- "$pw" /tmp/qd-run.* 2>/dev/null && fail "the VNC password is left in a file"
 fi
 
+# The virtual display's server, by the process that listens on its socket:
+# the tests beside this one start displays of their own, and one may take
+# the same number as soon as it is free.
+xpid=$(ss -Hxlp "src /tmp/.X11-unix/X$display" | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -n 1)
+[ -n "$xpid" ] || fail "nothing listens on the virtual display :$display"
+
 # Ctrl+C: the whole group is interrupted; everything started goes.
 kill -INT -- "-$pid"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -77,8 +83,8 @@ wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after Ctrl+C"
 pid=""
-sleep 0.2
-[ ! -e "/tmp/.X11-unix/X$display" ] || fail "the virtual display :$display is still there"
+for _ in $(seq 20); do kill -0 "$xpid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$xpid" 2>/dev/null && fail "the virtual display :$display is still there (process $xpid)"
 if [ -n "$vncport" ] && command -v ss >/dev/null 2>&1; then
   [ -z "$(ss -Hltn "sport = :$vncport")" ] || fail "x11vnc still serves port $vncport"
 fi

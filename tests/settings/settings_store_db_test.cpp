@@ -34,7 +34,7 @@ protected:
         setenv("QD_PWHASH", "min", 1);
         setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: no server named
         setenv("QD_SIBLING_DIR", REAL_SIBLINGS_DIR, 1);
-        DbInit(Accept);
+        ASSERT_EQ(DbInit(Accept), kDbOk);
         ASSERT_EQ(CreateDatabase("demo"), kDbOk);
         ASSERT_EQ(AddAccount("demo", "ALICE", "SECRET"), kDbOk);
         DbHandle h = 0;
@@ -43,10 +43,10 @@ protected:
             ASSERT_EQ(DbExecute(h, statement.c_str(), 0), kDbOk) << statement;
         ASSERT_EQ(DbExecute(h, "insert into usersettings values ('ALICE', 'ID', '3')", 0), kDbOk);
         ASSERT_EQ(DbCommit(h), kDbOk);
-        DbDisconnect(h);
+        ASSERT_EQ(DbDisconnect(h), kDbOk);
     }
     static void TearDownTestSuite() {
-        DbShutdown();
+        EXPECT_EQ(DbShutdown(), kDbOk);
         unsetenv("QD_SIBLING_DIR");
         fs::remove_all(dir_);
     }

@@ -41,7 +41,7 @@ protected:
         setenv("QD_DATA_DIR", dir_.c_str(), 1);
         setenv("QD_DATABASES_CONF", "", 1);
         setenv("QD_PWHASH", "min", 1);
-        DbInit(Accept);
+        ASSERT_EQ(DbInit(Accept), kDbOk);
         ASSERT_EQ(CreateDatabase("demo"), kDbOk);
         ASSERT_EQ(AddAccount("demo", "ALICE", "SECRET"), kDbOk);
         ASSERT_EQ(CreateDatabase("notable"), kDbOk);
@@ -51,11 +51,11 @@ protected:
         for (const std::string& statement : SchemaStatements(SchemaBackend::kSqlite))
             ASSERT_EQ(DbExecute(h, statement.c_str(), 0), kDbOk) << statement;
         ASSERT_EQ(DbCommit(h), kDbOk);
-        DbDisconnect(h);
+        ASSERT_EQ(DbDisconnect(h), kDbOk);
     }
     static void TearDownTestSuite() {
         CloseQMParseDLL();
-        DbShutdown();
+        EXPECT_EQ(DbShutdown(), kDbOk);
         fs::remove_all(dir_);
     }
     void SetUp() override { ASSERT_EQ(Open("DEMO", "ALICE", "SECRET"), 0); }
@@ -81,10 +81,10 @@ protected:
         const std::string statement = "select setting_value from usersettings where " + whereClause;
         EXPECT_EQ(DbExecute(h, statement.c_str(), 0), kDbOk);
         char value[1100] = {};
-        DbBindColumn(h, 1, kBindText, value, sizeof value, 0, nullptr, nullptr);
+        EXPECT_EQ(DbBindColumn(h, 1, kBindText, value, sizeof value, 0, nullptr, nullptr), kDbOk);
         const bool found = DbFetch(h) == kDbOk;
-        DbCommit(h);
-        DbDisconnect(h);
+        EXPECT_EQ(DbCommit(h), kDbOk);
+        EXPECT_EQ(DbDisconnect(h), kDbOk);
         return found ? value : "<none>";
     }
 

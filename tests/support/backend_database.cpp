@@ -86,11 +86,11 @@ void BackendDatabase::Make(Backend backend) {
     std::string error;
     ASSERT_TRUE(admin_->CreateDatabase(&error)) << error;
     ASSERT_TRUE(admin_->Run(statements, &error)) << error;
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
 }
 
 void BackendDatabase::Remove() {
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
     const bool madePg = admin_ && Pg();
     if (madePg) {
         std::string error;
@@ -132,8 +132,9 @@ std::vector<std::vector<std::string>> Read(CSqlCursor& cursor, const std::string
     constexpr int kSize = 1100;
     std::vector<std::vector<char>> buf(static_cast<std::size_t>(columns), std::vector<char>(kSize));
     for (int i = 0; i < columns; ++i)
-        DbBindColumn(cursor.Handle(), i + 1, kBindText, buf[static_cast<std::size_t>(i)].data(), kSize, 0, nullptr,
-                     nullptr);
+        EXPECT_EQ(DbBindColumn(cursor.Handle(), i + 1, kBindText, buf[static_cast<std::size_t>(i)].data(), kSize, 0,
+                               nullptr, nullptr),
+                  kDbOk);
     while (DbFetch(cursor.Handle()) == 0) {
         rows.emplace_back();
         for (auto& b : buf) {

@@ -31,7 +31,7 @@ void BackendDialerTest::MakeDatabase(const std::string& folder, const std::strin
     // A record another user holds is given up on quickly.
     setenv("QD_LOCK_TIMEOUT_MS", "50", 1);
     unsetenv("QD_LINE_SIM_CONFIG");
-    sqlclient::DbInit(Accept);
+    ASSERT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
     if (GetParam() == Backend::kPostgres) {
         if (!TestPgServer(&server_)) GTEST_SKIP() << "QD_TEST_PG_HOST not set: no PostgreSQL server to test on";
         user_ = userLead + tag;

@@ -18,9 +18,9 @@ int Accept() { return 1; }
 // Runs the statements and commits them; false at the first that fails, with
 // its text in *failed.
 bool Execute(const std::string& connect, const std::vector<std::string>& statements, std::string* failed) {
-    sqlclient::DbInit(Accept);
     sqlclient::DbHandle h = 0;
-    if (sqlclient::DbConnect(&h, connect.c_str(), 0) != sqlclient::kDbOk) {
+    if (sqlclient::DbInit(Accept) != sqlclient::kDbOk ||
+        sqlclient::DbConnect(&h, connect.c_str(), 0) != sqlclient::kDbOk) {
         *failed = "connect as " + connect;
         return false;
     }
@@ -36,7 +36,10 @@ bool Execute(const std::string& connect, const std::vector<std::string>& stateme
         *failed = "commit";
         ok = false;
     }
-    sqlclient::DbDisconnect(h);
+    if (sqlclient::DbDisconnect(h) != sqlclient::kDbOk) {
+        *failed = "disconnect";
+        ok = false;
+    }
     return ok;
 }
 
@@ -47,7 +50,7 @@ bool MakeDemoDatabase(const std::string& dir) {
     ::setenv("QD_DATABASES_CONF", "", 1);
     ::setenv("QD_PWHASH", "min", 1);
     ::setenv("QD_CONFIG_FILE", "", 1);  // a normal installation: the local server
-    sqlclient::DbInit(Accept);
+    if (sqlclient::DbInit(Accept) != sqlclient::kDbOk) return false;
     if (sqlclient::CreateDatabase("demo") != sqlclient::kDbOk) return false;
     if (sqlclient::AddAccount("demo", "DEMO", "SECRET") != sqlclient::kDbOk) return false;
     std::string failed;
@@ -68,14 +71,15 @@ void RunSql(const std::vector<std::string>& statements, const std::string& conne
 }
 
 std::string SelectText(const std::string& statement, const std::string& connect) {
-    sqlclient::DbInit(Accept);
+    EXPECT_EQ(sqlclient::DbInit(Accept), sqlclient::kDbOk);
     sqlclient::DbHandle h = 0;
     EXPECT_EQ(sqlclient::DbConnect(&h, connect.c_str(), 0), sqlclient::kDbOk);
     EXPECT_EQ(sqlclient::DbExecute(h, statement.c_str(), 0), sqlclient::kDbOk);
     char value[2048] = {};
-    sqlclient::DbBindColumn(h, 1, sqlclient::kBindText, value, sizeof value, 0, nullptr, nullptr);
+    EXPECT_EQ(sqlclient::DbBindColumn(h, 1, sqlclient::kBindText, value, sizeof value, 0, nullptr, nullptr),
+              sqlclient::kDbOk);
     std::string out = sqlclient::DbFetch(h) == sqlclient::kDbOk ? std::string(value) : std::string("<none>");
-    sqlclient::DbDisconnect(h);
+    EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
     return out;
 }
 

@@ -138,16 +138,17 @@ TEST_F(Engine, FirstStartScansFromDeviceZeroAndStopsAtTheFirstThatOpens) {
     EXPECT_NE(tapi->hLine, 0u);
     EXPECT_EQ(g_pBasicTapi, tapi.get());
     EXPECT_EQ(fake->log, (std::vector<std::string>{"open 0 4 -> -1", "open 1 4 -> 0"}));
-    EXPECT_EQ(trace->Lines(), (std::vector<std::string>{"g_hLineApp=Null\n", "There are 3 TAPI devices.\n",
-                                                        "This app is  " +
-                                                            [&] {
-                                                                char b[16];
-                                                                std::snprintf(b, sizeof b, "%x", tapi->hLineApp);
-                                                                return std::string(b);
-                                                            }() +
-                                                            ".\n",
-                                                        "trying Line # 0\n", "LINEERR_ALLOCATED\t\n",
-                                                        "trying Line # 1\n", "Line Open Successful.\n"}));
+    EXPECT_EQ(trace->Lines(),
+              (std::vector<std::string>{"g_hLineApp=Null\n", "There are 3 TAPI devices.\n",
+                                        "This app is  " +
+                                            [&] {
+                                                char b[16];
+                                                std::snprintf(b, sizeof b, "%x", tapi->hLineApp.Value());
+                                                return std::string(b);
+                                            }() +
+                                            ".\n",
+                                        "trying Line # 0\n", "LINEERR_ALLOCATED\t\n", "trying Line # 1\n",
+                                        "Line Open Successful.\n"}));
 }
 
 TEST_F(Engine, TheConfiguredDeviceOpensWithoutAScan) {
@@ -247,7 +248,7 @@ TEST_F(Engine, LoadSettingsReadsTheLocationOnlyFromAnOpenStore) {
 
 TEST_F(Engine, RegisterWindowKeepsTheOldWindowForANonWindow) {
     StartWithWindow();
-    EXPECT_EQ(tapi->RegisterWindow(0x7777), 0);
+    EXPECT_EQ(tapi->RegisterWindow(win::HWND{0x7777}), 0);
     EXPECT_EQ(tapi->notifyWnd, probe.Handle());
     EXPECT_TRUE(trace->Contains("Window Registration Failure.\n"));
     EXPECT_TRUE(trace->Contains("Window Registration Success.\n"));
@@ -369,7 +370,7 @@ TEST_F(Engine, CallerIdAtomTexts) {
         probe.got.clear();
         fake->fillCallInfo = qdtest::CallerInfo(c.flags, c.number, c.name);
         fake->callInfoResult = c.failure;
-        tapi->OnCallInfo(tapi->hCall, LINE_CALLINFO, 0, LINECALLINFOSTATE_CALLERID, 0, 0);
+        tapi->OnCallInfo(tapi->hCall.Value(), LINE_CALLINFO, 0, LINECALLINFOSTATE_CALLERID, 0, 0);
         if (std::string(c.what) == "long") {
             ASSERT_EQ(probe.got.size(), 1u);
             EXPECT_EQ(probe.got[0].atom, std::string(100, '1') + "~" + std::string(26, 'n'));  // 127 characters

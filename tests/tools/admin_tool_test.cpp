@@ -104,23 +104,23 @@ TEST_F(AdminToolTest, DemoDatabaseServesALogInAndItsData) {
     EXPECT_EQ(Tool({"list-accounts", "demo"}).out, "DEMO\n");  // the tool's own account is gone
 
     // The dialer's log-in, typed in lower case, reaches the account.
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     {
         CSqlCursor cursor("demo", "demo", "demo");
         ASSERT_TRUE(cursor.IsConnected());
         ASSERT_EQ(cursor.ExecuteStatement("select count(*) from calllog where staff_rep = 'DEMO'"), 0);
         ASSERT_EQ(cursor.CommitWithRetry(), 0);
         int calls = 0;
-        DbBindColumn(cursor.Handle(), 1, kBindInteger, &calls, 0, 0, nullptr, nullptr);
+        ASSERT_EQ(DbBindColumn(cursor.Handle(), 1, kBindInteger, &calls, 0, 0, nullptr, nullptr), 0);
         ASSERT_EQ(DbFetch(cursor.Handle()), 0);
         EXPECT_GT(calls, 30);
         ASSERT_EQ(cursor.ExecuteStatement("select lastname from persons where id = 102"), 0);
         char name[82] = {};
-        DbBindColumn(cursor.Handle(), 1, kBindText, name, sizeof name, 0, nullptr, nullptr);
+        ASSERT_EQ(DbBindColumn(cursor.Handle(), 1, kBindText, name, sizeof name, 0, nullptr, nullptr), 0);
         ASSERT_EQ(DbFetch(cursor.Handle()), 0);
         EXPECT_STREQ(name, "O'Rourke");
     }
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
 }
 
 TEST_F(AdminToolTest, ClearErrors) {
@@ -192,7 +192,7 @@ TEST_F(AdminToolTest, TheToolAndTheLibraryAcceptTheSameAccountNames) {
         {"tab\tname", false},
         {std::string(32, 'q'), false},
     };
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     for (const Case& c : cases) {
         Result r = Tool({"add-account", "names", c.name}, "pw42\n");
         EXPECT_EQ(r.exit, c.valid ? 0 : 1) << c.name << "\n" << r.err;
@@ -203,7 +203,7 @@ TEST_F(AdminToolTest, TheToolAndTheLibraryAcceptTheSameAccountNames) {
         const sqlclient::DbStatus s = sqlclient::AddAccount("names2", c.name, "pw42");
         EXPECT_EQ(s, c.valid ? sqlclient::kDbOk : sqlclient::kDbBadArgument) << c.name;
     }
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
 }
 
 TEST_F(AdminToolTest, HelpIsNoMistake) {
@@ -266,12 +266,12 @@ TEST_P(AdminToolBackendTest, APasswordWithLettersBeyondAsciiLogsIn) {
     Result r = Tool(With({"add-account", db_, user}), "M\xc3\xbcller42\n");
     ASSERT_EQ(r.exit, 0) << r.err;
     added_.push_back(user);
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     {
         CSqlCursor cursor(db_.c_str(), user.c_str(), "M\xc3\xbcller42");
         EXPECT_TRUE(cursor.IsConnected());
     }
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
 }
 
 TEST_P(AdminToolBackendTest, DemoDataTwiceSaysItIsThereAlready) {
@@ -313,7 +313,7 @@ TEST_P(AdminToolBackendTest, AnUpgradeBringsTheCurrentIndexesAndPolicies) {
     const std::string user = UserName("keeper");
     ASSERT_EQ(Tool(With({"add-account", db_, user}), "KEEPERPW\n").exit, 0);
     added_.push_back(user);
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     {
         CSqlCursor cursor(db_.c_str(), user.c_str(), "KEEPERPW");
         ASSERT_TRUE(cursor.IsConnected());
@@ -329,7 +329,7 @@ TEST_P(AdminToolBackendTest, AnUpgradeBringsTheCurrentIndexesAndPolicies) {
                       (std::vector<std::vector<std::string>>{{"(staff_rep = quillmont_staff_rep())"}}));
         }
     }
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
 }
 
 TEST_P(AdminToolBackendTest, AWrongAdministratorPasswordIsCalledThat) {
@@ -383,7 +383,7 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
 
     // The dialer's log-in through the library, in lower case.
     qdtest::UsePgServiceFile(dir_ / "databases.conf", db, server, db);
-    DbInit(DbInitCallback);
+    ASSERT_EQ(DbInit(DbInitCallback), kDbOk);
     {
         std::string lower = user;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -403,7 +403,7 @@ TEST_F(AdminToolTest, PostgreSqlDatabaseAndAccounts) {
             win::SetPrompter(boxes);
         }
     }
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
     unsetenv("QD_DATABASES_CONF");
     r = Tool(with({"remove-account", db, user}));
     EXPECT_EQ(r.exit, 0) << r.err;

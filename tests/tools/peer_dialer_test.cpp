@@ -44,7 +44,7 @@ protected:
     // Starts the dialer logged in, with /P naming main; its frame window,
     // taken from the announcement main receives.
     win::HWND StartDialer(qdtest::ChildProcess& owner, win::HWND main) {
-        const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main);
+        const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main.Value());
         // The simulator lists what it dialed, card numbers and all (a test's own line).
         EXPECT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' ')),
                                  {QStringLiteral("QD_LINE_SIM_LIST_DIALED=1")}));
@@ -81,9 +81,10 @@ TEST_F(PeerDialerTest, StartedWithPTheDialerAnnouncesItselfToThatWindowAndIsFoun
     ASSERT_NE(d, 0u);
     EXPECT_FALSE(win::IsIconic(main));
     EXPECT_TRUE(win::IsWindowVisible(main));
-    EXPECT_EQ(mainApp.CountLines("received 16615 UWM_DIALER_WINDOW wParam=" + std::to_string(d) + " lParam=1"), 1);
+    EXPECT_EQ(mainApp.CountLines("received 16615 UWM_DIALER_WINDOW wParam=" + std::to_string(d.Value()) + " lParam=1"),
+              1);
     mainApp.Write("find");
-    EXPECT_EQ(mainApp.WaitForLine("found "), "found " + std::to_string(d));
+    EXPECT_EQ(mainApp.WaitForLine("found "), "found " + std::to_string(d.Value()));
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), d);
     // Sent to the main application's window, not broadcast.
     EXPECT_EQ(other.CountLines("received 16615"), 0);
@@ -147,7 +148,7 @@ TEST_F(PeerDialerTest, ARegisteredWindowReceivesTheDialerWindow) {
     ASSERT_NE(StartPeer(other, {QStringLiteral("--register")}), 0u);
     EXPECT_EQ(other.WaitForLine("registered "), "registered 1");
     EXPECT_EQ(other.WaitForLine("received 16615"),
-              "received 16615 UWM_DIALER_WINDOW wParam=" + std::to_string(d) + " lParam=0");
+              "received 16615 UWM_DIALER_WINDOW wParam=" + std::to_string(d.Value()) + " lParam=0");
     EXPECT_TRUE(dialer.WaitForError("Window Registered.\n"));
 }
 
@@ -156,7 +157,7 @@ TEST_F(PeerDialerTest, ExitClosesTheDialerAndEveryProgramHearsItClosing) {
     ASSERT_NE(d, 0u);
     ASSERT_NE(StartPeer(other), 0u);
     EXPECT_EQ(Send(mainApp, "UWM_EXIT_DIALER"), "result 1");
-    const std::string closing = "received 16617 UWM_DIALER_CLOSING wParam=" + std::to_string(d) + " lParam=0";
+    const std::string closing = "received 16617 UWM_DIALER_CLOSING wParam=" + std::to_string(d.Value()) + " lParam=0";
     EXPECT_EQ(mainApp.WaitForLine("received 16617"), closing);
     EXPECT_EQ(other.WaitForLine("received 16617"), closing);
     ASSERT_TRUE(dialer.WaitForExit());
@@ -174,7 +175,7 @@ TEST_F(PeerDialerTest, APeerKilledInTheMiddleOfASendLeavesTheDialerRunning) {
     ASSERT_NE(dying, 0u);
     ASSERT_TRUE(other.WaitForExit());
     char gone[200];
-    std::snprintf(gone, sizeof gone, kGoneFormat, dying, UWM_DIALER_WINDOW);
+    std::snprintf(gone, sizeof gone, kGoneFormat, dying.Value(), UWM_DIALER_WINDOW);
     EXPECT_TRUE(dialer.WaitForError(gone)) << dialer.ErrorText();
     EXPECT_EQ(Send(mainApp, "UWM_SHOW_DIALER"), "result 1");
     EXPECT_EQ(Send(mainApp, "UWM_QUERY_CALL_ACTIVE"), "result 0");
@@ -205,7 +206,7 @@ public:
 TEST_F(PeerDialerTest, TheDialerAnnouncesItselfOnlyOnceItsFrameIsShownAndTitled) {
     SwitchingMain main;
     ASSERT_NE(main.Create("QuillmontMain", "Quillmont"), 0u);
-    const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main.Handle());
+    const QString line = QString::fromLatin1(kLogin) + QStringLiteral(" /P") + QString::number(main.Handle().Value());
     ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
     ASSERT_TRUE(qdtest::SpinUntil([&] { return main.switched != -1; })) << dialer.ErrorText();
     EXPECT_TRUE(main.visibleWhenAnnounced);
@@ -226,7 +227,7 @@ TEST_F(PeerDialerTest, OnlyThePublishedMessagesReachTheDialerFromAnotherProgram)
     const win::HWND d = StartDialer(mainApp, StartPeer(mainApp));
     ASSERT_NE(d, 0u);
     const std::string caption = win::GetWindowText(d);
-    const win::HWND child = d + 1;  // the console, made right after the frame
+    const win::HWND child{d.Value() + 1};  // the console, made right after the frame
     const std::string refused = "Window bus: message %u to window %08X from another program refused.\n";
     const std::string childRefused = "Window bus: %s on window %08X from another program refused.\n";
     struct Case {
@@ -241,18 +242,18 @@ TEST_F(PeerDialerTest, OnlyThePublishedMessagesReachTheDialerFromAnotherProgram)
     };
     auto opLine = [&](const char* op, win::HWND h) {
         char text[200];
-        std::snprintf(text, sizeof text, childRefused.c_str(), op, h);
+        std::snprintf(text, sizeof text, childRefused.c_str(), op, h.Value());
         return std::string(text);
     };
-    const std::string to = "--to " + std::to_string(d) + " ";
+    const std::string to = "--to " + std::to_string(d.Value()) + " ";
     const Case cases[] = {
-        {"UWM_CALL_OFFERING 0 1", "result 0", line(refused, UWM_CALL_OFFERING, d)},
-        {"--text \"6665550000~Spoofed Caller\" UWM_CALLER_ID 1", "result 0", line(refused, UWM_CALLER_ID, d)},
-        {"UWM_CALL_CONNECTED 0 1", "result 0", line(refused, UWM_CALL_CONNECTED, d)},
-        {"UWM_CALL_IDLE 0 1", "result 0", line(refused, UWM_CALL_IDLE, d)},
-        {"WM_CLOSE", "result 0", line(refused, win::WM_CLOSE, d)},
-        {"WM_COMMAND 32774", "result 0", line(refused, win::WM_COMMAND, d)},  // Exit
-        {"--to " + std::to_string(child) + " UWM_QUERY_CALL_ACTIVE", "result 0", opLine("SendMessage", child)},
+        {"UWM_CALL_OFFERING 0 1", "result 0", line(refused, UWM_CALL_OFFERING, d.Value())},
+        {"--text \"6665550000~Spoofed Caller\" UWM_CALLER_ID 1", "result 0", line(refused, UWM_CALLER_ID, d.Value())},
+        {"UWM_CALL_CONNECTED 0 1", "result 0", line(refused, UWM_CALL_CONNECTED, d.Value())},
+        {"UWM_CALL_IDLE 0 1", "result 0", line(refused, UWM_CALL_IDLE, d.Value())},
+        {"WM_CLOSE", "result 0", line(refused, win::WM_CLOSE, d.Value())},
+        {"WM_COMMAND 32774", "result 0", line(refused, win::WM_COMMAND, d.Value())},  // Exit
+        {"--to " + std::to_string(child.Value()) + " UWM_QUERY_CALL_ACTIVE", "result 0", opLine("SendMessage", child)},
         {"--to 65535 UWM_CALL_CONNECTED 0 1", "result 0",  // HWND_BROADCAST
          line("Window bus: broadcast message %u from another program refused.\n", UWM_CALL_CONNECTED, 0)},
         {"UWM_QUERY_CALL_ACTIVE", "result 0", ""},

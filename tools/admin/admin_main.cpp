@@ -99,12 +99,19 @@ bool ReadPassword(std::string* password, std::string* error) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line: the options, and the words (command, database, user).
+struct CommandLine {
     std::vector<std::string> words;
     PgTarget pg;
     bool usePg = false;
+};
+
+// What ParseCommandLine returns when the command is to run.
+constexpr int kGoOn = -1;
+
+// Reads the options and the words: kGoOn, or the exit code when the line
+// asks for help or is wrong.
+int ParseCommandLine(int argc, char** argv, CommandLine* line) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string* to) {
@@ -113,12 +120,12 @@ int main(int argc, char** argv) {
             return true;
         };
         if (a == "--pg-host") {
-            if (!value(&pg.host)) return Usage("--pg-host needs a value");
-            usePg = true;
+            if (!value(&line->pg.host)) return Usage("--pg-host needs a value");
+            line->usePg = true;
         } else if (a == "--pg-port") {
-            if (!value(&pg.port)) return Usage("--pg-port needs a value");
+            if (!value(&line->pg.port)) return Usage("--pg-port needs a value");
         } else if (a == "--pg-admin") {
-            if (!value(&pg.adminUser)) return Usage("--pg-admin needs a value");
+            if (!value(&line->pg.adminUser)) return Usage("--pg-admin needs a value");
         } else if (a == "-h" || a == "--help") {
             std::cout << kUsage;
             return 0;
@@ -130,79 +137,125 @@ int main(int argc, char** argv) {
                 "unknown option " + name +
                 (name.find("pass") != std::string::npos ? " (passwords are never taken from the command line)" : ""));
         } else {
-            words.push_back(a);
+            line->words.push_back(a);
         }
     }
+    return kGoOn;
+}
+
+// What a command works on: the database and, for the account commands, the
+// account's name, checked and in upper case.
+struct Target {
+    AdminBackend& db;
+    bool usePg;
+    std::string user;
+};
+
+SchemaBackend SchemaOf(const Target& t) { return t.usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite; }
+
+int Create(Target& t) {
+    std::string error;
+    if (!t.db.CreateDatabase(&error) || !t.db.Run(CreateStatements(SchemaOf(t)), &error)) return Fail(error);
+    std::cout << "created " << t.db.Where() << "\n";
+    return 0;
+}
+
+int Upgrade(Target& t) {
+    std::string error;
+    if (!t.db.Run(UpgradeStatements(SchemaOf(t)), &error)) return Fail(error);
+    std::cout << "upgraded " << t.db.Where() << "\n";
+    return 0;
+}
+
+int DemoData(Target& t) {
+    std::string error;
+    std::vector<std::string> statements = DemoDataStatements(std::time(nullptr));
+    statements.emplace_back(kGatherStatistics);
+    if (!t.db.Run(statements, &error)) {
+        // The demo rows have fixed keys: a second load meets the first.
+        if (t.db.RunMetExistingKey())
+            return Fail("the demo data is already there (" + t.db.Where() + "); nothing was changed");
+        return Fail(error);
+    }
+    std::cout << "demo data loaded into " << t.db.Where() << "\n";
+    return 0;
+}
+
+int ListAccounts(Target& t) {
+    std::string error;
+    std::vector<std::string> users;
+    if (!t.db.ListAccounts(&users, &error)) return Fail(error);
+    for (const std::string& u : users) std::cout << u << "\n";
+    return 0;
+}
+
+int RemoveAccount(Target& t) {
+    std::string error;
+    if (!t.db.RemoveAccount(t.user, &error)) return Fail(error);
+    std::cout << "removed account " << t.user << "\n";
+    return 0;
+}
+
+int AddAccount(Target& t) {
+    std::string error, password;
+    if (!ReadPassword(&password, &error)) return Fail(error);
+    password = UpperAscii(password);
+    bool ok = t.db.AddAccount(t.user, password, &error);
+    sodium_memzero(password.data(), password.size());
+    if (!ok) return Fail(error);
+    std::cout << "added account " << t.user << "\n";
+    return 0;
+}
+
+struct Command {
+    const char* name;
+    bool needsUser;  // DATABASE and USER; the others take DATABASE alone
+    int (*run)(Target&);
+};
+constexpr Command kCommands[] = {
+    {"create", false, Create},         {"upgrade", false, Upgrade},
+    {"demo-data", false, DemoData},    {"list-accounts", false, ListAccounts},
+    {"add-account", true, AddAccount}, {"remove-account", true, RemoveAccount},
+};
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    if (const int exit = ParseCommandLine(argc, argv, &line); exit != kGoOn) return exit;
+    const std::vector<std::string>& words = line.words;
     if (words.size() == 1 && words[0] == "help") {
         std::cout << kUsage;
         return 0;
     }
     if (words.size() < 2) return Usage("");
-    const std::string command = words[0];
-    const std::string database = words[1];
-    const bool needsUser = command == "add-account" || command == "remove-account";
+    const std::string& name = words[0];
+    const Command* command = FindCommand(name);
+    const bool needsUser = command != nullptr && command->needsUser;
     if (needsUser && words.size() != 3) {
-        return Usage(command + " needs DATABASE and USER, nothing more" +
-                     (command == "add-account" ? " (passwords are never taken from the command line)" : ""));
+        return Usage(name + " needs DATABASE and USER, nothing more" +
+                     (name == "add-account" ? " (passwords are never taken from the command line)" : ""));
     }
     if (!needsUser && words.size() != 2) return Usage("too many arguments");
+    if (command == nullptr) return Usage("unknown command " + name);
     if (sodium_init() < 0) return Fail("cannot start the crypto library");
 
-    std::unique_ptr<AdminBackend> db = usePg ? MakePgBackend(database, pg) : MakeSqliteBackend(database);
-    std::string error;
-
-    if (command == "create") {
-        std::vector<std::string> statements =
-            CreateStatements(usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite);
-        if (!db->CreateDatabase(&error) || !db->Run(statements, &error)) return Fail(error);
-        std::cout << "created " << db->Where() << "\n";
-        return 0;
-    }
-    if (command == "upgrade") {
-        if (!db->Run(UpgradeStatements(usePg ? SchemaBackend::kPostgres : SchemaBackend::kSqlite), &error))
-            return Fail(error);
-        std::cout << "upgraded " << db->Where() << "\n";
-        return 0;
-    }
-    if (command == "demo-data") {
-        std::vector<std::string> statements = DemoDataStatements(std::time(nullptr));
-        statements.emplace_back(kGatherStatistics);
-        if (!db->Run(statements, &error)) {
-            // The demo rows have fixed keys: a second load meets the first.
-            if (db->RunMetExistingKey())
-                return Fail("the demo data is already there (" + db->Where() + "); nothing was changed");
-            return Fail(error);
-        }
-        std::cout << "demo data loaded into " << db->Where() << "\n";
-        return 0;
-    }
-    if (command == "list-accounts") {
-        std::vector<std::string> users;
-        if (!db->ListAccounts(&users, &error)) return Fail(error);
-        for (const std::string& u : users) std::cout << u << "\n";
-        return 0;
-    }
+    std::unique_ptr<AdminBackend> db = line.usePg ? MakePgBackend(words[1], line.pg) : MakeSqliteBackend(words[1]);
+    Target target{*db, line.usePg, {}};
     if (needsUser) {
-        std::string user = words[2];
+        const std::string& user = words[2];
         if (!sqlclient::IsValidAccountName(user)) {
             return Fail("\"" + user +
                         "\" is not a valid account name: a letter, then letters, digits or \"_\", "
                         "2 to 31 characters");
         }
-        user = UpperAscii(user);
-        if (command == "remove-account") {
-            if (!db->RemoveAccount(user, &error)) return Fail(error);
-            std::cout << "removed account " << user << "\n";
-            return 0;
-        }
-        std::string password;
-        if (!ReadPassword(&password, &error)) return Fail(error);
-        password = UpperAscii(password);
-        bool ok = db->AddAccount(user, password, &error);
-        sodium_memzero(password.data(), password.size());
-        if (!ok) return Fail(error);
-        std::cout << "added account " << user << "\n";
-        return 0;
+        target.user = UpperAscii(user);
     }
-    return Usage("unknown command " + command);
+    return command->run(target);
 }

@@ -15,18 +15,21 @@ namespace {
 
 std::string StatusText(sqlclient::DbStatus status) {
     char text[256] = {};
-    sqlclient::DbErrorText(status, text, sizeof text);
+    // A text that could not be had stays empty; the number says enough.
+    static_cast<void>(sqlclient::DbErrorText(status, text, sizeof text));
     return "error " + std::to_string(status) + ": " + text;
 }
 
 class SqliteBackend : public AdminBackend {
 public:
     explicit SqliteBackend(std::string database) : database_(std::move(database)) {
-        sqlclient::DbInit([] { return 1; });
+        // Not looked at: a client that did not start fails the connects,
+        // which say so.
+        static_cast<void>(sqlclient::DbInit([] { return 1; }));
     }
-    ~SqliteBackend() override { sqlclient::DbShutdown(); }
+    ~SqliteBackend() override { static_cast<void>(sqlclient::DbShutdown()); }  // nothing left to do
 
-    std::string Where() const override { return sqlclient::DatabaseFilePath(database_); }
+    [[nodiscard]] std::string Where() const override { return sqlclient::DatabaseFilePath(database_); }
 
     bool CreateDatabase(std::string* error) override {
         if (!sqlclient::IsValidDatabaseName(database_)) {
@@ -116,8 +119,10 @@ public:
             *error = "commit failed: " + StatusText(s);
             ok = false;
         }
-        if (h != 0) sqlclient::DbDisconnect(h);  // uncommitted work is discarded
-        sqlclient::RemoveAccount(database_, user);
+        // Uncommitted work is discarded. A disconnect or removal that fails
+        // leaves an account whose password nobody ever saw: no way in.
+        if (h != 0) static_cast<void>(sqlclient::DbDisconnect(h));
+        static_cast<void>(sqlclient::RemoveAccount(database_, user));
         return ok;
     }
 

@@ -250,7 +250,7 @@ public:
             Complain("the dialer is not running");
             return 0;
         }
-        return win::SendMessage(dialer, msg, window_->Handle(), 0);
+        return win::SendMessage(dialer, msg, window_->Handle().Value(), 0);
     }
 
     void Command(const std::string& line) {
@@ -260,7 +260,7 @@ public:
         if (w[0] == "quit") {
             QCoreApplication::exit(0);
         } else if (w[0] == "find") {
-            Print("found " + std::to_string(FindDialer(args.empty() ? kDialerClass : args[0])));
+            Print("found " + std::to_string(FindDialer(args.empty() ? kDialerClass : args[0]).Value()));
         } else if (w[0] == "register") {
             Print("registered " + std::to_string(Register(UWM_REGISTER_WINDOW)));
         } else if (w[0] == "unregister") {
@@ -336,7 +336,7 @@ int Listen(const std::vector<std::string>& args) {
         return 1;
     }
     win::ShowWindow(window.Handle(), win::SW_SHOW);
-    Print("window " + std::to_string(window.Handle()));
+    Print("window " + std::to_string(window.Handle().Value()));
     Listener listener(&window);
     if (doRegister) Print("registered " + std::to_string(listener.Register(UWM_REGISTER_WINDOW)));
     QSocketNotifier input(0, QSocketNotifier::Read);
@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
     if (command == "find") {
         win::HWND h = FindDialer(rest.empty() ? kDialerClass : rest[0]);
         if (h == 0) return 1;
-        Print(std::to_string(h));
+        Print(std::to_string(h.Value()));
         return 0;
     }
     if (command == "send") {

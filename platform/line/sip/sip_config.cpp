@@ -73,85 +73,122 @@ std::string PercentDecode(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+// A setting's text and the value it stands for.
+template <class T>
+struct Choice {
+    const char* text;
+    T value;
+};
+constexpr Choice<Transport> kTransports[] = {{"udp", Transport::Udp}, {"tcp", Transport::Tcp}, {"tls", Transport::Tls}};
+constexpr Choice<DtmfMethod> kDtmfMethods[] = {{"rfc4733", DtmfMethod::Rfc4733}, {"info", DtmfMethod::Info}};
+constexpr Choice<bool> kAudio[] = {{"sound", true}, {"none", false}};  // with sound or without
+
+// The longest pause a setting may name.
+constexpr int kMaxPauseMs = 60000;
+constexpr int kMsPerSecond = 1000;
+
+// The value that a text stands for in a table; false when it is none of them.
+template <class T, std::size_t N>
+bool Choose(const std::string& text, const Choice<T> (&table)[N], T* out) {
+    for (const Choice<T>& c : table)
+        if (text == c.text) {
+            *out = c.value;
+            return true;
+        }
+    return false;
+}
+
+// A bad value is named by its key alone: a password is never repeated in a
+// message.
+Setting Taken(bool ok) { return ok ? Setting::kTaken : Setting::kBadValue; }
+
+// A key of the account's own; kUnknownKey for any other key.
+Setting TakeAccountKey(Account& a, const std::string& key, const std::string& value) {
+    if (key == "name") {
+        a.name = value;
+        return Setting::kTaken;
+    }
+    if (key == "identity") {
+        a.identity = value;
+        return Taken(IsSipUri(value) && !UserOf(value).empty() && !DomainOf(value).empty());
+    }
+    if (key == "registrar") {
+        a.registrar = value;
+        return Taken(IsSipUri(value) && !DomainOf(value).empty());
+    }
+    if (key == "user") {
+        a.user = value;
+        return Setting::kTaken;
+    }
+    if (key == "password") {
+        a.password = value;
+        return Setting::kTaken;
+    }
+    if (key == "transport") return Taken(Choose(value, kTransports, &a.transport));
+    if (key == "register") return Taken(ParseYesNo(value, &a.registerOn));
+    if (key == "dtmf") return Taken(Choose(value, kDtmfMethods, &a.dtmf));
+    return Setting::kUnknownKey;
+}
+
+// The settings of the one stack as the sections give them: every section
+// may name them, and the first that sets a key with a good value decides it.
+class SharedSettings {
+public:
+    // kUnknownKey for a key that is not one of them.
+    Setting Take(const std::string& key, const std::string& value) {
+        // Each value is read before it is handed on.
+        if (key == "port") {
+            int p = 0;
+            const bool ok = ParseInt(value, 0, kMaxPort, &p);
+            return First(ok, &portSet_, &set_.port, p);
+        }
+        if (key == "audio") {
+            bool sound = true;
+            const bool ok = Choose(value, kAudio, &sound);
+            return First(ok, &audioSet_, &set_.sound, sound);
+        }
+        if (key == "pause") {
+            int ms = 0;
+            const bool ok = ParseInt(value, 0, kMaxPauseMs, &ms);
+            return First(ok, &pauseSet_, &set_.pauseMs, ms);
+        }
+        if (key == "retry") {
+            int seconds = 0;
+            const bool ok = ParseInt(value, 1, kMaxRetryMs / kMsPerSecond, &seconds);
+            return First(ok, &retrySet_, &set_.retryMs, seconds * kMsPerSecond);
+        }
+        return Setting::kUnknownKey;
+    }
+    [[nodiscard]] const Settings& Get() const { return set_; }
+
+private:
+    template <class T>
+    static Setting First(bool ok, bool* seen, T* field, T value) {
+        if (ok && !*seen) {
+            *field = value;
+            *seen = true;
+        }
+        return Taken(ok);
+    }
+
+    Settings set_;
+    bool portSet_ = false, audioSet_ = false, pauseSet_ = false, retrySet_ = false;
+};
+
+}  // namespace
+
 bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settings* settings, std::string* error) {
     std::vector<Account> out;
-    Settings set;
-    bool portSet = false, audioSet = false, pauseSet = false, retrySet = false;
+    SharedSettings shared;
     auto begin = [&](int line) {
         out.emplace_back();
         out.back().line = line;
     };
     auto take = [&](const std::string& key, const std::string& value) {
-        Account& a = out.back();
-        bool ok = true;
-        if (key == "name")
-            a.name = value;
-        else if (key == "identity") {
-            a.identity = value;
-            ok = IsSipUri(value) && !UserOf(value).empty() && !DomainOf(value).empty();
-        } else if (key == "registrar") {
-            a.registrar = value;
-            ok = IsSipUri(value) && !DomainOf(value).empty();
-        } else if (key == "user")
-            a.user = value;
-        else if (key == "password")
-            a.password = value;
-        else if (key == "transport") {
-            if (value == "udp")
-                a.transport = Transport::Udp;
-            else if (value == "tcp")
-                a.transport = Transport::Tcp;
-            else if (value == "tls")
-                a.transport = Transport::Tls;
-            else
-                ok = false;
-        } else if (key == "register")
-            ok = ParseYesNo(value, &a.registerOn);
-        else if (key == "dtmf") {
-            if (value == "rfc4733")
-                a.dtmf = DtmfMethod::Rfc4733;
-            else if (value == "info")
-                a.dtmf = DtmfMethod::Info;
-            else
-                ok = false;
-        } else if (key == "port") {
-            int p = 0;
-            ok = ParseInt(value, 0, 65535, &p);
-            if (ok && !portSet) {
-                set.port = p;
-                portSet = true;
-            }
-        } else if (key == "audio") {
-            bool sound = true;
-            if (value == "sound")
-                sound = true;
-            else if (value == "none")
-                sound = false;
-            else
-                ok = false;
-            if (ok && !audioSet) {
-                set.sound = sound;
-                audioSet = true;
-            }
-        } else if (key == "pause") {
-            int ms = 0;
-            ok = ParseInt(value, 0, 60000, &ms);
-            if (ok && !pauseSet) {
-                set.pauseMs = ms;
-                pauseSet = true;
-            }
-        } else if (key == "retry") {
-            int seconds = 0;
-            ok = ParseInt(value, 1, kMaxRetryMs / 1000, &seconds);
-            if (ok && !retrySet) {
-                set.retryMs = seconds * 1000;
-                retrySet = true;
-            }
-        } else
-            return Setting::kUnknownKey;
-        // A bad value is named by its key alone: a password is never
-        // repeated in a message.
-        return ok ? Setting::kTaken : Setting::kBadValue;
+        const Setting own = TakeAccountKey(out.back(), key, value);
+        return own != Setting::kUnknownKey ? own : shared.Take(key, value);
     };
     if (!ReadSections(text, "[sip]", begin, take, error)) return false;
     for (const Account& a : out)
@@ -160,7 +197,7 @@ bool ParseAccounts(std::string_view text, std::vector<Account>* accounts, Settin
             return false;
         }
     *accounts = std::move(out);
-    *settings = set;
+    *settings = shared.Get();
     return true;
 }
 

@@ -12,6 +12,16 @@
 namespace line::sip {
 
 enum class Transport { Udp, Tcp, Tls };
+
+// SIP's own ports: plain SIP (UDP and TCP), and SIP over TLS. A registrar
+// address without a port is reached at the one of its transport.
+inline constexpr int kSipPort = 5060;
+inline constexpr int kSipsPort = 5061;
+// The highest port number a setting may name.
+inline constexpr int kMaxPort = 65535;
+
+// The port a registrar without one of its own listens on.
+constexpr int DefaultPort(Transport t) { return t == Transport::Tls ? kSipsPort : kSipPort; }
 enum class DtmfMethod { Rfc4733, Info };
 
 struct Account {
@@ -29,7 +39,7 @@ struct Account {
 // Settings of the one SIP stack all accounts share; the first section that
 // sets a key decides it.
 struct Settings {
-    int port = 5060;      // local SIP port (UDP, and TCP when an account uses it); 0: any free port
+    int port = kSipPort;  // local SIP port (UDP, and TCP when an account uses it); 0: any free port
     bool sound = true;    // false: no audio device at all
     int pauseMs = 2000;   // one "," of a dialed string
     int retryMs = 30000;  // before the first new attempt after a failed registration; doubles up to kMaxRetryMs

@@ -532,9 +532,18 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     // them): it is kept to fatal errors only.
     linphone::LoggingService::get()->setLogLevelMask(static_cast<unsigned int>(linphone::LogLevel::Fatal));
 
-    // Whatever the stack keeps on disk (call history, caches) goes into a
-    // private folder that goes with the provider; its configuration lives
-    // in memory only.
+    MakeStateFolder();
+    if (!CreateCore() || !StartCore(settings)) return;
+    SetUpMedia(settings);
+    AddAccounts();
+    NotePorts(settings);
+    StartTimer();
+}
+
+// Whatever the stack keeps on disk (call history, caches) goes into a
+// private folder that goes with the provider; its configuration lives in
+// memory only.
+void SipProvider::MakeStateFolder() {
     RemoveStaleStateFolders();
     std::string tmpl = std::string(kStateFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
     if (char* made = ::mkdtemp(tmpl.data())) d_->dir = made;
@@ -547,6 +556,12 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
         factory->setConfigDir(inside);
         factory->setDownloadDir(inside);
     }
+}
+
+// The stack, set up as the dialer uses it; false (traced) when it cannot be
+// made.
+bool SipProvider::CreateCore() {
+    auto factory = linphone::Factory::get();
     auto config = factory->createConfigFromString("");
     config->setString("storage", "uri", "null");
     config->setString("storage", "call_logs_db_uri", "null");
@@ -558,7 +573,7 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     d_->core = factory->createCoreWithConfig(config, nullptr);
     if (!d_->core) {
         win::TraceF("SIP: the SIP stack could not be created; no SIP lines.\n");
-        return;
+        return false;
     }
     auto& core = d_->core;
     d_->events = std::make_shared<CoreEvents>(d_.get());
@@ -569,7 +584,14 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     core->enableIpv6(false);
     core->setRing("");         // the dialer alerts the user itself
     core->setIncTimeout(600);  // an offered call rings until the caller or the PBX gives up
+    return true;
+}
 
+// The transports the accounts need, on the configured port; false (traced)
+// when the stack does not start.
+bool SipProvider::StartCore(const Settings& settings) {
+    auto factory = linphone::Factory::get();
+    auto& core = d_->core;
     bool tcp = false, tls = false;
     for (const Device& d : d_->devices) {
         tcp = tcp || d.account.transport == Transport::Tcp;
@@ -586,10 +608,15 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     if (core->start() != 0) {
         win::TraceF("SIP: the SIP stack did not start; no SIP lines.\n");
         d_->core.reset();
-        return;
+        return false;
     }
     d_->started = true;
+    return true;
+}
 
+// What the started stack plays, records and sends as touch tones.
+void SipProvider::SetUpMedia(const Settings& settings) {
+    auto& core = d_->core;
     // Audio: the desktop's sound system, or none at all (no sound device,
     // or "audio = none"): the stack then reads and writes no device.
     bool playback = false, capture = false;
@@ -606,7 +633,13 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
     // Set once started: the stack ignores these before.
     core->setUseRfc2833ForDtmf(true);
     core->setUseInfoForDtmf(false);
+}
 
+// One account of the stack for each device, not registering until its line
+// is opened.
+void SipProvider::AddAccounts() {
+    auto factory = linphone::Factory::get();
+    auto& core = d_->core;
     for (Device& d : d_->devices) {
         const Account& a = d.account;
         auto params = core->createAccountParams();
@@ -637,7 +670,11 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
             core->addAuthInfo(factory->createAuthInfo(user, user, a.password, "", "", DomainOf(a.identity)));
         }
     }
+}
 
+// The ports that SIP traffic uses, so that a wake-up knows its sockets.
+void SipProvider::NotePorts(const Settings& settings) {
+    auto& core = d_->core;
     if (auto used = core->getTransportsUsed()) {
         for (int p : {used->getUdpPort(), used->getTcpPort(), used->getTlsPort()})
             if (p > 0) d_->localPorts.push_back(p);
@@ -650,9 +687,12 @@ SipProvider::SipProvider(std::vector<Account> accounts, Settings settings) : d_(
         if (!d.sip) continue;
         auto server = d.sip->getParams()->getServerAddress();
         int p = server ? server->getPort() : 0;
-        d_->peerPorts.push_back(p > 0 ? p : d.account.transport == Transport::Tls ? 5061 : 5060);
+        d_->peerPorts.push_back(p > 0 ? p : DefaultPort(d.account.transport));
     }
+}
 
+// The timer that runs the stack, on an event loop.
+void SipProvider::StartTimer() {
     if (QCoreApplication::instance()) {
         d_->Rescan();
         d_->timer = std::make_unique<QTimer>();

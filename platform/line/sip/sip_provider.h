@@ -65,6 +65,16 @@ public:
     struct Impl;
 
 private:
+    // The phases of construction, in this order; the stack stays off when
+    // it cannot be made or started.
+    void MakeStateFolder();
+    bool CreateCore();
+    bool StartCore(const Settings& settings);
+    void SetUpMedia(const Settings& settings);
+    void AddAccounts();
+    void NotePorts(const Settings& settings);
+    void StartTimer();
+
     std::unique_ptr<Impl> d_;
 };
 

@@ -55,12 +55,12 @@ TEST_F(WindowBusTest, FindsShowsAndAsksAboutAWindowOfAnotherProcessUntilItEnds) 
     EXPECT_EQ(win::FindWindow("QuillmontPeer", "Quillmont Peer"), h);
     EXPECT_EQ(win::FindWindow("DOVODIDO", nullptr), 0u);
     EXPECT_TRUE(win::IsWindow(h));
-    EXPECT_FALSE(win::IsWindow(h + 1)) << "the same process, but no such window";
+    EXPECT_FALSE(win::IsWindow(win::HWND{h.Value() + 1})) << "the same process, but no such window";
     EXPECT_EQ(win::GetClassName(h), "QuillmontPeer");
     EXPECT_EQ(win::GetWindowText(h), "Quillmont Peer");
     EXPECT_TRUE(win::SetWindowText(h, "Renamed"));
     EXPECT_EQ(win::FindWindow(nullptr, "Renamed"), h);
-    EXPECT_EQ(win::GetWindowText(h + 1), "");
+    EXPECT_EQ(win::GetWindowText(win::HWND{h.Value() + 1}), "");
 
     EXPECT_TRUE(win::IsWindowVisible(h));
     EXPECT_TRUE(win::ShowWindow(h, win::SW_HIDE)) << "it was visible before";
@@ -80,7 +80,7 @@ TEST_F(WindowBusTest, FindsShowsAndAsksAboutAWindowOfAnotherProcessUntilItEnds) 
     EXPECT_EQ(win::GetWindowText(h), "");
     EXPECT_EQ(win::FindWindow("QuillmontPeer", nullptr), 0u);
     EXPECT_EQ(win::SendMessage(h, UWM_QUERY_CALL_ACTIVE, 0, 0), 0);
-    EXPECT_TRUE(trace->Contains(Printf(kGone, h, UWM_QUERY_CALL_ACTIVE)));
+    EXPECT_TRUE(trace->Contains(Printf(kGone, h.Value(), UWM_QUERY_CALL_ACTIVE)));
 }
 
 TEST_F(WindowBusTest, BothSidesServeEachOtherWhileASendWaits) {
@@ -110,7 +110,8 @@ TEST_F(WindowBusTest, BothSidesServeEachOtherWhileASendWaits) {
         callback = win::SendMessage(h, UWM_QUERY_CALL_ACTIVE, 3, 4);
         return 42;
     };
-    peer.Write("send --to " + std::to_string(mine.Handle()) + " --text ~~~5550123~~~~42~$COM$~ UWM_DIAL_REQUEST 0");
+    peer.Write("send --to " + std::to_string(mine.Handle().Value()) +
+               " --text ~~~5550123~~~~42~$COM$~ UWM_DIAL_REQUEST 0");
     EXPECT_EQ(peer.WaitForLine("result"), "result 42");
     EXPECT_EQ(text, "~~~5550123~~~~42~$COM$~");
     EXPECT_EQ(callback, 0);
@@ -132,7 +133,7 @@ TEST_F(WindowBusTest, ReplyMessageReleasesTheSenderInAnotherProcessAtOnce) {
         releasedBeforeReturn = !peer.WaitForLine("result", 5000).empty();
         return 5;
     };
-    peer.Write("send --to " + std::to_string(mine.Handle()) + " UWM_SHOW_DIALER");
+    peer.Write("send --to " + std::to_string(mine.Handle().Value()) + " UWM_SHOW_DIALER");
     ASSERT_TRUE(qdtest::SpinUntil([&] { return mine.received == 1; }));
     EXPECT_TRUE(releasedBeforeReturn);
     EXPECT_EQ(peer.WaitForLine("result"), "result 1");
@@ -173,7 +174,7 @@ TEST_F(WindowBusTest, AStalledOrKilledReceiverGivesZeroAndATraceNeverAHang) {
         t.start();
         EXPECT_EQ(win::SendMessage(h, UWM_QUERY_CALL_ACTIVE, 0, 0), 0) << c.option;
         EXPECT_LT(t.elapsed(), c.atMostMs) << c.option;
-        EXPECT_EQ(trace->Count(Printf(c.trace, h, UWM_QUERY_CALL_ACTIVE)), 1) << c.option;
+        EXPECT_EQ(trace->Count(Printf(c.trace, h.Value(), UWM_QUERY_CALL_ACTIVE)), 1) << c.option;
         EXPECT_FALSE(peer.WaitForLine("received 16671").empty()) << c.option;
         peer.Kill();
     }

@@ -112,7 +112,8 @@ protected:
     // The dialer logged in with login, owned by main; true once it has
     // announced itself and its frame is owned on the X server.
     bool StartDialer(const std::string& login) {
-        const QString line = QString::fromStdString(login) + QStringLiteral(" /P") + QString::number(main.Handle());
+        const QString line =
+            QString::fromStdString(login) + QStringLiteral(" /P") + QString::number(main.Handle().Value());
         if (!dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' ')))) return false;
         return qdtest::SpinUntil([&] { return main.dialer != 0 && win::NativeWindowOf(main.dialer) != 0; });
     }
@@ -122,7 +123,7 @@ protected:
     void SendFromPeer(qdtest::ChildProcess& peer, const QStringList& send) {
         ASSERT_TRUE(peer.Start(
             QStringLiteral(QD_PEER_TOOL),
-            QStringList{QStringLiteral("send"), QStringLiteral("--to"), QString::number(main.dialer)} + send));
+            QStringList{QStringLiteral("send"), QStringLiteral("--to"), QString::number(main.dialer.Value())} + send));
     }
 
     // The dialer has gone on running (it would have ended at once).
@@ -219,7 +220,7 @@ TEST_F(X11Owner, AnOwnedDialerOutlivesEveryBoxAndDialogItShows) {
 // until the frame is shown and titled: the log-in switch it sends is
 // handled then, and its caption stays.
 TEST_F(X11Owner, AMessageSentWhileTheDialerStartsWaitsForItsFrame) {
-    const QString line = QStringLiteral("/Ldemo/demo/secret /P") + QString::number(main.Handle());
+    const QString line = QStringLiteral("/Ldemo/demo/secret /P") + QString::number(main.Handle().Value());
     ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
     const unsigned long login = WaitForXWindow("^Log In$");
     ASSERT_NE(login, 0u) << dialer.ErrorText();
@@ -230,7 +231,7 @@ TEST_F(X11Owner, AMessageSentWhileTheDialerStartsWaitsForItsFrame) {
     qdtest::ChildProcess peer;
     ASSERT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL),
                            {QStringLiteral("--timeout-ms"), QStringLiteral("30000"), QStringLiteral("send"),
-                            QStringLiteral("--to"), QString::number(frame), QStringLiteral("--text"),
+                            QStringLiteral("--to"), QString::number(frame.Value()), QStringLiteral("--text"),
                             QStringLiteral("demo~demo~secret"), QStringLiteral("UWM_SWITCH_LOGIN")}));
     EXPECT_FALSE(qdtest::SpinUntil([&] { return !peer.Running(); }, 1500)) << "answered before the frame was up";
     EXPECT_EQ(main.dialer, 0u);
@@ -250,16 +251,17 @@ TEST_F(X11Owner, AMessageSentWhileTheDialerStartsWaitsForItsFrame) {
 // An exit request that waited for the start-up ends the dialer as soon as
 // its frame is up, and nothing announces a frame that is gone.
 TEST_F(X11Owner, AnExitRequestSentWhileTheDialerStartsEndsItOnceItsFrameIsUp) {
-    const QString line = QStringLiteral("/Ldemo/demo/secret /P") + QString::number(main.Handle());
+    const QString line = QStringLiteral("/Ldemo/demo/secret /P") + QString::number(main.Handle().Value());
     ASSERT_TRUE(dialer.Start(QStringLiteral(QD_DIALER), line.split(QLatin1Char(' '))));
     const unsigned long login = WaitForXWindow("^Log In$");
     ASSERT_NE(login, 0u) << dialer.ErrorText();
     const win::HWND frame = win::FindWindow(kDialerClassName, nullptr);
     ASSERT_NE(frame, 0u);
     qdtest::ChildProcess peer;
-    ASSERT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL),
-                           {QStringLiteral("--timeout-ms"), QStringLiteral("30000"), QStringLiteral("send"),
-                            QStringLiteral("--to"), QString::number(frame), QStringLiteral("UWM_EXIT_DIALER")}));
+    ASSERT_TRUE(
+        peer.Start(QStringLiteral(QD_PEER_TOOL),
+                   {QStringLiteral("--timeout-ms"), QStringLiteral("30000"), QStringLiteral("send"),
+                    QStringLiteral("--to"), QString::number(frame.Value()), QStringLiteral("UWM_EXIT_DIALER")}));
     EXPECT_FALSE(qdtest::SpinUntil([&] { return !peer.Running(); }, 1000)) << "answered before the frame was up";
 
     Keys(login, {QStringLiteral("Return")});

@@ -60,7 +60,7 @@ protected:
     HCALL Incoming() {
         fake->Offer(0);
         win::RunPending();
-        return g_messages.empty() ? 0 : g_messages.back().hDevice;
+        return g_messages.empty() ? HCALL{} : HCALL{g_messages.back().hDevice};
     }
 
     HLINEAPP app = 0;
@@ -72,7 +72,7 @@ TEST_F(LineLayer, InitializeReportsTheProvidersDevicesAndRejectsAnUnknownProvide
     EXPECT_NE(app, 0u);
     EXPECT_EQ(devs, 2u);
     EXPECT_FALSE(line::SelectProvider("no-such-provider"));
-    HLINEAPP none = 1;
+    HLINEAPP none{1};
     EXPECT_EQ(lineInitialize(&none, 0, nullptr, "x", &devs), LINEERR_INVALPOINTER);
     EXPECT_EQ(none, 0u);
 }
@@ -87,7 +87,8 @@ TEST_F(LineLayer, NegotiationGivesTheHighestCommonVersion) {
     v = 7;
     EXPECT_EQ(lineNegotiateAPIVersion(app, 0, 0x00030000, 0x00030001, &v, &ext), LINEERR_INCOMPATIBLEAPIVERSION);
     EXPECT_EQ(lineNegotiateAPIVersion(app, 5, 0x00010000, 0x00030001, &v, &ext), LINEERR_BADDEVICEID);
-    EXPECT_EQ(lineNegotiateAPIVersion(app + 99, 0, 0x00010000, 0x00030001, &v, &ext), LINEERR_INVALAPPHANDLE);
+    EXPECT_EQ(lineNegotiateAPIVersion(HLINEAPP{app.Value() + 99}, 0, 0x00010000, 0x00030001, &v, &ext),
+              LINEERR_INVALAPPHANDLE);
     EXPECT_EQ(v, 7u);  // untouched by a failure
 }
 
@@ -98,7 +99,7 @@ TEST_F(LineLayer, OpenChecksEveryArgument) {
         DWORD device, version, ext, privileges, modes;
         LONG expected;
     } cases[] = {
-        {"unknown usage handle", app + 100, 0, kLowestApiVersion, 0, 6, 4, LINEERR_INVALAPPHANDLE},
+        {"unknown usage handle", HLINEAPP{app.Value() + 100}, 0, kLowestApiVersion, 0, 6, 4, LINEERR_INVALAPPHANDLE},
         {"device out of range", app, 2, kLowestApiVersion, 0, 6, 4, LINEERR_BADDEVICEID},
         {"no negotiated version", app, 0, 0, 0, 6, 4, LINEERR_INCOMPATIBLEAPIVERSION},
         {"extension version", app, 0, kLowestApiVersion, 1, 6, 4, LINEERR_INCOMPATIBLEEXTVERSION},
@@ -317,7 +318,7 @@ TEST_F(LineLayerProviders, DevicesOfSeveralProvidersAreNumberedInFileOrderAndCal
     beta->Offer(1);
     win::RunPending();
     ASSERT_EQ(g_messages.size(), 1u);
-    HCALL in = g_messages[0].hDevice;
+    HCALL in{g_messages[0].hDevice};
     EXPECT_NE(in, out);
     EXPECT_GT(lineAnswer(in, nullptr, 0), 0);
     EXPECT_EQ(beta->log.back(), "answer 100");

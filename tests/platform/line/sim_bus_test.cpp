@@ -99,7 +99,7 @@ TEST_F(SimBusTest, BusctlRingsTheLineAndListsCallsAndDevices) {
     EXPECT_EQ(g_messages[0].msg, LINE_CALLSTATE);
     EXPECT_EQ(g_messages[0].p1, LINECALLSTATE_OFFERING);
     EXPECT_EQ(g_messages[1].msg, LINE_CALLINFO);
-    HCALL call = g_messages[0].hDevice;
+    HCALL call{g_messages[0].hDevice};
     struct {
         LINECALLINFO info;
         char room[100];

@@ -155,7 +155,7 @@ TEST_F(Simulator, TheCallHistoryIsBounded) {
         last = sim->Ring(sim::Caller{"6125550123", "Ann Smith"});
         ASSERT_NE(last, 0u);
         win::RunPending();
-        const HCALL call = g_messages.front().hDevice;
+        const HCALL call{g_messages.front().hDevice};
         ASSERT_TRUE(sim->FarHangUp(last));
         win::RunPending();
         ASSERT_EQ(lineDeallocateCall(call), 0);
@@ -290,7 +290,7 @@ TEST_F(Simulator, IncomingCallsCarryEveryCallerIdClass) {
         EXPECT_EQ(g_messages[0].p1, LINECALLSTATE_OFFERING);
         EXPECT_EQ(g_messages[1].msg, LINE_CALLINFO);
         EXPECT_EQ(g_messages[1].p1, LINECALLINFOSTATE_ORIGIN | LINECALLINFOSTATE_CALLERID);
-        HCALL call = g_messages[0].hDevice;
+        HCALL call{g_messages[0].hDevice};
         struct {
             LINECALLINFO info;
             char room[200];

@@ -385,9 +385,8 @@ TEST_F(SipCalls, APasswordIsUsedOnlyFromAPrivateFileAndNeverShown) {
         ASSERT_NE(line::sip::Current(), nullptr);
         EXPECT_EQ(trace->Contains("SIP: " + path + " can be read or changed by others; its passwords are not used\n"),
                   mode != 0600);
-        boxes->Expect(
-            "Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:5070 (UDP)\nregistration off\n\n"
-            "The account is set up in the line configuration file.");
+        boxes->Expect("Front Desk\nsip:dialer@127.0.0.1\nRegistrar: sip:127.0.0.1:" + std::to_string(kSippPort) +
+                      " (UDP)\nregistration off\n\nThe account is set up in the line configuration file.");
         EXPECT_EQ(tapi->ShowDeviceProperties(0, 0), 0);
         for (const std::string& t : trace->Lines()) EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
     }
@@ -403,7 +402,8 @@ TEST_F(SipCalls, ASipPortInUseIsTraced) {
     ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
     ::setenv("QD_LINE_CONFIG", dir.Write("lines.conf", SipAccountSection()).c_str(), 1);
     tapi = std::make_unique<cBasicTapi>();
-    EXPECT_TRUE(trace->Contains("SIP: UDP port 5060 is in use by another program; the SIP lines cannot take calls.\n"));
+    EXPECT_TRUE(trace->Contains("SIP: UDP port " + std::to_string(kDialerPort) +
+                                " is in use by another program; the SIP lines cannot take calls.\n"));
     ::close(taken);
 }
 
@@ -726,7 +726,8 @@ std::string AnswerTo(const std::string& request, const std::string& status) {
     std::string a = line::sip::BadRequestAnswer(request);
     a.replace(0, a.find("\r\n"), "SIP/2.0 " + status);
     if (status.rfind("200", 0) == 0)
-        a.insert(a.find("Content-Length:"), "Contact: <sip:dialer@127.0.0.1:5060>;expires=3600\r\n");
+        a.insert(a.find("Content-Length:"),
+                 "Contact: <sip:dialer@127.0.0.1:" + std::to_string(kDialerPort) + ">;expires=3600\r\n");
     return a;
 }
 

@@ -44,6 +44,26 @@ TEST(SipAccounts, ParsesAccountsAndSharedSettings) {
     EXPECT_EQ(settings.pauseMs, 2000);
 }
 
+// Each of the stack's settings is read, from the first section that sets
+// it; a later section's value, or a bad one, changes nothing.
+TEST(SipAccounts, EachSharedSettingComesFromTheFirstSectionThatSetsIt) {
+    std::vector<Account> accounts;
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(
+        ParseAccounts("[sip]\nidentity = sip:a@b\npause = 750\n"
+                      "[sip]\nidentity = sip:c@d\nretry = 45\naudio = sound\npause = 100\nport = 0\n"
+                      "[sip]\nidentity = sip:e@f\nretry = 5\naudio = none\nport = 7000\n",
+                      &accounts, &settings, &error))
+        << error;
+    EXPECT_EQ(settings.pauseMs, 750);
+    EXPECT_EQ(settings.retryMs, 45000);
+    EXPECT_TRUE(settings.sound);
+    EXPECT_EQ(settings.port, 0);
+    EXPECT_FALSE(ParseAccounts("[sip]\nidentity = sip:a@b\nretry = 0\n", &accounts, &settings, &error));
+    EXPECT_EQ(error, "line 3: bad value for 'retry'");
+}
+
 TEST(SipAccounts, NamesTheLineOfAnErrorAndNeverRepeatsAPassword) {
     struct Row {
         const char* text;

@@ -30,12 +30,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/line/sip/sip_config.h"
 #include "platform/win/win_task.h"
 
 namespace qdtest::sip {
 
-inline constexpr int kDialerPort = 5060;  // the dialer's SIP port in the namespace
-inline constexpr int kSippPort = 5070;    // sipp's
+inline constexpr int kDialerPort = line::sip::kSipPort;  // the dialer's SIP port in the namespace
+inline constexpr int kSippPort = 5070;                   // sipp's
 
 // Moves this process into a network namespace of its own with the loopback
 // interface up; false (with the reason) when it is not allowed.

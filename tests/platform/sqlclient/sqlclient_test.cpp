@@ -38,7 +38,7 @@ std::string Env(const char* name) {
 
 std::string ErrorText(DbStatus status) {
     char text[256];
-    DbErrorText(status, text, sizeof text);
+    EXPECT_EQ(DbErrorText(status, text, sizeof text), kDbOk);
     return text;
 }
 
@@ -73,7 +73,7 @@ public:
         ClearFaults();
         fs::remove_all(dir_);
     }
-    const std::string& Dir() const { return dir_; }
+    [[nodiscard]] const std::string& Dir() const { return dir_; }
 
 private:
     std::string dir_;
@@ -110,7 +110,7 @@ protected:
     void SetUp() override {
         pg_ = GetParam().kind == kServerKindPostgres;
         if (pg_ && !HavePostgres()) GTEST_SKIP() << "PostgreSQL not available: QD_TEST_PG_HOST is not set";
-        DbInit(nullptr);
+        EXPECT_EQ(DbInit(nullptr), kDbOk);
         if (pg_) {
             user_ = Env("QD_TEST_PG_USER");  // sent in upper case, as the dialer does
             for (char& c : user_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -131,13 +131,17 @@ protected:
     void TearDown() override {
         if (h_) {
             std::string drop = "drop table if exists " + table_;
-            DbExecute(h_, drop.c_str(), 0);
-            DbCommit(h_);
+            // Cleaning up only: a connection the test broke leaves the table
+            // to the throwaway database.
+            static_cast<void>(DbExecute(h_, drop.c_str(), 0));
+            static_cast<void>(DbCommit(h_));
         }
-        DbShutdown();
+        EXPECT_EQ(DbShutdown(), kDbOk);
     }
 
-    std::string LoginText(const std::string& password) const { return database_ + "/" + user_ + "/" + password; }
+    [[nodiscard]] std::string LoginText(const std::string& password) const {
+        return database_ + "/" + user_ + "/" + password;
+    }
 
     DbHandle Connect() {
         DbHandle h = 0;
@@ -236,7 +240,7 @@ TEST_P(BackendTest, RecordHeldByAnotherConnectionIs1801) {
     // Once the holder has committed, the other user gets through.
     Exec(other, theirs);
     EXPECT_EQ(Column(h_, "select n from " + table_), std::vector<std::string>{"2"});
-    DbDisconnect(other);
+    EXPECT_EQ(DbDisconnect(other), kDbOk);
 }
 
 // A commit the server refused has thrown the work away: it must never look
@@ -272,7 +276,7 @@ TEST_P(BackendTest, StatementPastItsTimeoutIs1805) {
     EXPECT_EQ(status, kDbTimeout) << ErrorText(status);
     EXPECT_EQ(DbCommit(slow), kDbOk);
     EXPECT_EQ(Column(slow, "select 1"), std::vector<std::string>{"1"});  // still usable
-    DbDisconnect(slow);
+    EXPECT_EQ(DbDisconnect(slow), kDbOk);
 }
 
 TEST_P(BackendTest, WritingUsageAndRowsReadableAfterCommit) {
@@ -288,7 +292,7 @@ TEST_P(BackendTest, WritingUsageAndRowsReadableAfterCommit) {
     // Uncommitted work is gone with its connection.
     std::string lost = "insert into " + table_ + " (id, n) values (3, 0)";
     ASSERT_EQ(DbExecute(reader, lost.c_str(), 0), kDbOk);
-    DbDisconnect(reader);
+    EXPECT_EQ(DbDisconnect(reader), kDbOk);
     EXPECT_EQ(Column(h_, "select id from " + table_ + " order by id"), (std::vector<std::string>{"1", "2"}));
     // A failed statement takes its transaction with it.
     std::string first = "update " + table_ + " set n = 99 where id = 1";
@@ -358,7 +362,7 @@ TEST_P(BackendTest, TextWithBackslashesAndQuotesRoundTrips) {
     }
     EXPECT_EQ(Column(h, "select name from " + table_ + " where id >= 10 order by id"),
               std::vector<std::string>(std::begin(values), std::end(values)));
-    DbDisconnect(h);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
 }
 
 TEST_P(BackendTest, QueriesSeeTheirTransactionAndLockingOnesHoldIt) {
@@ -386,9 +390,9 @@ TEST_P(BackendTest, QueriesSeeTheirTransactionAndLockingOnesHoldIt) {
         EXPECT_EQ(DbExecute(other, update.c_str(), 0), kDbRecordLocked);
         EXPECT_EQ(DbCommit(locker), kDbOk);
         Exec(other, update);
-        DbDisconnect(locker);
+        EXPECT_EQ(DbDisconnect(locker), kDbOk);
     }
-    DbDisconnect(other);
+    EXPECT_EQ(DbDisconnect(other), kDbOk);
 }
 
 TEST_P(BackendTest, WholeNumbersFromText) {
@@ -440,8 +444,8 @@ TEST_P(BackendTest, DatesAndTimesSortAndCompareChronologically) {
     std::vector<std::string> seen;
     while (DbFetch(h_) == kDbOk) {
         char d[16], t[16];
-        DbFormatDate(d, sizeof d, date, dl, "mm/dd/yy", 0);
-        DbFormatDate(t, sizeof t, time, tl, "hh:mi", 0);
+        EXPECT_EQ(DbFormatDate(d, sizeof d, date, dl, "mm/dd/yy", 0), kDbOk);
+        EXPECT_EQ(DbFormatDate(t, sizeof t, time, tl, "hh:mi", 0), kDbOk);
         seen.push_back(std::string(d) + " " + t);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"01/02/08 00:01", "11/30/07 09:45", "03/10/07 10:00", "03/05/07 13:00",
@@ -482,8 +486,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, BackendTest,
 
 class SqliteFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { DbInit(nullptr); }
-    void TearDown() override { DbShutdown(); }
+    void SetUp() override { EXPECT_EQ(DbInit(nullptr), kDbOk); }
+    void TearDown() override { EXPECT_EQ(DbShutdown(), kDbOk); }
     Sandbox sandbox_;
 };
 
@@ -537,8 +541,8 @@ TEST_F(SqliteFileTest, AccountFailuresEachRecordTheirOwnText) {
     EXPECT_EQ(RemoveAccount("earlier", "uu"), kDbRecordLocked);
     EXPECT_NE(ErrorText(kDbRecordLocked), "earlier lock");
     EXPECT_NE(ErrorText(kDbRecordLocked).find("locked"), std::string::npos) << ErrorText(kDbRecordLocked);
-    DbDisconnect(other);
-    DbDisconnect(h);
+    EXPECT_EQ(DbDisconnect(other), kDbOk);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
 }
 
 // A file of random bytes is no database, whatever it is called.
@@ -628,7 +632,7 @@ TEST_F(SqliteFileTest, ADatabaseNameHoldsAtMost31Characters) {
         SCOPED_TRACE(length);
         EXPECT_EQ(CreateDatabase(std::string(length, 'd')), kDbBadDatabaseName);
         char text[256] = {};
-        DbErrorText(kDbBadDatabaseName, text, sizeof text);
+        EXPECT_EQ(DbErrorText(kDbBadDatabaseName, text, sizeof text), kDbOk);
         EXPECT_NE(std::string(text).find("at most 31 characters"), std::string::npos) << text;
     }
     const std::string conf = sandbox_.Dir() + "/long.conf";
@@ -637,7 +641,7 @@ TEST_F(SqliteFileTest, ADatabaseNameHoldsAtMost31Characters) {
     DbHandle h = 0;
     EXPECT_EQ(DbConnect(&h, (std::string(32, 's') + "/ANN/PW").c_str(), 0), kDbConfigError);
     char text[256] = {};
-    DbErrorText(kDbConfigError, text, sizeof text);
+    EXPECT_EQ(DbErrorText(kDbConfigError, text, sizeof text), kDbOk);
     EXPECT_NE(std::string(text).find("longer than 31 characters"), std::string::npos) << text;
 }
 
@@ -659,7 +663,9 @@ TEST_F(SqliteFileTest, AServiceConfigurationThatIsNoRegularFileIsTracedAndSkippe
         ::setenv("QD_DATABASES_CONF", conf.c_str(), 1);
         DbHandle h = 0;
         EXPECT_EQ(DbConnect(&h, "OFFICE/ANN/PW-ONE", 0), kDbOk);
-        if (h != 0) DbDisconnect(h);
+        if (h != 0) {
+            EXPECT_EQ(DbDisconnect(h), kDbOk);
+        }
         EXPECT_NE(traced.find("database config: " + conf + " is not a regular file; not used\n"), std::string::npos)
             << traced;
     }
@@ -688,7 +694,9 @@ TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
         const int before = PasswordVerifications();
         DbHandle h = 0;
         EXPECT_EQ(DbConnect(&h, step.connect, 0), step.status);
-        if (h != 0) DbDisconnect(h);
+        if (h != 0) {
+            EXPECT_EQ(DbDisconnect(h), kDbOk);
+        }
         EXPECT_EQ(PasswordVerifications() - before, step.checks);
     }
     // The account made again with another password: the old one is refused.
@@ -704,21 +712,21 @@ TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
         std::string sql = std::string("select pwhash from staff_accounts where username = '") + user + "'";
         EXPECT_EQ(DbExecute(q, sql.c_str(), 0), kDbOk);
         char hash[256] = {};
-        DbBindColumn(q, 1, kBindText, hash, sizeof hash, 0, nullptr, nullptr);
+        EXPECT_EQ(DbBindColumn(q, 1, kBindText, hash, sizeof hash, 0, nullptr, nullptr), kDbOk);
         EXPECT_EQ(DbFetch(q), kDbOk);
-        DbCommit(q);
-        DbDisconnect(q);
+        EXPECT_EQ(DbCommit(q), kDbOk);
+        EXPECT_EQ(DbDisconnect(q), kDbOk);
         return std::string(hash);
     };
     EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << storedHash("BOB");
     int before = PasswordVerifications();
     ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);
-    DbDisconnect(h);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
     EXPECT_EQ(PasswordVerifications() - before, 1);
     EXPECT_EQ(storedHash("BOB").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("BOB");
     before = PasswordVerifications();
     ASSERT_EQ(DbConnect(&h, "V/BOB/PW-BOB", 0), kDbOk);  // the new hash was remembered as verified
-    DbDisconnect(h);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
     EXPECT_EQ(PasswordVerifications() - before, 0);
     EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOB!", 0), kDbLoginFailed);
 
@@ -727,7 +735,7 @@ TEST_F(SqliteFileTest, ALogInIsVerifiedOncePerProcessAndOldHashesAreRehashed) {
     ASSERT_EQ(AddAccount("v", "cat", "PW-CAT"), kDbOk);
     SetHashStrength(HashStrength::Minimum);
     ASSERT_EQ(DbConnect(&h, "V/CAT/PW-CAT", 0), kDbOk);
-    DbDisconnect(h);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
     EXPECT_EQ(storedHash("CAT").rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << storedHash("CAT");
 }
 
@@ -744,7 +752,9 @@ TEST_F(SqliteFileTest, ALogInVerifiedAheadIsNotCheckedAgainByItsConnect) {
         return std::async(std::launch::async, [text] {
             DbHandle h = 0;
             const DbStatus status = DbConnect(&h, text.c_str(), 0);
-            if (h != 0) DbDisconnect(h);
+            if (h != 0) {
+                EXPECT_EQ(DbDisconnect(h), kDbOk);
+            }
             return status;
         });
     };
@@ -786,8 +796,8 @@ TEST_F(SqliteFileTest, ALogInVerifiedAheadIsNotCheckedAgainByItsConnect) {
     int before = PasswordVerifications();
     ASSERT_EQ(VerifyAhead("GONE", "BOB", "PW-BOB"), kDbOk);
     ASSERT_EQ(VerifyAhead("V", "BOB", "PW-BOX"), kDbOk);
-    DbShutdown();  // waits for the check
-    DbInit(nullptr);
+    EXPECT_EQ(DbShutdown(), kDbOk);  // waits for the check
+    EXPECT_EQ(DbInit(nullptr), kDbOk);
     EXPECT_EQ(PasswordVerifications() - before, 1);
     EXPECT_EQ(ErrorText(kDbLoginFailed), refusal);
     EXPECT_EQ(DbConnect(&h, "V/BOB/PW-BOX", 0), kDbLoginFailed);
@@ -805,7 +815,7 @@ TEST_F(SqliteFileTest, ALogInVerifiedAheadIsNotCheckedAgainByItsConnect) {
                   .at(0)
                   .rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0),
               0u);
-    DbDisconnect(h);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
     EXPECT_EQ(PasswordVerifications() - before, 1);
 }
 
@@ -829,10 +839,10 @@ TEST_F(SqliteFileTest, DatabaseNamesCannotLeaveTheDataDirectory) {
 TEST_F(SqliteFileTest, NeedsInitAndInjectsFaults) {
     ASSERT_EQ(CreateDatabase("f"), kDbOk);
     ASSERT_EQ(AddAccount("f", "uu", "pw"), kDbOk);
-    DbShutdown();
+    EXPECT_EQ(DbShutdown(), kDbOk);
     DbHandle h = 0;
     EXPECT_EQ(DbConnect(&h, "f/uu/pw", 0), kDbNotInitialized);
-    DbInit(nullptr);
+    EXPECT_EQ(DbInit(nullptr), kDbOk);
     InjectFault(FaultOp::Connect, kDbLoginFailed, 1, "injected refusal");
     EXPECT_EQ(DbConnect(&h, "f/UU/pw", 0), kDbLoginFailed);
     EXPECT_EQ(ErrorText(kDbLoginFailed), "injected refusal");
@@ -853,7 +863,7 @@ TEST_F(SqliteFileTest, ExtensionGivesTheShellTheSameOrder) {
     Exec(h, "create table calllog (calldate text collate QDATE, calltime text collate QTIME)");
     Exec(h, "create index calllog_date on calllog (calldate, calltime)");
     Exec(h, "insert into calllog values ('3/5/2007', '9:5'), ('12/1/2006', '13:40'), ('3/10/2007', '10:0')");
-    DbDisconnect(h);
+    EXPECT_EQ(DbDisconnect(h), kDbOk);
     std::string file = DatabaseFilePath("shell");
     std::string load = "'.load " QD_COLLATIONS_PATH "' ";
     EXPECT_EQ(Shell(file + " " + load + "'select calldate from calllog order by calldate'"),

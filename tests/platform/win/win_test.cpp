@@ -42,7 +42,7 @@ TEST_F(WinLayer, SendIsSynchronousAndReturnsTheHandlersResult) {
     ASSERT_NE(w.Create("Probe", "probe"), 0u);
     EXPECT_EQ(SendMessage(w.Handle(), WM_USER + 1, 40, 2), 42);
     EXPECT_EQ(handledAt, 0);  // ran before SendMessage returned
-    EXPECT_EQ(SendMessage(0x00010999, WM_USER + 1, 1, 1), 0) << "no such window";
+    EXPECT_EQ(SendMessage(HWND{0x00010999}, WM_USER + 1, 1, 1), 0) << "no such window";
 }
 
 TEST_F(WinLayer, ReplyMessageReleasesTheSenderWithItsValue) {
@@ -115,7 +115,7 @@ TEST_F(WinLayer, FindWindowByClassAndByTitle) {
     EXPECT_EQ(FindWindow(nullptr, "Call"), 0u) << "titles match exactly";
     log.Destroy();
     EXPECT_EQ(FindWindow(nullptr, "Call Log"), 0u);
-    EXPECT_FALSE(IsWindow(edit.Handle() + 1000));
+    EXPECT_FALSE(IsWindow(HWND{edit.Handle().Value() + 1000}));
 }
 
 TEST_F(WinLayer, HandlesCarryTheProcessTagAndDestroyedHandlesDie) {
@@ -142,18 +142,18 @@ TEST_F(WinLayer, ForeignHandlesGoThroughTheRemote) {
             return true;
         }
         void Broadcast(UINT, WPARAM, LPARAM) override { ++broadcasts; }
-        HWND FindWindow(const char*, const char*) override { return 0x7001'0001; }
+        HWND FindWindow(const char*, const char*) override { return HWND{0x7001'0001}; }
         bool Control(HWND, int op, int) override { return op == kRemoteIsIconic; }
     } remote;
     SetProcessTag(0x1234);
     SetRemote(&remote);
-    EXPECT_TRUE(IsWindow(0x7001'0001));
-    EXPECT_EQ(SendMessage(0x7001'0001, WM_USER, 0, 0), 11);
-    EXPECT_TRUE(IsIconic(0x7001'0001));
+    EXPECT_TRUE(IsWindow(HWND{0x7001'0001}));
+    EXPECT_EQ(SendMessage(HWND{0x7001'0001}, WM_USER, 0, 0), 11);
+    EXPECT_TRUE(IsIconic(HWND{0x7001'0001}));
     EXPECT_EQ(FindWindow("QMMAIN", nullptr), 0x7001'0001u);
     SendMessage(HWND_BROADCAST, WM_USER, 0, 0);
     EXPECT_EQ(remote.broadcasts, 1);
-    EXPECT_FALSE(IsWindow(0x1234'0999)) << "own tag, no such window: not asked";
+    EXPECT_FALSE(IsWindow(HWND{0x1234'0999})) << "own tag, no such window: not asked";
 }
 
 TEST_F(WinLayer, ClassRegistration) {
