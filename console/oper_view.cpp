@@ -331,8 +331,9 @@ bool COperView::OnControlEvent(int id, unsigned code) {
     }
 }
 
-// Commands compare their whole value: the frame's Enter and numeric-keypad
-// keys (the keys' virtual-key codes), the panel's and the keypad's buttons.
+// Commands compare their whole value: the frame's Enter, numeric-keypad
+// and # keys (the keys' virtual-key codes, the character for #), the
+// panel's and the keypad's buttons.
 bool COperView::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
     const unsigned id = win::LOWORD(wParam);
     const unsigned code = win::HIWORD(wParam);
@@ -342,10 +343,16 @@ bool COperView::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
     if (wParam == ui::VK_RETURN) {
         if (auto* dial = Item<ui::Button>(IDC_DIAL)) FlashButton(*dial);
         OnDial();
-    } else if (wParam >= ui::VK_NUMPAD0 && wParam <= ui::VK_NUMPAD0 + 9) {
+    } else if ((wParam >= ui::VK_NUMPAD0 && wParam <= ui::VK_NUMPAD0 + 9) || wParam == ui::VK_MULTIPLY ||
+               wParam == kConsolePoundCommand) {
         // Keypad 0 is key 11; 1 to 9 are keys 1 to 9.
-        const int digit = static_cast<int>(wParam - ui::VK_NUMPAD0);
-        const int k = digit == 0 ? 11 : digit;
+        int k = kKeypadPoundKey;
+        if (wParam == ui::VK_MULTIPLY) {
+            k = kKeypadStarKey;
+        } else if (wParam != kConsolePoundCommand) {
+            const int digit = static_cast<int>(wParam - ui::VK_NUMPAD0);
+            k = digit == 0 ? kKeypadZeroKey : digit;
+        }
         FlashButton(KeypadButton(k - 1));
         PressKey(k);
     } else if (wParam >= IDC_SPEED_DIAL_FIRST && wParam < IDC_SPEED_DIAL_FIRST + kSpeedDialSlotCount) {

@@ -306,8 +306,10 @@ int CMainFrame::DialNumber(const std::string& number) {
     return 1;
 }
 
+bool CMainFrame::CallTakesTones() const { return tapi->hCall != 0 || tapi->operatorCall != 0; }
+
 int CMainFrame::SendKeypadDigit(const std::string& digit) {
-    if (tapi->hCall != 0 || tapi->operatorCall != 0) tapi->SendDigits(digit);
+    if (CallTakesTones()) tapi->SendDigits(digit);
     return 1;
 }
 

@@ -50,6 +50,8 @@ public:
     // the user declined to configure.
     int DialNumber(const std::string& number) override;
     int SendKeypadDigit(const std::string& digit) override;
+    // Is there a call for the keypad's touch tones?
+    bool CallTakesTones() const;
     std::string GetCurrentUser() const override { return userName; }
 
     // ---- routing

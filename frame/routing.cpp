@@ -100,6 +100,8 @@ bool CMainFrame::OnCmdMsg(win::UINT id) {
     case ID_PROPERTIES_OPEN_ON_CALLER_ID: ToggleSetting(Toggle::kOpenOnCallerId); return true;
     case ID_PROPERTIES_SHOW_KEYPRESSES: ToggleSetting(Toggle::kShowKeyPresses); return true;
     case ID_KEYPAD_ENTER: SendToConsole(ui::VK_RETURN); return true;
+    case ID_KEYPAD_STAR: SendToConsole(ui::VK_MULTIPLY); return true;
+    case ID_KEYPAD_POUND: SendToConsole(kConsolePoundCommand); return true;
     // The document holds no data: new, open and save have nothing to do,
     // and a new document must never make a second console.
     case ID_FILE_NEW:
@@ -126,6 +128,9 @@ bool CMainFrame::OnUpdateCmdUI(ui::CmdUI& cmd) {
     case ID_PROPERTIES_AUDIBLE_ALERT: cmd.SetCheck(audibleRing != 0); return true;
     case ID_PROPERTIES_OPEN_ON_CALLER_ID: cmd.SetCheck(openOnCallerId != 0); return true;
     case ID_PROPERTIES_SHOW_KEYPRESSES: cmd.SetCheck(showKeyPresses != 0); return true;
+    // The main keyboard's # is the keypad's # key while it sends a tone;
+    // otherwise it is typed into the field as any character.
+    case ID_KEYPAD_POUND: cmd.Enable(CallTakesTones()); return true;
     default: return false;
     }
 }

@@ -42,6 +42,13 @@ inline constexpr int IDB_KEYPAD_FOCUSED = 3;
 inline constexpr int IDB_KEYPAD_DISABLED = 4;
 inline constexpr int kKeypadBitmapSize = 37;  // pixels, square
 inline constexpr char kKeypadCharacters[] = "123456789*0#";
+inline constexpr int kKeypadStarKey = 10;  // key indexes of "*", "0" and "#"
+inline constexpr int kKeypadZeroKey = 11;
+inline constexpr int kKeypadPoundKey = 12;
+// The frame's keys reach the console as commands whose value is the key's
+// virtual-key code (numeric keypad 0 to 9 and *, Enter); # has none, and
+// its command is the character.
+inline constexpr unsigned kConsolePoundCommand = '#';
 // What a screen reader calls each key, in the same order: the digit and the
 // letters a telephone keypad prints on it.
 inline constexpr const char* kKeypadKeyNames[] = {"1",      "2 ABC", "3 DEF",  "4 GHI", "5 JKL", "6 MNO",

@@ -46,7 +46,9 @@ ui::MenuTemplate MainMenu() {
 
 // Keys are virtual keys; the numeric keypad's digits are VK_NUMPAD0..9 and
 // never match the main keyboard's digits. Enter is the key of either
-// keyboard.
+// keyboard. The keypad's * and # keys: the numeric keypad's *, and the
+// character # (the numeric keypad has none), which is the # key only while
+// its command is enabled (during a call) and otherwise typed as text.
 ui::AccelTable MainAccelerators() {
     ui::AccelTable t{IDR_MAINFRAME, {}};
     auto add = [&](unsigned flags, unsigned key, unsigned cmd) { t.entries.push_back(Accel{flags, key, cmd}); };
@@ -59,6 +61,8 @@ ui::AccelTable MainAccelerators() {
     add(0, ui::VK_ESCAPE, ID_CLEAR);
     for (unsigned d = 0; d < 10; ++d) add(0, ui::VK_NUMPAD0 + d, ID_KEYPAD_0 + d);
     add(0, ui::VK_RETURN, ID_KEYPAD_ENTER);
+    add(ui::FKEYPAD, ui::VK_MULTIPLY, ID_KEYPAD_STAR);
+    add(ui::FCHAR, '#', ID_KEYPAD_POUND);
     add(FCONTROL, 'N', ID_FILE_NEW);
     add(FCONTROL, 'O', ID_FILE_OPEN);
     add(FCONTROL, 'S', ID_FILE_SAVE);

@@ -16,7 +16,7 @@ packages=(
   sip-tester baresip-core liblinphone-dev
   xvfb xdotool x11-utils openbox imagemagick x11vnc valgrind
   fonts-dejavu-core
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream debootstrap
   at-spi2-core python3-pyatspi
 )
 

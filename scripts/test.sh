@@ -77,7 +77,8 @@ for kind in "${kinds[@]}"; do
     # The static analysis of what the last commit changed (findings shown).
     echo "=== tidy ($kind)"
     scripts/tidy.sh "build/$kind" || fail "tidy ($kind)"
-    # The Debian package made from this tree installs, runs and removes.
+    # The Debian package made from this tree installs into a clean Debian
+    # root, runs there and removes.
     echo "=== package ($kind)"
     rc=0
     scripts/package-test.sh "build/$kind" || rc=$?

@@ -708,6 +708,16 @@ protected:
         case Qt::Key_PageDown: row = row + page; break;
         case Qt::Key_Home: row = 0; break;
         case Qt::Key_End: row = count_ - 1; break;
+        // Return on the selected line is the keyboard's double-click on it;
+        // with none selected it goes on to the dialog's default button.
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!selected_ || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+                QAbstractScrollArea::keyPressEvent(e);
+            } else if (notify) {
+                notify(LBN_DBLCLK);
+            }
+            return;
         default: QAbstractScrollArea::keyPressEvent(e); return;
         }
         if (count_ == 0) return;

@@ -24,6 +24,32 @@ using namespace detail;
 
 namespace {
 
+// Tab enters a group of radio buttons at its checked one, as on the old
+// platform (Qt's own rule is the one that last had the focus, so a button
+// checked by the program, as a dialog's initial values are, was not the
+// one Tab reached).
+void TabIntoGroupAt(QButtonGroup* group, QAbstractButton* checked) {
+    for (QAbstractButton* b : group->buttons()) {
+        const Qt::FocusPolicy policy = b->focusPolicy();
+        b->setFocusPolicy(b == checked ? static_cast<Qt::FocusPolicy>(policy | Qt::TabFocus)
+                                       : static_cast<Qt::FocusPolicy>(policy & ~Qt::TabFocus));
+    }
+}
+
+// As the old platform's dialog manager after a dialog's initialisation: the
+// first control in the tab order takes the focus, unless the
+// initialisation gave it to one. (Qt gives it to the default button when
+// the first control is another push button.)
+void FocusFirstTabStop(QWidget* dialog) {
+    if (dialog == nullptr || dialog->focusWidget() != nullptr) return;
+    for (QWidget* w = dialog->nextInFocusChain(); w != nullptr && w != dialog; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(dialog) && dialog->isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 // Controls that a label before them names.
 bool NamedByLabel(Kind kind) {
     return kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::ComboDropDown || kind == Kind::ComboDropList;
@@ -86,7 +112,12 @@ bool CreateControlsFromTemplate(Wnd& wnd, const DialogTemplate& tmpl, BaseUnits 
         // Radio buttons are exclusive within their group: a group starts at
         // a radio marked kGroup or after any other control.
         if (t.kind == Kind::Radio) {
-            if (!group || (t.flags & kGroup)) group = new QButtonGroup(wnd.Widget());
+            if (!group || (t.flags & kGroup)) {
+                group = new QButtonGroup(wnd.Widget());
+                QObject::connect(group, &QButtonGroup::buttonToggled, group, [group](QAbstractButton* b, bool on) {
+                    if (on) TabIntoGroupAt(group, b);
+                });
+            }
             group->addButton(static_cast<QAbstractButton*>(c->Widget()));
         } else {
             group = nullptr;
@@ -344,7 +375,7 @@ int Dialog::DoModal() {
         modal_ = false;
         return -1;
     }
-    OnInitDialog();
+    if (OnInitDialog()) FocusFirstTabStop(Widget());
     if (!ended_) {
         CenterWindow();
         win::ModalLoop loop;
@@ -369,7 +400,7 @@ int Dialog::DoModal() {
 bool Dialog::Create(Wnd* parent, bool show) {
     modal_ = false;
     if (!Build(parent)) return false;
-    OnInitDialog();
+    if (OnInitDialog()) FocusFirstTabStop(Widget());
     CenterWindow();
     const DialogTemplate* t = Template();
     if (Handle() != 0 && (show || (t && (t->flags & kDlgVisible)))) ShowWindow(win::SW_SHOW);

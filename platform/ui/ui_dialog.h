@@ -35,9 +35,11 @@ public:
     void CenterWindow();
 
 protected:
-    virtual bool OnInitDialog();  // default: shows the fields
-    virtual void OnOK();          // default: reads the fields, then ends with IDOK
-    virtual void OnCancel();      // default: ends with IDCANCEL (modeless: destroys)
+    // Default: shows the fields. True: the first control in the tab order
+    // takes the focus, unless the initialisation gave it to one.
+    virtual bool OnInitDialog();
+    virtual void OnOK();      // default: reads the fields, then ends with IDOK
+    virtual void OnCancel();  // default: ends with IDCANCEL (modeless: destroys)
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     Wnd* ParentWnd() const { return parent_; }
 

@@ -79,6 +79,10 @@ void KeyOf(const QKeyEvent* e, unsigned* vk, unsigned* flags) {
         case Qt::Key_Insert: v = VK_INSERT; break;
         case Qt::Key_Delete: v = VK_DELETE; break;
         case Qt::Key_Backspace: v = VK_BACK; break;
+        // Only the numeric keypad's *: the main keyboard's types a character.
+        case Qt::Key_Asterisk:
+            if (keypad) v = VK_MULTIPLY;
+            break;
         default: break;
         }
     }
@@ -86,11 +90,24 @@ void KeyOf(const QKeyEvent* e, unsigned* vk, unsigned* flags) {
     *flags = f;
 }
 
-const Accel* Match(const AccelTable* table, unsigned vk, unsigned flags) {
-    if (!table || vk == 0) return nullptr;
+// The printable character a key event types, 0 for none (or several).
+unsigned CharacterOf(const QKeyEvent* e) {
+    const QString text = e->text();
+    return text.size() == 1 && text[0].isPrint() ? text[0].unicode() : 0;
+}
+
+// The table's entry for a key: by its virtual key (0: none), or by the
+// character it types (0: none).
+const Accel* Match(const AccelTable* table, unsigned vk, unsigned flags, unsigned character = 0) {
+    if (!table) return nullptr;
     const unsigned mods = FSHIFT | FCONTROL | FALT;
     for (const Accel& a : table->entries) {
-        if (a.key != vk || (a.flags & mods) != (flags & mods)) continue;
+        if (a.flags & FCHAR) {
+            const unsigned held = FCONTROL | FALT;
+            if (character != 0 && a.key == character && (a.flags & held) == (flags & held)) return &a;
+            continue;
+        }
+        if (vk == 0 || a.key != vk || (a.flags & mods) != (flags & mods)) continue;
         if ((a.flags & FKEYPAD) && !(flags & FKEYPAD)) continue;
         if ((a.flags & FMAINKEYS) && (flags & FKEYPAD)) continue;
         return &a;
@@ -257,7 +274,18 @@ public:
             if (t == QEvent::KeyPress) ActOnMnemonic(control);
             return true;
         }
-        if (!Match(frame->impl_->accel, vk, flags)) return false;
+        const unsigned character = CharacterOf(key);
+        const Accel* a = Match(frame->impl_->accel, vk, flags, character);
+        if (!a) return false;
+        if (a->flags & FCHAR) {
+            // A character is the focused control's text while its command
+            // is disabled.
+            CmdUI cmd(a->cmd);
+            frame->RouteUpdate(cmd);
+            if (!cmd.Enabled()) return false;
+            vk = character;
+            flags |= FCHAR;
+        }
         key->accept();
         if (t == QEvent::KeyPress) frame->TranslateAccelerator(vk, flags);
         return true;
@@ -519,7 +547,8 @@ bool FrameWnd::ChooseMenuItem(UINT id) {
 }
 
 bool FrameWnd::TranslateAccelerator(unsigned vk, unsigned flags) {
-    const Accel* a = Match(impl_->accel, vk, flags);
+    const bool character = (flags & FCHAR) != 0;
+    const Accel* a = Match(impl_->accel, character ? 0 : vk, flags, character ? vk : 0);
     if (!a) return false;
     // A command whose update rule disables it does not run from its key.
     CmdUI cmd(a->cmd);

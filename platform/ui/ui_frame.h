@@ -100,7 +100,8 @@ public:
     // As a user choosing a menu item: update rule, then WM_COMMAND if enabled.
     bool ChooseMenuItem(UINT id);
     // As a user pressing an accelerator key: true when it matched a
-    // command (which then ran if enabled).
+    // command (which then ran if enabled). With FCHAR in flags, vk is the
+    // character typed.
     bool TranslateAccelerator(unsigned vk, unsigned flags);
     std::vector<std::string> MenuTitles() const;
 

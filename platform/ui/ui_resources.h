@@ -26,17 +26,24 @@ struct MenuTemplate {
 // Accelerators by virtual key. Keypad digits are VK_NUMPAD0..9 (Num Lock
 // on); a main-keyboard digit is '0'..'9'. FKEYPAD / FMAINKEYS restrict a key
 // that both keyboards have (Enter) to one of them.
+// FCHAR makes the key a character instead (as the old platform's ASCII
+// accelerators): whichever key types it, with Shift or not as the keyboard
+// layout has it; Ctrl and Alt must match. Since such a character is also
+// text for the control with the focus, it is taken only while its command
+// is enabled, and typed as usual otherwise.
 inline constexpr unsigned FSHIFT = 0x04;
 inline constexpr unsigned FCONTROL = 0x08;
 inline constexpr unsigned FALT = 0x10;
 inline constexpr unsigned FKEYPAD = 0x100;
 inline constexpr unsigned FMAINKEYS = 0x200;
+inline constexpr unsigned FCHAR = 0x400;
 inline constexpr unsigned VK_BACK = 0x08;
 inline constexpr unsigned VK_RETURN = 0x0D;
 inline constexpr unsigned VK_ESCAPE = 0x1B;
 inline constexpr unsigned VK_INSERT = 0x2D;
 inline constexpr unsigned VK_DELETE = 0x2E;
 inline constexpr unsigned VK_NUMPAD0 = 0x60;
+inline constexpr unsigned VK_MULTIPLY = 0x6A;  // the numeric keypad's *
 inline constexpr unsigned VK_F6 = 0x75;
 struct Accel {
     unsigned flags = 0;

@@ -14,9 +14,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/frame_testing.h"
 #include "platform/line/line.h"
+#include "platform/ui/ui_testing.h"
+#include "resources/call_log_ids.h"
+#include "resources/dialer_config_ids.h"
+#include "resources/resource_ids.h"
 #include "tests/console/console_fixture.h"
 #include "tests/support/spin.h"
 
@@ -85,6 +90,7 @@ protected:
     }
     void TearDown() override {
         win::SetPrompter(boxes);
+        ui::SetModalHook(dialogs);
         ConsoleTest::TearDown();
     }
 
@@ -219,6 +225,172 @@ TEST_F(X11Keys, ACallerBringsBackAMinimisedDialer) {
     ASSERT_TRUE(SpinUntil([&] { return WmState(window) == "Iconic"; }));
     win::BringWindowToTop(Frame()->Handle());
     EXPECT_TRUE(SpinUntil([&] { return WmState(window) == "Normal"; })) << "still " << WmState(window);
+}
+
+// The numeric keypad's * is the keypad's * key, in a call or not; the main
+// keyboard's # is its # key during a call and otherwise text for the field
+// with the focus. In the call both go into Number as the keypad's buttons
+// do (the focus is in Name) and send their tones; the call's row is the
+// caller's, as the call arrived.
+TEST_F(X11Keys, StarAndPoundHaveTheirKeys) {
+    StartConfigured();
+    ClickOn(Control(IDC_NAME));
+    XKey("KP_Multiply");
+    XKey("numbersign");
+    EXPECT_EQ(Fields(), "#|*|") << "outside a call";
+    EXPECT_TRUE(sim->Calls().empty());
+
+    const line::DWORD call = ConnectedCall();
+    ClickOn(Control(IDC_NAME));
+    XKey("KP_Multiply");
+    XKey("numbersign");
+    EXPECT_EQ(sim->FindCall(call)->digits, "*#");
+    EXPECT_EQ(Fields(), "Ann Smith|(612) 555-0123*#|") << "during the call";
+    ASSERT_TRUE(sim->FarHangUp(call));
+    ASSERT_TRUE(SpinUntil([&] { return CallLogRows() == 1; }));
+    EXPECT_EQ(SelectText("select phnum || '|' || name from calllog"), "6125550123|Ann Smith");
+}
+
+// A call is dialed again from the Call Log by keys alone: Alt+L opens it
+// with the focus on its list, Down selects the newest call, and Return
+// dials it as a double-click does.
+TEST_F(X11Keys, ReturnOnACallLogLineDialsItAgain) {
+    StartConfigured();
+    const line::DWORD call = ConnectedCall();
+    ASSERT_TRUE(sim->FarHangUp(call));
+    ASSERT_TRUE(SpinUntil([&] { return CallLogRows() == 1; }));
+    XKey("alt+l");
+    ASSERT_TRUE(SpinUntil([&] {
+        return QApplication::activeWindow() != nullptr && QApplication::activeWindow()->windowTitle() == "Call Log";
+    }));
+    XKey("Down");
+    XKey("Return");
+    ASSERT_TRUE(SpinUntil([&] { return sim->Calls().size() == 2; })) << "nothing was dialed";
+    EXPECT_FALSE(sim->Calls()[1].incoming);
+    EXPECT_NE(sim->Calls()[1].dialed.find("6125550123"), std::string::npos) << sim->Calls()[1].dialed;
+}
+
+// The id of the control with the keyboard focus (-1: none, or no control).
+int FocusId() {
+    ui::Wnd* w = QApplication::focusWidget() ? ui::Wnd::FromWidget(QApplication::focusWidget()) : nullptr;
+    return w ? w->GetDlgCtrlID() : -1;
+}
+
+// The controls the focus visits in the active window: where it is, then
+// after each Tab, until it is back where it was (or the count is past the
+// controls expected).
+std::vector<int> TabRound(std::size_t expected) {
+    std::vector<int> visited{FocusId()};
+    while (visited.size() <= expected) {
+        const QWidget* before = QApplication::focusWidget();
+        // Not the fixture's xdotool, which waits a while after every key:
+        // the focus moving is what is waited for.
+        QProcess tab;
+        tab.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+        EXPECT_TRUE(tab.waitForFinished(5000));
+        SpinUntil([&] { return QApplication::focusWidget() != before; }, 2000);
+        visited.push_back(FocusId());
+        if (visited.back() == visited.front()) break;
+    }
+    return visited;
+}
+
+// Runs act once the next modal dialog is on the screen with the keyboard
+// focus, then closes it with Esc (or, should that fail, as cancelled).
+void OnNextModal(std::function<void()> act) {
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        const bool ready = dialog != nullptr && dialog->isActiveWindow();
+        if (!ready && clock->elapsed() < 5000) return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        if (!ready) return;
+        act();
+        XKey("Escape");
+        SpinUntil([&] { return QApplication::activeModalWidget() != dialog; }, 2000);
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    timer->start(50);
+}
+
+std::vector<int> Ids(int first, int count) {
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(first + i);
+    return ids;
+}
+
+// Tab visits each window's controls in the order of its template, from
+// the first one, where the focus is when the window opens, and back to it;
+// a group of radio buttons is entered at its checked button (the card use
+// stored is Always), and the console's speed dials follow its buttons.
+TEST_F(X11Keys, TabVisitsEachWindowsControlsInTheOrderOfItsTemplate) {
+    Setting("SpeedDial0", "Desk~Ann~4411~");
+    Setting("SpeedDial7", "Home~Bob~5550100~");
+    Sql({"delete from dfltphone", "insert into dfltphone (staff_rep, carduse) values ('DEMO', 1)"});
+    StartConfigured();
+    ui::SetModalHook(nullptr);  // the dialogs run as for a user
+    const win::HWND frame = Frame()->Handle();
+    auto command = [frame](unsigned id) { return [frame, id] { win::SendMessage(frame, win::WM_COMMAND, id, 0); }; };
+    auto callLog = [this] { return dynamic_cast<ui::Dialog*>(Frame()->callLogDialog); };
+
+    std::vector<int> setupOrder = Ids(IDC_SETUP_SLOT_FIRST, kSpeedDialSlotCount);
+    setupOrder.insert(setupOrder.end(), {IDC_SETUP_LABEL, IDC_SETUP_NAME, IDC_SETUP_NUMBER, IDC_SETUP_EXT,
+                                         IDC_SETUP_CLEAR, win::IDCANCEL, win::IDOK});
+    struct Case {
+        const char* window;
+        std::function<void()> openModal;  // runs the dialog; null: the window is open already
+        std::vector<int> order;
+    } cases[] = {
+        {"console",
+         nullptr,
+         {IDC_NAME, IDC_NUMBER, IDC_EXT, IDC_NUMBER_LIST, IDC_DIAL, IDC_CLEAR, IDC_LOG, IDC_ANSWER, IDC_HANG_UP,
+          IDC_EXIT, IDC_SPEED_DIAL_FIRST, IDC_SPEED_DIAL_FIRST + 7}},
+        {"Log In",
+         command(ID_SETUP_LOGIN),
+         {IDC_SERVER, IDC_DATABASE, IDC_USERNAME, IDC_PASSWORD, win::IDOK, win::IDCANCEL}},
+        {"Speed Dial Setup", command(ID_SETUP_SPEED_DIAL), setupOrder},
+        {"Device Selection",
+         [this] { Frame()->ShowDeviceSelection(); },
+         {IDC_DEVICE, IDC_PROPERTIES, win::IDOK, win::IDCANCEL}},
+        {"About", command(ID_APP_ABOUT), {win::IDOK}},
+        {"Call Log",
+         [this] { Frame()->ShowCallLog(); },
+         {IDC_CALL_LIST, IDC_ORDER_BY, IDC_QUERY, IDC_REFRESH, IDC_CLOSE}},
+        {"Query",
+         [&] { callLog()->PressButton(IDC_QUERY); },
+         {IDC_QUERY_NAME, IDC_QUERY_PHONE, IDC_QUERY_DATE_FROM, IDC_QUERY_DATE_TO, win::IDCANCEL, win::IDOK}},
+        {"Dialer Config",
+         [this] { Frame()->ShowDialerConfig(); },
+         {IDC_CONFIG_DEVICE, IDC_CONFIG_PROPERTIES, IDC_COUNTRY_CODE, IDC_AREA_CODE, IDC_OUTSIDE_LINE,
+          IDC_LONG_DISTANCE, IDC_INTERNATIONAL, IDC_CARD_ALWAYS, IDC_CARD_ACCESS_NUMBER, IDC_CARD_NUMBER,
+          IDC_CARD_LD_PREFIX, IDC_CARD_INTL_PREFIX, IDC_SEQUENCE_2, IDC_SEQUENCE_3, win::IDOK, win::IDCANCEL}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::vector<int> expected = c.order;
+        expected.push_back(c.order.front());
+        std::vector<int> visited;
+        const std::string title = c.window;
+        const bool modeless = title == "Call Log" || title == "Dialer Config";
+        if (c.openModal == nullptr) {
+            visited = TabRound(c.order.size());
+        } else if (modeless) {
+            c.openModal();
+            ASSERT_TRUE(SpinUntil([&] {
+                return QApplication::activeWindow() != nullptr &&
+                       QApplication::activeWindow()->windowTitle().toStdString() == title;
+            })) << "the window did not come up";
+            visited = TabRound(c.order.size());
+        } else {
+            OnNextModal([&] { visited = TabRound(c.order.size()); });
+            c.openModal();
+        }
+        EXPECT_EQ(visited, expected);
+    }
 }
 
 TEST_F(X11Keys, EveryBoxOfACallTakesReturnAndEscForItsButtons) {
