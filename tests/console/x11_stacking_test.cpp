@@ -22,7 +22,7 @@ namespace {
 
 using qdtest::ConsoleTest;
 
-using qdtest::SpinUntil;
+bool SpinUntil(const std::function<bool()>& done, int ms = 5000) { return qdtest::SpinUntil(done, ms); }
 
 // The managed windows from the bottom to the top, as the window manager
 // keeps them (_NET_CLIENT_LIST_STACKING of the root window).
