@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/frame_testing.h"
 #include "platform/line/sip/sip_supervisor.h"
 #include "resources/control_ids.h"
 #include "telephony/basic_tapi.h"
@@ -319,7 +320,7 @@ protected:
 
     // The console back at rest: no call on it.
     bool Idle() {
-        return RunUntil([&] { return Frame()->tapi->hCall == 0; });
+        return RunUntil([&] { return FrameTesting(Frame()).tapi->hCall == 0; });
     }
 
     TempDir files;

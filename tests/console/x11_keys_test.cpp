@@ -335,7 +335,7 @@ TEST_F(X11Keys, TabVisitsEachWindowsControlsInTheOrderOfItsTemplate) {
     ui::SetModalHook(nullptr);  // the dialogs run as for a user
     const win::HWND frame = Frame()->Handle();
     auto command = [frame](unsigned id) { return [frame, id] { win::SendMessage(frame, win::WM_COMMAND, id, 0); }; };
-    auto callLog = [this] { return dynamic_cast<ui::Dialog*>(Frame()->callLogDialog); };
+    auto callLog = [this] { return dynamic_cast<ui::Dialog*>(FrameTesting(Frame()).callLogDialog); };
 
     std::vector<int> setupOrder = Ids(IDC_SETUP_SLOT_FIRST, kSpeedDialSlotCount);
     setupOrder.insert(setupOrder.end(), {IDC_SETUP_LABEL, IDC_SETUP_NAME, IDC_SETUP_NUMBER, IDC_SETUP_EXT,
@@ -354,7 +354,7 @@ TEST_F(X11Keys, TabVisitsEachWindowsControlsInTheOrderOfItsTemplate) {
          {IDC_SERVER, IDC_DATABASE, IDC_USERNAME, IDC_PASSWORD, win::IDOK, win::IDCANCEL}},
         {"Speed Dial Setup", command(ID_SETUP_SPEED_DIAL), setupOrder},
         {"Device Selection",
-         [this] { Frame()->ShowDeviceSelection(); },
+         [this] { FrameTesting(Frame()).ShowDeviceSelection(); },
          {IDC_DEVICE, IDC_PROPERTIES, win::IDOK, win::IDCANCEL}},
         {"About", command(ID_APP_ABOUT), {win::IDOK}},
         {"Call Log",
@@ -364,7 +364,7 @@ TEST_F(X11Keys, TabVisitsEachWindowsControlsInTheOrderOfItsTemplate) {
          [&] { callLog()->PressButton(IDC_QUERY); },
          {IDC_QUERY_NAME, IDC_QUERY_PHONE, IDC_QUERY_DATE_FROM, IDC_QUERY_DATE_TO, win::IDCANCEL, win::IDOK}},
         {"Dialer Config",
-         [this] { Frame()->ShowDialerConfig(); },
+         [this] { FrameTesting(Frame()).ShowDialerConfig(); },
          {IDC_CONFIG_DEVICE, IDC_CONFIG_PROPERTIES, IDC_COUNTRY_CODE, IDC_AREA_CODE, IDC_OUTSIDE_LINE,
           IDC_LONG_DISTANCE, IDC_INTERNATIONAL, IDC_CARD_ALWAYS, IDC_CARD_ACCESS_NUMBER, IDC_CARD_NUMBER,
           IDC_CARD_LD_PREFIX, IDC_CARD_INTL_PREFIX, IDC_SEQUENCE_2, IDC_SEQUENCE_3, win::IDOK, win::IDCANCEL}},

@@ -12,15 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame_testing.h"
 #include "platform/line/line.h"
 #include "resources/resource_ids.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/spin.h"
 
 namespace {
 
 using qdtest::ConsoleTest;
 
-bool SpinUntil(const std::function<bool()>& done, int ms = 5000) { return qdtest::SpinUntilOnDisplay(done, ms); }
+bool SpinUntil(const std::function<bool()>& done, int ms = 5000) { return qdtest::SpinUntil(done, ms); }
 
 // The managed windows from the bottom to the top, as the window manager
 // keeps them (_NET_CLIENT_LIST_STACKING of the root window).
@@ -101,7 +103,7 @@ TEST_F(X11Stacking, ARingBringsTheConsoleAboveTheDialersOtherWindowsOnlyWithOpen
         }
 
         ASSERT_TRUE(sim->FarHangUp(call));
-        ASSERT_TRUE(SpinUntil([&] { return Frame()->ringing == 0; }));
+        ASSERT_TRUE(SpinUntil([&] { return FrameTesting(Frame()).ringing == 0; }));
         const WId closed = window->winId();
         window->close();  // the window goes, and its widget with it
         ASSERT_TRUE(SpinUntil([&] { return Place(Stacking(), closed) < 0; })) << "the window stays";
