@@ -320,7 +320,7 @@ protected:
 
     // The console back at rest: no call on it.
     bool Idle() {
-        return RunUntil([&] { return FrameTesting(Frame()).tapi->hCall == 0; });
+        return RunUntil([&] { return FrameTesting(Frame()).tapi->hCall == line::HCALL{}; });
     }
 
     TempDir files;

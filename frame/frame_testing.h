@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Test access to the main frame: the fields and steps it keeps to itself,
-// for tests to set up and look at. Only tests include this.
+// for tests to set up and look at. Only tests (and the benchmarks built on
+// their fixtures) include this.
 #pragma once
 
 #include <string>

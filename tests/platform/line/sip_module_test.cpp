@@ -113,10 +113,10 @@ TEST_F(SipModule, TheStackStartsWithTheEventLoopOrAtACallPlacedBefore) {
     sip::SupervisedProvider* sip = sip::CurrentSupervised();
     ASSERT_NE(sip, nullptr);
     EXPECT_EQ(sip->StackProcess(), 0);
-    HLINE h{};
+    HLINE h = {};
     ASSERT_EQ(lineOpen(app, 0, &h, kLowestApiVersion, 0, 0, 6, LINEMEDIAMODE_INTERACTIVEVOICE, nullptr), 0);
     EXPECT_EQ(sip->StackProcess(), 0);
-    HCALL call{};
+    HCALL call = {};
     ASSERT_GT(lineMakeCall(h, &call, "2000@127.0.0.1", 0, nullptr), 0);
     EXPECT_GT(sip->StackProcess(), 0);
     EXPECT_TRUE(SpinUntil([&] { return sip->StackReady(); }, 10000));
