@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(qdfuzz::Text(data, size));
     theApp.startHidden = 0;
-    theApp.parentWindow = 0;
+    theApp.parentWindow = {};
     QD_FUZZ_CHECK(theApp.ParseCommandLine(line) == 1);
     QD_FUZZ_CHECK(theApp.startHidden == 0 || theApp.startHidden == 1);
 
