@@ -75,6 +75,19 @@ void WindowBusTest::SetUp() {
     bus_ = TestWindowBus();
 }
 
+TempFolder DialerBusTest::dir_;
+
+void DialerBusTest::SetUpTestSuite() {
+    WindowBusTest::SetUpTestSuite();
+    dir_ = TempFolder("qd-dialer-bus");
+    ASSERT_TRUE(MakeDialerDatabase(dir_.Path()));
+}
+
+void DialerBusTest::TearDownTestSuite() {
+    dir_.Remove();
+    WindowBusTest::TearDownTestSuite();
+}
+
 win::HWND WindowBusTest::StartPeer(ChildProcess& peer, const QStringList& options) {
     EXPECT_TRUE(peer.Start(QStringLiteral(QD_PEER_TOOL), QStringList{QStringLiteral("listen")} + options));
     const std::string line = peer.WaitForLine("window ");

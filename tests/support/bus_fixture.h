@@ -12,6 +12,8 @@
 #include "platform/bus/window_bus.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_database.h"
 
 namespace qdtest {
 
@@ -50,6 +52,16 @@ protected:
 
 private:
     static bool busStarted_;
+};
+
+// The same with the dialer's database (MakeDialerDatabase) in a data folder
+// of the test suite's own, which the dialers a test starts inherit.
+class DialerBusTest : public WindowBusTest {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static TempFolder dir_;
 };
 
 }  // namespace qdtest
