@@ -207,7 +207,8 @@ TEST_F(X11Keys, ACallerBringsBackAMinimisedDialer) {
     Setting("OpenOnCallerID", "1");
     StartConfigured();
     QWidget* window = Frame()->Widget();
-    ASSERT_EQ(WmState(window), "Normal");
+    // The window manager sets the state once it has managed the new window.
+    ASSERT_TRUE(SpinUntil([&] { return WmState(window) == "Normal"; })) << "still " << WmState(window);
     Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window->winId())});
     ASSERT_TRUE(SpinUntil([&] { return WmState(window) == "Iconic"; })) << "the window manager did not iconify it";
     EXPECT_TRUE(SpinUntil([&] { return win::IsIconic(Frame()->Handle()); })) << "the layer did not see it minimised";

@@ -35,6 +35,28 @@ using Clock = std::chrono::steady_clock;
 constexpr int kChildSocketFd = 3;  // where the stack finds its end of the socket
 constexpr char kNotRunning[] = "not registered: the SIP stack does not run";
 
+// How long a stack that is leaving (its end of the socket closed) is waited
+// for before it is killed, and the step of that wait: a process stuck on its
+// way out must never hold the dialer.
+constexpr int kStackLeaveMs = 2000;
+constexpr int kStackLeaveStepMs = 10;
+
+// Reaps the stack's process, killing it once kStackLeaveMs have passed;
+// its wait status (0 when there was none to reap).
+int Reap(pid_t child) {
+    int status = 0;
+    if (child <= 0) return status;
+    for (int waited = 0; waited < kStackLeaveMs; waited += kStackLeaveStepMs) {
+        const pid_t r = ::waitpid(child, &status, WNOHANG);
+        if (r == child) return status;
+        if (r < 0 && errno != EINTR) return 0;
+        ::usleep(kStackLeaveStepMs * 1000);
+    }
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return status;
+}
+
 // Closes a descriptor when it goes.
 class Fd {
 public:
@@ -256,11 +278,9 @@ struct SupervisedProvider::Impl {
     void Ended() {
         notifier.reset();
         channel.Reset();
-        int status = 0;
-        pid_t child = pid;
+        const int status = Reap(pid);
         pid = 0;
         ready = false;
-        while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         if (unavailable) return;
         int ended = 0;
         for (StackCall& c : calls)
@@ -275,22 +295,9 @@ struct SupervisedProvider::Impl {
     void Stop() {
         restart.stop();
         notifier.reset();
-        channel.Reset();  // the stack ends its calls and leaves when it reads the end
-        if (pid > 0) {
-            // A stack that does not leave at once is not waited for long.
-            for (int i = 0; i < 200; ++i) {
-                int status = 0;
-                pid_t r = ::waitpid(pid, &status, WNOHANG);
-                if (r == pid || (r < 0 && errno != EINTR)) {
-                    pid = 0;
-                    return;
-                }
-                ::usleep(10000);
-            }
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            pid = 0;
-        }
+        channel.Reset();               // the stack ends its calls and leaves when it reads the end
+        static_cast<void>(Reap(pid));  // how a stack asked to leave ended is not traced
+        pid = 0;
     }
 
     [[nodiscard]] std::string RegistrationText(DWORD device) const {

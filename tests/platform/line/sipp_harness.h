@@ -80,6 +80,27 @@ inline void UseQtEventLoop() {
 
 // How long a wait for the SIP peers or the stack's process may take.
 inline constexpr int kSipWaitMs = 15000;
+
+// How long a peer asked to end (SIGTERM) has before it is killed: sipp has
+// been seen to stay stuck after SIGTERM, and a test must never wait on it
+// for ever.
+inline constexpr int kPeerEndGraceMs = 2000;
+
+// Ends a peer process the test started and reaps it: SIGTERM, then SIGKILL
+// once the grace period has passed.
+inline void EndPeer(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    constexpr int kStepMs = 10;
+    int status = 0;
+    for (int waited = 0; waited < kPeerEndGraceMs; waited += kStepMs) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        ::usleep(kStepMs * 1000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
 using qdtest::SpinUntil;
 
 inline double WallSeconds() {
@@ -204,13 +225,7 @@ public:
             ms);
         return pid_ == 0 ? exit_ : -1;
     }
-    ~Sipp() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
+    ~Sipp() { EndPeer(pid_); }
     std::string Trace() const { return Read(trace_); }
     // For a failed test: what sipp said, and its trace.
     std::string Report() const { return Read(out_) + "\n" + Trace(); }
@@ -325,11 +340,7 @@ public:
     }
     ~Baresip() {
         if (in_ >= 0) ::close(in_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
+        EndPeer(pid_);
     }
 
 private:
