@@ -60,12 +60,6 @@ constexpr const char* kConfigure = "Dialer needs to be configured.";
 constexpr const char* kLockedQuestion =
     "Another user is using the record you are trying to update.  Would you like to try again?";
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The column the bind that fails: 0 for none.
 int g_failingBindColumn = 0;
 DbStatus BindFailingOne(DbHandle h, int column, int type, void* buffer, int size, int scale, std::int16_t* length,
@@ -101,10 +95,6 @@ protected:
         DialerTest::TearDown();
     }
 
-    // The log-in as a user types it: lower case.
-    std::string LoginLine(const std::string& password = "secret") const {
-        return "/Login /Ldemo/" + Lower(user_) + "/" + password;
-    }
     void Setting(const std::string& key, const std::string& value, std::string user = {}) {
         if (user.empty()) user = user_;
         Sql(qdtest::SettingStatements(user, key, value));

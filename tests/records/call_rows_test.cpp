@@ -50,12 +50,6 @@ using qdtest::Backend;
 // 5 March 2007, 09:05:00 UTC.
 constexpr std::time_t kStart = 1173085500;
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 struct Row {
     std::string name, phnum, origin, calllen, entityType, entityId;
     bool operator<(const Row& o) const {
@@ -117,7 +111,7 @@ protected:
     void ClearRows() { Sql({"delete from calllog"}); }
 
     void Start() {
-        ASSERT_EQ(DialerTest::Start("/Login /Ldemo/" + Lower(user_) + "/secret"), 0);
+        ASSERT_EQ(DialerTest::Start(LoginLine()), 0);
         ASSERT_NE(sim, nullptr);
         ASSERT_NE(Console(), nullptr);
         QWidget* window = Frame()->Widget();

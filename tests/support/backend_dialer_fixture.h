@@ -64,6 +64,16 @@ protected:
     }
 
     std::string ConnectText() const { return "DEMO/" + user_ + "/SECRET"; }
+    // The log-in on the dialer's command line as a user types it: lower case.
+    std::string LoginLine(const std::string& password = "secret") const {
+        return "/Login /Ldemo/" + Lower(user_) + "/" + password;
+    }
+    // An account name as a user types it (the dialer sends it in upper case).
+    static std::string Lower(std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    }
     // Statements on the test database, outside the dialer: as the
     // administrator on PostgreSQL (staff may not write others' rows).
     void Sql(const std::vector<std::string>& statements);
