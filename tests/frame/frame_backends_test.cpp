@@ -136,13 +136,6 @@ protected:
         Console()->Item<ui::Edit>(IDC_NUMBER)->SetText(number);
         Click(IDC_DIAL);
     }
-    // A text in a global atom, sent as the main application sends it.
-    win::LRESULT SendText(win::UINT msg, const std::string& text) {
-        const win::ATOM atom = win::GlobalAddAtom(text.c_str());
-        const win::LRESULT result = win::SendMessage(Frame()->Handle(), msg, atom, 0);
-        win::GlobalDeleteAtom(atom);
-        return result;
-    }
     // The names of a user's calllog rows, read as that user, in name order.
     std::vector<std::string> Logged(const std::string& user) {
         std::vector<std::string> names;

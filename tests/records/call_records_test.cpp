@@ -153,13 +153,6 @@ protected:
     win::LRESULT Send(win::UINT msg, win::WPARAM wParam = 0, win::LPARAM lParam = 0) {
         return win::SendMessage(Frame()->Handle(), msg, wParam, lParam);
     }
-    // A text in a global atom, sent as the main application does.
-    win::LRESULT SendText(win::UINT msg, const std::string& text, win::LPARAM lParam) {
-        const win::ATOM atom = win::GlobalAddAtom(text.c_str());
-        const win::LRESULT result = Send(msg, atom, lParam);
-        win::GlobalDeleteAtom(atom);
-        return result;
-    }
     line::DWORD Ring(const std::string& number, const std::string& name) {
         line::sim::Caller caller{number, name};
         if (name.empty()) caller.flags = line::LINECALLPARTYID_ADDRESS;

@@ -157,10 +157,9 @@ protected:
         Pump();
         return call;
     }
+    // The fixture's send, then the line events it brings.
     win::LRESULT SendText(win::UINT msg, const std::string& text, win::LPARAM lParam) {
-        const win::ATOM atom = win::GlobalAddAtom(text.c_str());
-        const win::LRESULT result = win::SendMessage(Frame()->Handle(), msg, atom, lParam);
-        win::GlobalDeleteAtom(atom);
+        const win::LRESULT result = DialerTest::SendText(msg, text, lParam);
         Pump();
         return result;
     }
