@@ -28,18 +28,8 @@ bool DesktopNameTaken() {
     return names != nullptr && names->isServiceRegistered(QString::fromLatin1(bus::kDesktopService)).value();
 }
 
-class DesktopStartTest : public qdtest::WindowBusTest {
+class DesktopStartTest : public qdtest::DialerBusTest {
 protected:
-    static void SetUpTestSuite() {
-        WindowBusTest::SetUpTestSuite();
-        dir_ = qdtest::TempFolder("qd-desktop");
-        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.Path()));
-    }
-    static void TearDownTestSuite() {
-        dir_.Remove();
-        WindowBusTest::TearDownTestSuite();
-    }
-
     // The first dialer, logged in, once it owns the session's dialer name
     // and its console is up.
     void StartFirst() {
@@ -63,9 +53,7 @@ protected:
     }
 
     qdtest::ChildProcess dialer;
-    static qdtest::TempFolder dir_;
 };
-qdtest::TempFolder DesktopStartTest::dir_;
 
 TEST_F(DesktopStartTest, ALinkOrANumberOfALaterStartIsDialedByTheRunningDialer) {
     StartFirst();

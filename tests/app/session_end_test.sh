@@ -25,8 +25,8 @@ finish() {
 trap finish EXIT
 export QD_DATA_DIR="$work/data" QD_PWHASH=min QD_CONFIG_FILE= QD_LINE_CONFIG=/nonexistent/lines.conf
 unset QD_LINE_PROVIDER
-"$admin" create demo >/dev/null && "$admin" demo-data demo >/dev/null &&
-  printf 'demo\n' | "$admin" add-account demo demo >/dev/null || { echo "FAIL: no demo database"; exit 1; }
+. "$(dirname "$0")/../support/demo_database.sh"
+qd_demo_database "$admin"
 
 fail() {
   echo "FAIL: $*"

@@ -20,8 +20,8 @@ finish() {
 trap finish EXIT
 export QD_DATA_DIR="$work/data" QD_PWHASH=min QD_CONFIG_FILE= QD_LINE_SIM_BUS=0 QT_QPA_PLATFORM=offscreen
 unset QD_LINE_PROVIDER QD_LINE_MODULE_DIR
-"$admin" create demo >/dev/null && "$admin" demo-data demo >/dev/null &&
-  printf 'demo\n' | "$admin" add-account demo demo >/dev/null || { echo "FAIL: no demo database"; exit 1; }
+. "$(dirname "$0")/../support/demo_database.sh"
+qd_demo_database "$admin"
 
 # Runs the dialer on the line configuration text until its start-up is
 # done; leaves its trace in $work/trace, what it maps in $work/maps and

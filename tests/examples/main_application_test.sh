@@ -11,8 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QD_DATA_DIR="$work/data" QD_PWHASH=min QD_CONFIG_FILE= QD_LINE_CONFIG=/nonexistent/quillmont/lines.conf
 export QT_QPA_PLATFORM=offscreen
-"$admin" create demo >/dev/null && "$admin" demo-data demo >/dev/null &&
-  printf 'secret\n' | "$admin" add-account demo demo >/dev/null || { echo "FAIL: no demo database"; exit 1; }
+. "$(dirname "$0")/../support/demo_database.sh"
+qd_demo_database "$admin" secret
 dbus-run-session -- "$example" "$dialer" /Login /Ldemo/demo/secret 2>"$work/trace"
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; tail -n 30 "$work/trace"; exit 1; }

@@ -13,9 +13,9 @@
 #include "frame/main_frame.h"
 #include "platform/line/line.h"
 #include "platform/line/sim/sim_provider.h"
+#include "tests/support/bus_fixture.h"
 #include "tests/support/dialer_fixture.h"
 #include "tests/support/fake_notifications.h"
-#include "tests/support/peer_process.h"
 
 namespace {
 
@@ -28,11 +28,11 @@ class CallNoticesTest : public qdtest::DemoDialerTest {
 protected:
     static void SetUpTestSuite() {
         DemoDialerTest::SetUpTestSuite();
-        qdtest::EnsureQtApp();  // the bus daemon is a child process
-        busStarted_ = privateBus_.Start();
+        qdtest::EnsureQtApp();  // the dialer's windows want a full Qt application
+        busStarted_ = qdtest::StartTestBus();
     }
     static void TearDownTestSuite() {
-        privateBus_.Stop();
+        qdtest::StopTestBus();
         DemoDialerTest::TearDownTestSuite();
     }
     void SetUp() override {
@@ -73,10 +73,8 @@ protected:
     std::unique_ptr<qdtest::FakeNotifications> service;
 
 private:
-    static qdtest::PrivateBus privateBus_;
     static bool busStarted_;
 };
-qdtest::PrivateBus CallNoticesTest::privateBus_;
 bool CallNoticesTest::busStarted_ = false;
 
 TEST_F(CallNoticesTest, ARingShowsTheCallerAndAnswerOnTheNoticeAnswersAndWithdrawsIt) {

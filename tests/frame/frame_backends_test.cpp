@@ -24,7 +24,6 @@
 #include "database/sql_cursor_testing.h"
 #include "database/sql_library.h"
 #include "database/sql_library_testing.h"
-#include "database/sql_row.h"
 #include "dialogs/device_select_dlg.h"
 #include "dialogs/login_dlg.h"
 #include "frame/frame_testing.h"
@@ -43,6 +42,7 @@
 #include "telephony/basic_tapi.h"
 #include "tests/support/backend_database.h"
 #include "tests/support/backend_dialer_fixture.h"
+#include "tests/support/bus_fixture.h"
 #include "tests/support/dialer_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/peer_process.h"
@@ -60,12 +60,6 @@ constexpr const char* kConfigure = "Dialer needs to be configured.";
 constexpr const char* kLockedQuestion =
     "Another user is using the record you are trying to update.  Would you like to try again?";
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The column the bind that fails: 0 for none.
 int g_failingBindColumn = 0;
 DbStatus BindFailingOne(DbHandle h, int column, int type, void* buffer, int size, int scale, std::int16_t* length,
@@ -76,26 +70,7 @@ DbStatus BindFailingOne(DbHandle h, int column, int type, void* buffer, int size
 
 class FrameBackendTest : public qdtest::BackendDialerTest {
 protected:
-    static void TearDownTestSuite() { privateBus_.Stop(); }
-    // This program's windows on a session bus of its own (started at the
-    // first use: the process keeps its first bus connection); null without one.
-    static bus::WindowBus* WindowBus() {
-        static bus::WindowBus* windowBus = nullptr;
-        if (windowBus == nullptr && privateBus_.Start()) {
-            windowBus = new bus::WindowBus;
-            if (!windowBus->Start()) windowBus = nullptr;
-        }
-        return windowBus;
-    }
-
-    // Puts this program's windows on the test's session bus; false without one.
-    static bool JoinWindowBus() {
-        bus::WindowBus* windowBus = WindowBus();
-        if (windowBus == nullptr) return false;
-        win::SetRemote(windowBus);
-        win::SetAtomTable(windowBus);
-        return true;
-    }
+    static void TearDownTestSuite() { qdtest::StopTestBus(); }
     // The main application, played by quillmont-peer, hands the other user's
     // log-in over to the dialer, which answers 1.
     void SwitchToOtherUser(qdtest::ChildProcess& mainApp) {
@@ -116,14 +91,10 @@ protected:
         line::ResetForTests();
         SetSqlLibrary(nullptr);
         sqlclient::ClearFaults();
-        RemoveDatabase({other_});
+        RemoveDatabase();
         DialerTest::TearDown();
     }
 
-    // The log-in as a user types it: lower case.
-    std::string LoginLine(const std::string& password = "secret") const {
-        return "/Login /Ldemo/" + Lower(user_) + "/" + password;
-    }
     void Setting(const std::string& key, const std::string& value, std::string user = {}) {
         if (user.empty()) user = user_;
         Sql(qdtest::SettingStatements(user, key, value));
@@ -133,15 +104,10 @@ protected:
         if (user.empty()) user = user_;
         return qdtest::SelectText(qdtest::SettingQuery(user, key), "DEMO/" + user + "/SECRET");
     }
-    // Another user's connection that keeps every settings write waiting.
-    sqlclient::DbHandle HoldSettings() {
-        sqlclient::DbHandle h = 0;
-        EXPECT_EQ(sqlclient::DbConnect(&h, ConnectText().c_str(), 0), sqlclient::kDbOk);
-        const char* hold = pg_ ? "lock table usersettings in exclusive mode"
-                               : "insert into usersettings (staff_rep, setting_key, setting_value) "
-                                 "values ('HOLDER', 'held', 'x')";
-        EXPECT_EQ(sqlclient::DbExecute(h, hold, 0), sqlclient::kDbOk);
-        return h;
+    // Another connection that keeps every settings write waiting.
+    std::unique_ptr<qdtest::TableHold> HoldSettings() const {
+        return Hold("usersettings",
+                    "insert into usersettings (staff_rep, setting_key, setting_value) values ('HOLDER', 'held', 'x')");
     }
 
     std::function<void(ui::Dialog&)> TypeLogin() const {
@@ -154,15 +120,7 @@ protected:
     }
 
     // A second staff account, with the password "secret" too.
-    void AddOtherUser() {
-        other_ = pg_ ? "FE" + user_.substr(2) : "ANN";
-        if (pg_) {
-            std::string error;
-            ASSERT_TRUE(pg_->AddAccount(other_, "SECRET", &error)) << error;
-        } else {
-            ASSERT_EQ(sqlclient::AddAccount("demo", other_, "SECRET"), sqlclient::kDbOk);
-        }
-    }
+    void AddOtherUser() { other_ = AddAccount("ANN", "FE"); }
 
     // ---- the operator at the console, and the main application's texts
     COperView* Console() const { return FrameTesting(Frame()).Console(); }
@@ -178,26 +136,13 @@ protected:
         Console()->Item<ui::Edit>(IDC_NUMBER)->SetText(number);
         Click(IDC_DIAL);
     }
-    // A text in a global atom, sent as the main application sends it.
-    win::LRESULT SendText(win::UINT msg, const std::string& text) {
-        const win::ATOM atom = win::GlobalAddAtom(text.c_str());
-        const win::LRESULT result = win::SendMessage(Frame()->Handle(), msg, atom, 0);
-        win::GlobalDeleteAtom(atom);
-        return result;
-    }
     // The names of a user's calllog rows, read as that user, in name order.
     std::vector<std::string> Logged(const std::string& user) {
-        EXPECT_EQ(sqlclient::DbInit(qdtest::Accept), sqlclient::kDbOk);
-        sqlclient::DbHandle h = 0;
-        EXPECT_EQ(sqlclient::DbConnect(&h, ("DEMO/" + user + "/SECRET").c_str(), 0), sqlclient::kDbOk);
-        const std::string s = "select name from calllog where staff_rep = '" + user + "' order by name";
-        EXPECT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk);
-        constexpr std::size_t kNameLimit = 255;  // wider than any name a test logs
-        SqlRow row({SqlColumn::Text(kNameLimit)});
-        EXPECT_EQ(row.Bind(h), sqlclient::kDbOk);
         std::vector<std::string> names;
-        while (row.Fetch() == sqlclient::kDbOk) names.push_back(row.Text(1));
-        EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
+        for (const std::vector<std::string>& row :
+             qdtest::SelectRows("select name from calllog where staff_rep = '" + user + "' order by name", 1,
+                                "DEMO/" + user + "/SECRET"))
+            names.push_back(row[0]);
         return names;
     }
     // Which of the two users a text names: "first", "other", "both" or "none".
@@ -237,9 +182,7 @@ protected:
     }
 
     std::string other_;
-    static qdtest::PrivateBus privateBus_;
 };
-qdtest::PrivateBus FrameBackendTest::privateBus_;
 
 // Cancelled at start-up, logged in later from the menu: the store opens for
 // that log-in, the profile loads, the engine moves to the configured device
@@ -303,7 +246,7 @@ TEST_P(FrameBackendTest, ALaterLogInWithoutADeviceRunsTheStartUpCheck) {
 // client library is shut down and started again for it): the settings
 // store is that user's from then on, for dialing, Properties and speed dials.
 TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSettings) {
-    if (!JoinWindowBus()) GTEST_SKIP() << "no bus daemon could be started for the test";
+    if (!qdtest::JoinWindowBus()) GTEST_SKIP() << "no bus daemon could be started for the test";
     AddOtherUser();
     Setting("SpeedDial1", "Old~~4411~");
     Setting("ID", "0", other_);
@@ -342,7 +285,7 @@ TEST_P(FrameBackendTest, ALogInSwitchFromTheMainApplicationTakesTheNewUsersSetti
 
 // A switch to a user of another device keeps the call that is up, on its line.
 TEST_P(FrameBackendTest, ALogInSwitchDuringACallKeepsTheCallOnItsLine) {
-    if (!JoinWindowBus()) GTEST_SKIP() << "no bus daemon could be started for the test";
+    if (!qdtest::JoinWindowBus()) GTEST_SKIP() << "no bus daemon could be started for the test";
     AddOtherUser();
     Setting("ID", "0");
     Setting("ID", "1", other_);
@@ -416,7 +359,7 @@ TEST_P(FrameBackendTest, ARefusedSaveIsReportedOncePerAction) {
     ASSERT_EQ(Start(LoginLine()), 0);
     CMainFrame* f = Frame();
     ASSERT_EQ(theApp.settingsOpen, 1);
-    const sqlclient::DbHandle holder = HoldSettings();
+    std::unique_ptr<qdtest::TableHold> holder = HoldSettings();
 
     boxes->Expect(kNotSaved);
     EXPECT_TRUE(f->ChooseMenuItem(ID_PROPERTIES_AUDIBLE_ALERT));
@@ -434,7 +377,7 @@ TEST_P(FrameBackendTest, ARefusedSaveIsReportedOncePerAction) {
     FrameTesting(f).ShowDeviceSelection();
     EXPECT_TRUE(boxes->Done());
 
-    EXPECT_EQ(sqlclient::DbDisconnect(holder), sqlclient::kDbOk);
+    holder.reset();
     EXPECT_EQ(Stored("AudibleRing"), "<none>");
     EXPECT_EQ(Stored("SpeedDial0"), "<none>");
     EXPECT_EQ(Stored("ID"), "0");

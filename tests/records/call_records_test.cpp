@@ -34,6 +34,7 @@
 #include "tests/support/dialer_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/prompt_spy.h"
+#include "tests/support/test_database.h"
 
 namespace {
 
@@ -50,20 +51,12 @@ using qdtest::LoggedCall;
 
 // The calllog rows, in the order they were written.
 std::vector<LoggedCall> CallLog() {
-    EXPECT_EQ(sqlclient::DbInit(qdtest::Accept), sqlclient::kDbOk);
-    sqlclient::DbHandle h = 0;
-    EXPECT_EQ(sqlclient::DbConnect(&h, qdtest::kDemoConnect, 0), sqlclient::kDbOk);
-    const char* s =
-        "select name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen from calllog "
-        "where staff_rep = 'DEMO' order by rowid";
-    EXPECT_EQ(sqlclient::DbExecute(h, s, 0), sqlclient::kDbOk);
-    char v[8][256] = {};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr),
-                  sqlclient::kDbOk);
     std::vector<LoggedCall> rows;
-    while (sqlclient::DbFetch(h) == sqlclient::kDbOk) rows.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
-    EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
+    for (const std::vector<std::string>& v : qdtest::SelectRows(
+             "select name, phnum, calldate, calltime, entity_type, entity_id, origin, calllen from calllog "
+             "where staff_rep = 'DEMO' order by rowid",
+             8))
+        rows.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
     return rows;
 }
 
@@ -159,13 +152,6 @@ protected:
     }
     win::LRESULT Send(win::UINT msg, win::WPARAM wParam = 0, win::LPARAM lParam = 0) {
         return win::SendMessage(Frame()->Handle(), msg, wParam, lParam);
-    }
-    // A text in a global atom, sent as the main application does.
-    win::LRESULT SendText(win::UINT msg, const std::string& text, win::LPARAM lParam) {
-        const win::ATOM atom = win::GlobalAddAtom(text.c_str());
-        const win::LRESULT result = Send(msg, atom, lParam);
-        win::GlobalDeleteAtom(atom);
-        return result;
     }
     line::DWORD Ring(const std::string& number, const std::string& name) {
         line::sim::Caller caller{number, name};

@@ -6,8 +6,6 @@
 // the console is a real offscreen window, clicked and typed into.
 #include <unistd.h>
 
-#include <libpq-fe.h>
-
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTest>
@@ -40,6 +38,7 @@
 #include "tests/support/backend_dialer_fixture.h"
 #include "tests/support/dialer_fixture.h"
 #include "tests/support/prompt_spy.h"
+#include "tests/support/test_database.h"
 #include "tools/admin/admin_backend.h"
 
 namespace {
@@ -50,12 +49,6 @@ using qdtest::Backend;
 
 // 5 March 2007, 09:05:00 UTC.
 constexpr std::time_t kStart = 1173085500;
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 struct Row {
     std::string name, phnum, origin, calllen, entityType, entityId;
@@ -77,10 +70,6 @@ void LetEventsIn() {
     win::RunPending();
     qdtest::ProcessEvents();
 }
-
-struct PgDeleter {
-    void operator()(PGconn* c) const { PQfinish(c); }
-};
 
 class CallRowTest : public qdtest::BackendDialerTest {
 protected:
@@ -110,29 +99,19 @@ protected:
 
     // The user's calllog rows, sorted.
     std::vector<Row> Rows() {
-        sqlclient::DbHandle h = 0;
-        EXPECT_EQ(sqlclient::DbConnect(&h, ConnectText().c_str(), 0), sqlclient::kDbOk);
-        const std::string s =
-            "select name, phnum, origin, calllen, entity_type, entity_id from calllog where staff_rep = '" + user_ +
-            "'";
-        EXPECT_EQ(sqlclient::DbExecute(h, s.c_str(), 0), sqlclient::kDbOk);
-        char v[6][256] = {};
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, v[i], 256, 0, nullptr, nullptr),
-                      sqlclient::kDbOk);
         std::vector<Row> rows;
-        while (sqlclient::DbFetch(h) == sqlclient::kDbOk) {
+        for (const std::vector<std::string>& v : qdtest::SelectRows(
+                 "select name, phnum, origin, calllen, entity_type, entity_id from calllog where staff_rep = '" +
+                     user_ + "'",
+                 6, ConnectText()))
             rows.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
-            for (auto& column : v) column[0] = '\0';
-        }
-        EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
         std::sort(rows.begin(), rows.end());
         return rows;
     }
     void ClearRows() { Sql({"delete from calllog"}); }
 
     void Start() {
-        ASSERT_EQ(DialerTest::Start("/Login /Ldemo/" + Lower(user_) + "/secret"), 0);
+        ASSERT_EQ(DialerTest::Start(LoginLine()), 0);
         ASSERT_NE(sim, nullptr);
         ASSERT_NE(Console(), nullptr);
         QWidget* window = Frame()->Widget();
@@ -178,10 +157,9 @@ protected:
         Pump();
         return call;
     }
+    // The fixture's send, then the line events it brings.
     win::LRESULT SendText(win::UINT msg, const std::string& text, win::LPARAM lParam) {
-        const win::ATOM atom = win::GlobalAddAtom(text.c_str());
-        const win::LRESULT result = win::SendMessage(Frame()->Handle(), msg, atom, lParam);
-        win::GlobalDeleteAtom(atom);
+        const win::LRESULT result = DialerTest::SendText(msg, text, lParam);
         Pump();
         return result;
     }
@@ -395,25 +373,9 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
     Later(4);
     // Another connection holds the table: on PostgreSQL the owner locks it
     // (staff may not), on SQLite a staff member's insert is left open.
-    sqlclient::DbHandle holder = 0;
-    std::unique_ptr<PGconn, PgDeleter> owner;
-    if (pg_) {
-        const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-        const char* values[] = {server_.host.c_str(), server_.port.empty() ? nullptr : server_.port.c_str(),
-                                server_.adminUser.empty() ? nullptr : server_.adminUser.c_str(), database_.c_str(),
-                                nullptr};
-        owner.reset(PQconnectdbParams(keys, values, 0));
-        ASSERT_EQ(PQstatus(owner.get()), CONNECTION_OK) << PQerrorMessage(owner.get());
-        PQclear(PQexec(owner.get(), "begin"));
-        PGresult* locked = PQexec(owner.get(), "lock table calllog in exclusive mode");
-        ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQerrorMessage(owner.get());
-        PQclear(locked);
-    } else {
-        ASSERT_EQ(sqlclient::DbConnect(&holder, ConnectText().c_str(), 0), sqlclient::kDbOk);
-        const std::string hold = "insert into calllog (staff_rep, name, phnum, calldate, calltime) values ('" + user_ +
-                                 "', 'Holder', '1', '3/1/2007', '1:0')";
-        ASSERT_EQ(sqlclient::DbExecute(holder, hold.c_str(), 0), sqlclient::kDbOk);
-    }
+    std::unique_ptr<qdtest::TableHold> holder =
+        Hold("calllog", "insert into calllog (staff_rep, name, phnum, calldate, calltime) values ('" + user_ +
+                            "', 'Holder', '1', '3/1/2007', '1:0')");
     std::vector<std::string> shown;
     {
         qdtest::PromptSpy pumping;
@@ -424,10 +386,7 @@ TEST_P(CallRowTest, ALockedWriteLogsTheCallOnce) {
     EXPECT_EQ(sim->FindCall(call)->state, line::LINECALLSTATE_IDLE);
     EXPECT_EQ(shown.size(), 1u) << "one error for the one call";
     // Let go: the insert is rolled back, the lock given up.
-    if (holder != 0) {
-        EXPECT_EQ(sqlclient::DbDisconnect(holder), sqlclient::kDbOk);
-    }
-    owner.reset();
+    holder.reset();
 
     // The next call brings the waiting row along.
     Ring("6125550199", "Bob Stone", line::LINECALLPARTYID_ADDRESS | line::LINECALLPARTYID_NAME);

@@ -4,9 +4,52 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <memory>
 #include <string>
 
 namespace qdtest {
+
+namespace {
+
+PrivateBus& TheTestBus() {
+    static PrivateBus bus;
+    return bus;
+}
+bool g_testBusRunning = false;
+
+}  // namespace
+
+bool StartTestBus() {
+    if (g_testBusRunning) return true;
+    static int argc = 1;
+    static char name[] = "qd-bus-test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);  // lives as long as the test program
+    g_testBusRunning = TheTestBus().Start();
+    return g_testBusRunning;
+}
+
+void StopTestBus() {
+    TheTestBus().Stop();
+    g_testBusRunning = false;
+}
+
+bus::WindowBus* TestWindowBus() {
+    static bus::WindowBus* windowBus = nullptr;
+    if (windowBus == nullptr && StartTestBus()) {
+        auto made = std::make_unique<bus::WindowBus>();
+        if (made->Start()) windowBus = made.release();  // lives as long as the test program
+    }
+    return windowBus;
+}
+
+bool JoinWindowBus() {
+    bus::WindowBus* windowBus = TestWindowBus();
+    if (windowBus == nullptr) return false;
+    win::SetRemote(windowBus);
+    win::SetAtomTable(windowBus);
+    return true;
+}
 
 std::string SimulatorCall(const QStringList& args) {
     const QString simulator = QStringLiteral("org.quillmont.Dialer.LineSimulator");
@@ -19,29 +62,30 @@ std::string SimulatorCall(const QStringList& args) {
 }
 
 bus::WindowBus* WindowBusTest::bus_ = nullptr;
-PrivateBus WindowBusTest::privateBus_;
 bool WindowBusTest::busStarted_ = false;
 
-void WindowBusTest::SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "qd-bus-test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    busStarted_ = privateBus_.Start();
-}
+void WindowBusTest::SetUpTestSuite() { busStarted_ = StartTestBus(); }
 
-void WindowBusTest::TearDownTestSuite() { privateBus_.Stop(); }
+void WindowBusTest::TearDownTestSuite() { StopTestBus(); }
 
 void WindowBusTest::SetUp() {
     WinTest::SetUp();
     if (!busStarted_) GTEST_SKIP() << "no bus daemon could be started for the test";
-    if (!bus_) {
-        bus_ = new bus::WindowBus;
-        ASSERT_TRUE(bus_->Start());
-    }
-    // The fixture's reset of the window layer unplugs the bridge.
-    win::SetRemote(bus_);
-    win::SetAtomTable(bus_);
+    ASSERT_TRUE(JoinWindowBus()) << "the window bus bridge did not start";
+    bus_ = TestWindowBus();
+}
+
+TempFolder DialerBusTest::dir_;
+
+void DialerBusTest::SetUpTestSuite() {
+    WindowBusTest::SetUpTestSuite();
+    dir_ = TempFolder("qd-dialer-bus");
+    ASSERT_TRUE(MakeDialerDatabase(dir_.Path()));
+}
+
+void DialerBusTest::TearDownTestSuite() {
+    dir_.Remove();
+    WindowBusTest::TearDownTestSuite();
 }
 
 win::HWND WindowBusTest::StartPeer(ChildProcess& peer, const QStringList& options) {

@@ -40,6 +40,13 @@ int DialerTest::Start(const std::string& line) {
 
 CMainFrame* DialerTest::Frame() const { return dynamic_cast<CMainFrame*>(theApp.MainWnd()); }
 
+win::LRESULT DialerTest::SendText(win::UINT msg, const std::string& text, win::LPARAM lParam) const {
+    const win::ATOM atom = win::GlobalAddAtom(text.c_str());
+    const win::LRESULT result = win::SendMessage(Frame()->Handle(), msg, atom, lParam);
+    win::GlobalDeleteAtom(atom);
+    return result;
+}
+
 void DialerTest::Pump() {
     win::RunPending();
     ProcessEvents();

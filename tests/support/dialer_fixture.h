@@ -29,6 +29,9 @@ protected:
     CMainFrame* Frame() const;
     // Line events reach the frame through the event loop.
     static void Pump();
+    // A text in a global atom, sent to the frame as the main application
+    // sends it (the atom is the message's wParam); the frame's answer.
+    win::LRESULT SendText(win::UINT msg, const std::string& text, win::LPARAM lParam = 0) const;
 
     line::sim::SimProvider* sim = nullptr;  // the program's line, once started
 };

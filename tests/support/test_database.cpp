@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "database/schema.h"
@@ -69,17 +71,35 @@ void RunSql(const std::vector<std::string>& statements, const std::string& conne
     ASSERT_TRUE(Execute(connect, statements, &failed)) << failed;
 }
 
-std::string SelectText(const std::string& statement, const std::string& connect) {
+std::vector<std::vector<std::string>> SelectRows(const std::string& statement, int columns,
+                                                 const std::string& connect) {
+    // Wider than any text a test stores, with room for the terminator.
+    constexpr std::size_t kColumnSize = 2048;
     EXPECT_EQ(sqlclient::DbInit(qdtest::Accept), sqlclient::kDbOk);
     sqlclient::DbHandle h = 0;
-    EXPECT_EQ(sqlclient::DbConnect(&h, connect.c_str(), 0), sqlclient::kDbOk);
-    EXPECT_EQ(sqlclient::DbExecute(h, statement.c_str(), 0), sqlclient::kDbOk);
-    char value[2048] = {};
-    EXPECT_EQ(sqlclient::DbBindColumn(h, 1, sqlclient::kBindText, value, sizeof value, 0, nullptr, nullptr),
-              sqlclient::kDbOk);
-    std::string out = sqlclient::DbFetch(h) == sqlclient::kDbOk ? std::string(value) : std::string("<none>");
+    EXPECT_EQ(sqlclient::DbConnect(&h, connect.c_str(), 0), sqlclient::kDbOk) << connect;
+    EXPECT_EQ(sqlclient::DbExecute(h, statement.c_str(), 0), sqlclient::kDbOk) << statement;
+    std::vector<std::vector<char>> values(static_cast<std::size_t>(columns), std::vector<char>(kColumnSize));
+    for (int i = 0; i < columns; ++i)
+        EXPECT_EQ(sqlclient::DbBindColumn(h, i + 1, sqlclient::kBindText, values[static_cast<std::size_t>(i)].data(),
+                                          static_cast<int>(kColumnSize), 0, nullptr, nullptr),
+                  sqlclient::kDbOk)
+            << "column " << i + 1 << " of " << statement;
+    std::vector<std::vector<std::string>> rows;
+    while (sqlclient::DbFetch(h) == sqlclient::kDbOk) {
+        rows.emplace_back();
+        for (std::vector<char>& value : values) {
+            rows.back().emplace_back(value.data());
+            std::fill(value.begin(), value.end(), '\0');  // each row is read into clean buffers
+        }
+    }
     EXPECT_EQ(sqlclient::DbDisconnect(h), sqlclient::kDbOk);
-    return out;
+    return rows;
+}
+
+std::string SelectText(const std::string& statement, const std::string& connect) {
+    const std::vector<std::vector<std::string>> rows = SelectRows(statement, 1, connect);
+    return rows.empty() ? std::string("<none>") : rows.front().front();
 }
 
 std::vector<std::string> SettingStatements(const std::string& user, const std::string& key, const std::string& value) {

@@ -25,6 +25,11 @@ bool MakeDialerDatabase(const std::string& dir);
 // Runs statements in one transaction, logged in with connect; a statement
 // that fails fails the running test.
 void RunSql(const std::vector<std::string>& statements, const std::string& connect = kDemoConnect);
+// The rows a statement returns, logged in with connect, each column read as
+// text (a NULL as an empty one, as the library gives it), in the order the statement gives them. A
+// connect, execute or bind that fails fails the running test.
+std::vector<std::vector<std::string>> SelectRows(const std::string& statement, int columns,
+                                                 const std::string& connect = kDemoConnect);
 // The first column of the first row a statement returns, as text; "<none>"
 // when it returns no row.
 std::string SelectText(const std::string& statement, const std::string& connect = kDemoConnect);

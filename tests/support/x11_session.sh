@@ -6,6 +6,8 @@
 # screen SCREEN (e.g. 800x600x24) and openbox on it; it exits SKIP when Xvfb
 # does not start. It sets work and DISPLAY.
 
+. "$(dirname "${BASH_SOURCE[0]}")/demo_database.sh"
+
 pids=()
 finish() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
@@ -18,8 +20,7 @@ qd_demo_session() {
   work=$(mktemp -d)
   trap finish EXIT
   export QD_DATA_DIR="$work/data" QD_PWHASH=min
-  "$admin" create demo >/dev/null && "$admin" demo-data demo >/dev/null &&
-    printf 'demo\n' | "$admin" add-account demo demo >/dev/null || { echo "FAIL: no demo database"; exit 1; }
+  qd_demo_database "$admin"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done

@@ -27,18 +27,11 @@ namespace fs = std::filesystem;
 constexpr const char* kLogin = qdtest::kDialerLogin;
 constexpr const char* kGoneFormat = "Window bus: window %08X is gone; message %u was not delivered.\n";
 
-class PeerDialerTest : public qdtest::WindowBusTest {
+class PeerDialerTest : public qdtest::DialerBusTest {
 protected:
     static void SetUpTestSuite() {
-        WindowBusTest::SetUpTestSuite();
-        dir_ = qdtest::TempFolder("qd-peer");
-        // The dialers started below inherit the database settings.
-        ASSERT_TRUE(qdtest::MakeDialerDatabase(dir_.Path()));
+        DialerBusTest::SetUpTestSuite();
         unsetenv("QD_BUS_TIMEOUT_MS");
-    }
-    static void TearDownTestSuite() {
-        dir_.Remove();
-        WindowBusTest::TearDownTestSuite();
     }
 
     // Starts the dialer logged in, with /P naming main; its frame window,
@@ -67,9 +60,7 @@ protected:
     qdtest::ChildProcess mainApp;  // the main application: its window is named by /P
     qdtest::ChildProcess other;    // another program on the same desktop
     qdtest::ChildProcess dialer;   // declared last, so it ends first
-    static qdtest::TempFolder dir_;
 };
-qdtest::TempFolder PeerDialerTest::dir_;
 
 TEST_F(PeerDialerTest, StartedWithPTheDialerAnnouncesItselfToThatWindowAndIsFoundByClass) {
     const win::HWND main = StartPeer(mainApp);

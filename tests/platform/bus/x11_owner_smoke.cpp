@@ -22,6 +22,7 @@
 #include "platform/bus/window_bus.h"
 #include "platform/sqlclient/admin.h"
 #include "platform/ui/ui.h"
+#include "tests/support/bus_fixture.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_database.h"
@@ -47,12 +48,10 @@ public:
     }
 };
 
-// The private bus, the test database and this program's place on the bus,
-// for every test of the program.
+// The test database, for every test of the program; the private bus and
+// this program's place on it are the bus fixture's.
 struct Desktop {
-    qdtest::PrivateBus privateBus;
     qdtest::TempFolder dir;
-    std::unique_ptr<bus::WindowBus> windowBus;
 };
 Desktop* g_desktop = nullptr;
 
@@ -289,16 +288,14 @@ int main(int argc, char** argv) {
             std::printf("skipped: openbox is not installed (scripts/install-deps.sh installs it)\n");
             return 77;
         }
-        if (!desktop.privateBus.Start()) return 1;
+        if (!qdtest::StartTestBus()) return 1;
         desktop.dir = qdtest::TempFolder("qd-x11-owner");
         if (!qdtest::MakeDialerDatabase(desktop.dir.Path())) return 1;
-        desktop.windowBus = std::make_unique<bus::WindowBus>();
-        if (!desktop.windowBus->Start()) return 1;
+        if (qdtest::TestWindowBus() == nullptr) return 1;
         g_desktop = &desktop;
     }
     const int rc = RUN_ALL_TESTS();
-    desktop.windowBus.reset();
-    desktop.privateBus.Stop();
+    qdtest::StopTestBus();
     desktop.dir.Remove();
     return rc;
 }
