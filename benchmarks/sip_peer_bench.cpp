@@ -239,15 +239,8 @@ Max-Forwards: 70
 Content-Type: application/sdp
 Content-Length: [len]
 
-v=0
-o=trunk 53655765 2353687637 IN IP[local_ip_type] [local_ip]
-s=-
-c=IN IP[media_ip_type] [media_ip]
-t=0 0
-m=audio [media_port] RTP/AVP 0 101
-a=rtpmap:0 PCMU/8000
-a=rtpmap:101 telephone-event/8000
-]]></send>
+)" + kCallerOffer +
+           R"(
 <recv response="100" optional="true"/>
 <recv response="180"/>
 <send retrans="500"><![CDATA[

@@ -351,6 +351,18 @@ private:
 
 // ---------------------------------------------------------------- scenarios
 
+// The caller's audio offer (PCMU and touch-tone events) that ends each
+// scenario's INVITE, with the end of that message.
+inline constexpr const char* kCallerOffer = R"(v=0
+o=trunk 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0 101
+a=rtpmap:0 PCMU/8000
+a=rtpmap:101 telephone-event/8000
+]]></send>)";
+
 // A caller: an INVITE to the dialer with the extra headers, then, once
 // answered, a BYE after a moment.
 inline std::string CallerScenario(const std::string& fromDisplay, const std::string& headers) {
@@ -370,15 +382,8 @@ Contact: <sip:trunk@[local_ip]:[local_port]>
 Content-Type: application/sdp
 Content-Length: [len]
 
-v=0
-o=trunk 53655765 2353687637 IN IP[local_ip_type] [local_ip]
-s=-
-c=IN IP[media_ip_type] [media_ip]
-t=0 0
-m=audio [media_port] RTP/AVP 0 101
-a=rtpmap:0 PCMU/8000
-a=rtpmap:101 telephone-event/8000
-]]></send>
+)" + kCallerOffer +
+           R"(
 <recv response="100" optional="true"/>
 <recv response="180" optional="true"/>
 <recv response="183" optional="true"/>
