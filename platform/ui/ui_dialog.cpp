@@ -151,16 +151,6 @@ bool IsField(Kind kind) { return kind == Kind::Edit || kind == Kind::ComboDropDo
 
 bool SameRow(const ControlTemplate& a, const ControlTemplate& b) { return a.y < b.y + b.cy && b.y < a.y + a.cy; }
 
-// The text a label shows: a single "&" marks the mnemonic, "&&" is one.
-QString Shown(const std::string& text) {
-    QString out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += QLatin1Char(text[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
 // A template's rectangles are the old platform's font's; the font used here
@@ -178,7 +168,7 @@ void FitLabels(Wnd& wnd, const DialogTemplate& tmpl) {
         if (t.kind != Kind::Static || t.text.empty() || label == nullptr) continue;
         QRect r = label->geometry();
         const QFontMetrics fm(label->font());
-        const int width = fm.horizontalAdvance(Shown(t.text));
+        const int width = fm.horizontalAdvance(ToQString(WithoutMnemonics(t.text)));
         if (width > r.width()) {
             if (t.flags & kRight)
                 r.setLeft(r.right() + 1 - width);
